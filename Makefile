@@ -1,0 +1,41 @@
+# make test | make demo | make bench | make gui — each installs what it needs first.
+BUILD      ?= build
+BUILD_SAN  ?= build-san
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+.PHONY: all deps configure build test test-san bench demo gui clean
+
+all: build
+
+deps:
+	@bash scripts/deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same tests under address and undefined-behaviour sanitizers.
+test-san: deps
+	@cmake -S . -B $(BUILD_SAN) -G Ninja -DVESKAR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD_SAN) -j $(JOBS)
+	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B build-bench -G Ninja -DVESKAR_BENCH=ON -DVESKAR_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@bash bench/run.sh build-bench
+
+demo: build
+	@bash samples/demo.sh $(BUILD)
+
+gui: build
+	@$(BUILD)/src/gui/veskar-gui
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SAN) build-bench

@@ -1,0 +1,66 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CDataTable.h"
+
+class CMultiTable;
+class CSingleTable;
+
+// The log texts of one file kind (each is followed by detail where the log line has one).
+struct SFileTexts {
+    std::string cannotOpen;   // "IPT FILE OPEN FAIL : "
+    std::string cannotCreate; // "IPT CREATE FAIL : " (empty for reference files)
+    std::string notUnscrambled; // "CHECKLIST DECRYPT FAIL" (reference files only)
+    std::string damaged;      // "IPT DAMAGED"
+};
+
+// The base of every file object. A file is a list of sections; each section is one table created by the
+// concrete class in its constructor, in section order.
+class CDataFile {
+public:
+    virtual ~CDataFile();
+    virtual bool Load(const std::string& path) = 0;
+    virtual bool Save(const std::string& path) = 0;
+    virtual bool Commit() { return true; }
+    // First table, in section order, whose name equals the given name exactly.
+    virtual CDataTable* FindTable(const std::string& name);
+
+    bool IsLoaded() const { return m_bLoaded; }
+    bool IsSaved() const { return m_bSaved; }
+    void SetSaved(bool saved) { m_bSaved = saved; }
+    const std::string& GetPath() const { return m_path; }
+    const std::vector<std::unique_ptr<CDataTable>>& GetTables() const { return m_tables; }
+
+    static std::string StartMarker(const std::string& name) { return name + "_START"; }
+    static std::string EndMarker(const std::string& name) { return name + "_END"; }
+
+    // Reads a whole scrambled reference file, unscrambles it and cuts it into lines (UTF-8).
+    // FALSE only when the file cannot be opened (logs "CHECKLIST FILE OPEN FAIL : " + reason).
+    static bool ReadScrambledLines(const std::string& path, std::vector<std::string>& lines);
+    // Scrambling both ways with the configured key (VskSetting.ini, default from the specification).
+    static std::string Scramble(const std::string& plainBytes);
+    static std::string Unscramble(const std::string& storedBytes);
+
+protected:
+    // Section tables, created by the concrete class in section order. rejectText is the reader's
+    // "... INSERT FALE : " text for a list section (empty for one-row sections).
+    CSingleTable* AddSingleSection(const std::string& name, const std::string& columns);
+    CMultiTable* AddMultiSection(const std::string& name, const std::string& columns,
+                                 const std::string& rejectText);
+
+    // The two-pass section-file reader (IPT, TLS, RST): byte offsets, damage rule, rejected rows logged.
+    bool ReadSectionFile(const std::string& path, const SFileTexts& texts);
+    // Writes every section to a temporary file beside the target, flushes it and renames it over the
+    // target, so an interrupted save never destroys the previous file. Lines end CR CR LF; text is CP949.
+    bool WriteSectionFile(const std::string& path, const SFileTexts& texts);
+    // The reference-file reader: unscramble, marker pass by line index, damage rule, rows.
+    bool ReadReferenceFile(const std::string& path, const SFileTexts& texts);
+
+    std::vector<std::unique_ptr<CDataTable>> m_tables;
+    std::vector<std::string> m_rejectTexts; // parallel to m_tables
+    bool m_bLoaded = false;
+    bool m_bSaved = false;
+    std::string m_path;
+};

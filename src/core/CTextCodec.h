@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Text is UTF-8 inside the program and code page 949 on disk. The conversion is lossless for bytes that
+// are not valid CP949: each such byte becomes U+DC80+byte on the way in and the same byte on the way out.
+// A character that CP949 cannot hold is written as "?".
+std::string Cp949ToUtf8(std::string_view cp949);
+std::string Utf8ToCp949(std::string_view utf8);
+
+// Lower-cases the ASCII letters only; multibyte characters are never touched.
+std::string AsciiLower(std::string_view text);

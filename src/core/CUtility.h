@@ -1,0 +1,50 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/CDataTable.h"
+
+// Rows of texts that SortListByColumn can sort in place: the desktop program's list controls and the
+// tests implement it.
+class ISortableRows {
+public:
+    virtual ~ISortableRows() = default;
+    virtual int ColumnCount() const = 0;
+    virtual int RowCount() const = 0;
+    virtual std::string Text(int row, int column) const = 0;
+    // Exchanges two rows completely (texts of all columns, image, state, item data).
+    virtual void SwapRows(int a, int b) = 0;
+};
+
+// The small services every part shares. One global instance; its only state is the program folder.
+class CUtility {
+public:
+    // The program folder, ending in "/": the folder of the running executable unless SetProgramFolder
+    // (from --home or VESKAR_HOME) replaced it.
+    std::string GetProgramFolder() const;
+    void SetProgramFolder(const std::string& folder);
+
+    static std::string LoadText(int id);
+    static std::string GetTimeStamp(bool withTime);
+    static bool MakeFolder(const std::string& path);
+    static CStringArray Split(const std::string& text, const std::string& separator);
+    static void Split(const std::string& text, const std::string& separator, CStringArray& out);
+    static void DashIfEmpty(std::string& value);
+    static std::string GetExtension(const std::string& path);
+    static std::string FlattenText(const std::string& text);
+    static std::string MajorVersion(const std::string& text);
+    static int ToInt(const std::string& text);
+    static double ToDouble(const std::string& text);
+    static std::string IntToText(int n);
+    static std::string DoubleToText(double x);
+    static std::string GroupThousands(double x);
+    static void SortNumericTexts(CStringArray& texts, bool ascending);
+    static bool SortListByColumn(int column, bool ascending, int first, int last, ISortableRows& list);
+    static std::string GetCategoryLabel(const std::string& gubun, const std::string& dbId,
+                                        const std::string& originalFile);
+
+private:
+    std::string m_programFolder;
+};
+
+CUtility& TheUtility();
