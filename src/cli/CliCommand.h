@@ -1,0 +1,30 @@
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Exit codes of every command.
+enum ECliExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+
+// What a command talks to: swappable streams, so tests run a command as a function call.
+struct CCliIo {
+    std::ostream& out;
+    std::ostream& err;
+    bool errIsTerminal = false; // progress is drawn only on a terminal
+};
+
+// A command receives the words after its own name ("veskar refdata unpack F" gives "refdata" the
+// words "unpack", "F"). The home folder is already set in TheUtility().
+using CliFn = int (*)(const std::vector<std::string>& args, CCliIo& io);
+
+struct SCliCommand {
+    const char* name;
+    const char* summary; // one line for "veskar --help"
+    CliFn fn;
+};
+
+// The table of commands (CommandTable.cpp): add a line there for a new command.
+const std::vector<SCliCommand>& CliCommands();
+
+// The whole program: "veskar [--home DIR] COMMAND ...". Answers the exit code.
+int VeskarMain(const std::vector<std::string>& argv, CCliIo& io);
