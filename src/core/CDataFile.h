@@ -1,11 +1,14 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/CDataTable.h"
 
+class CFileLineReader;
 class CMultiTable;
+class CSafeFile;
 class CSingleTable;
 
 // The log texts of one file kind (each is followed by detail where the log line has one).
@@ -39,7 +42,10 @@ public:
     // Reads a whole scrambled reference file, unscrambles it and cuts it into lines (UTF-8).
     // FALSE only when the file cannot be opened (logs "CHECKLIST FILE OPEN FAIL : " + reason).
     static bool ReadScrambledLines(const std::string& path, std::vector<std::string>& lines);
-    // Scrambling both ways with the configured key (VskSetting.ini, default from the specification).
+    // Scrambling both ways with the configured key: "ScrambleKey" in section "Setting" of VskSetting.ini
+    // in the program folder, read at each use; kDefaultScrambleKey when absent or empty.
+    static constexpr const char* kDefaultScrambleKey = "Marquette7_Zolb!";
+    static std::string ScrambleKey();
     static std::string Scramble(const std::string& plainBytes);
     static std::string Unscramble(const std::string& storedBytes);
 
@@ -58,9 +64,16 @@ protected:
     // The reference-file reader: unscramble, marker pass by line index, damage rule, rows.
     bool ReadReferenceFile(const std::string& path, const SFileTexts& texts);
 
+    // Writes one row line: cells joined by tabs, CP949, CR CR LF.
+    static void WriteRow(CSafeFile& file, const CStringArray& row);
+
     std::vector<std::unique_ptr<CDataTable>> m_tables;
     std::vector<std::string> m_rejectTexts; // parallel to m_tables
     bool m_bLoaded = false;
     bool m_bSaved = false;
     std::string m_path;
+
+private:
+    bool ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t start, uint64_t end);
+    void MatchReferenceMarker(const std::string& line, uint32_t index);
 };

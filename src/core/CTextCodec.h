@@ -8,5 +8,8 @@
 std::string Cp949ToUtf8(std::string_view cp949);
 std::string Utf8ToCp949(std::string_view utf8);
 
+// TRUE when every byte is below 0x80 (the same text in both encodings).
+bool IsAsciiText(std::string_view text);
+
 // Lower-cases the ASCII letters only; multibyte characters are never touched.
 std::string AsciiLower(std::string_view text);

@@ -19,10 +19,20 @@ public:
 // The small services every part shares. One global instance; its only state is the program folder.
 class CUtility {
 public:
+    // String resources (LoadText).
+    static constexpr int kIdsAppTitle = 57344;      // "Veskar4"
+    static constexpr int kIdsHeaderVersion = 61447; // "1", the file-format version of the headers
+    static constexpr int kIdsUpdateBaseUrl = 61448; // the update server's base URL, ends in "/"
+    static constexpr int kIdsFileNotLoaded = 61449; // message for a file that does not load
+    static constexpr int kIdsManualUrl = 61450;     // the online manual
+
     // The program folder, ending in "/": the folder of the running executable unless SetProgramFolder
     // (from --home or VESKAR_HOME) replaced it.
     std::string GetProgramFolder() const;
     void SetProgramFolder(const std::string& folder);
+    // The settings file, VskSetting.ini in the program folder, and its one section.
+    std::string GetSettingPath() const { return GetProgramFolder() + "VskSetting.ini"; }
+    static constexpr const char* kSettingSection = "Setting";
 
     static std::string LoadText(int id);
     static std::string GetTimeStamp(bool withTime);

@@ -1,0 +1,279 @@
+#include "core/CDataFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "core/CIniFile.h"
+#include "core/CFileLineReader.h"
+#include "core/CLogSink.h"
+#include "core/CMultiTable.h"
+#include "core/CSafeFile.h"
+#include "core/CSingleTable.h"
+#include "core/CTextCodec.h"
+#include "core/CUtility.h"
+
+namespace {
+
+constexpr uint64_t kNotFound = UINT64_MAX;
+constexpr const char* kLineEnd = "\r\r\n";
+
+std::string Describe(int error) { return std::error_code(error, std::system_category()).message(); }
+
+void RemoveCr(std::string& line) {
+    if (line.find('\r') == std::string::npos) return;
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+}
+
+// Positions beyond what the table's 32-bit fields hold are kept just below "not found".
+uint32_t ToPos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kNoPos - 1 : static_cast<uint32_t>(pos); }
+
+// A cell must not hold a line break or a tab, or the row would not read back; such a cell is flattened.
+bool NeedsFlattening(const std::string& cell) { return cell.find_first_of("\t\r\n") != std::string::npos; }
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = Describe(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        error = Describe(EISDIR);
+        return false;
+    }
+    bytes.clear();
+    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = Describe(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
+} // namespace
+
+CDataFile::~CDataFile() = default;
+
+CDataTable* CDataFile::FindTable(const std::string& name) {
+    for (auto& table : m_tables) {
+        if (table->GetName() == name) return table.get();
+    }
+    return nullptr;
+}
+
+CSingleTable* CDataFile::AddSingleSection(const std::string& name, const std::string& columns) {
+    auto table = std::make_unique<CSingleTable>();
+    table->SetName(name);
+    table->SetColumns(columns, "\t");
+    CSingleTable* raw = table.get();
+    m_tables.push_back(std::move(table));
+    m_rejectTexts.emplace_back();
+    return raw;
+}
+
+CMultiTable* CDataFile::AddMultiSection(const std::string& name, const std::string& columns,
+                                        const std::string& rejectText) {
+    auto table = std::make_unique<CMultiTable>();
+    table->SetName(name);
+    table->SetColumns(columns, "\t");
+    CMultiTable* raw = table.get();
+    m_tables.push_back(std::move(table));
+    m_rejectTexts.push_back(rejectText);
+    return raw;
+}
+
+bool CDataFile::ReadSectionFile(const std::string& path, const SFileTexts& texts) {
+    CFileLineReader reader;
+    if (!reader.Open(path)) {
+        LogWrite(texts.cannotOpen + reader.Error());
+        return false;
+    }
+    // Markers are compared with the bytes on disk, so no line needs decoding in the first pass.
+    const size_t count = m_tables.size();
+    std::vector<std::string> starts, ends;
+    size_t longest = 0;
+    for (const auto& table : m_tables) {
+        starts.push_back(Utf8ToCp949(StartMarker(table->GetName())));
+        ends.push_back(Utf8ToCp949(EndMarker(table->GetName())));
+        longest = std::max({longest, starts.back().size(), ends.back().size()});
+    }
+    std::vector<uint64_t> startPos(count, kNotFound), endPos(count, kNotFound);
+    std::string line;
+    while (reader.Next(line)) {
+        if (line.size() > longest && line.find('\r') == std::string::npos) continue;
+        RemoveCr(line);
+        bool matched = false;
+        for (size_t i = 0; i < count && !matched; ++i) {
+            if (line == starts[i]) startPos[i] = reader.Offset(), matched = true;
+        }
+        for (size_t i = 0; i < count && !matched; ++i) {
+            if (line == ends[i]) endPos[i] = reader.Offset(), matched = true;
+        }
+    }
+    if (!reader.Error().empty()) {
+        LogWrite(texts.cannotOpen + reader.Error());
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        m_tables[i]->SetStart(startPos[i] == kNotFound ? CDataTable::kNoPos : ToPos(startPos[i]));
+        m_tables[i]->SetEnd(endPos[i] == kNotFound ? CDataTable::kNoPos : ToPos(endPos[i]));
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (startPos[i] < endPos[i]) continue;
+        LogWrite(texts.damaged);
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (!ReadSectionRows(reader, i, startPos[i], endPos[i])) {
+            LogWrite(texts.cannotOpen + reader.Error());
+            return false;
+        }
+    }
+    m_path = path;
+    m_bLoaded = true;
+    return true;
+}
+
+bool CDataFile::ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t start, uint64_t end) {
+    if (!reader.Seek(start)) return false;
+    CDataTable& table = *m_tables[index];
+    std::string line;
+    while (reader.Next(line)) {
+        if (reader.Offset() >= end) break;
+        RemoveCr(line);
+        int added = IsAsciiText(line) ? table.AddRowText(line, "\t") : table.AddRowText(Cp949ToUtf8(line), "\t");
+        if (added < 0) LogWrite(m_rejectTexts[index] + Cp949ToUtf8(line));
+    }
+    return reader.Error().empty();
+}
+
+bool CDataFile::WriteSectionFile(const std::string& path, const SFileTexts& texts) {
+    m_bLoaded = false;
+    CSafeFile file;
+    if (!file.Open(path)) {
+        LogWrite(texts.cannotCreate + file.Error());
+        return false;
+    }
+    for (const auto& table : m_tables) {
+        file.Write(Utf8ToCp949(StartMarker(table->GetName())));
+        file.Write(kLineEnd);
+        table->SetStart(ToPos(file.Offset()));
+        for (int row = 0; row < table->GetCount(); ++row) WriteRow(file, *table->GetRow(row));
+        file.Write(Utf8ToCp949(EndMarker(table->GetName())));
+        file.Write(kLineEnd);
+        table->SetEnd(ToPos(file.Offset()));
+    }
+    if (!file.Commit()) {
+        LogWrite(texts.cannotCreate + file.Error());
+        return false;
+    }
+    m_path = path;
+    m_bLoaded = true;
+    return true;
+}
+
+void CDataFile::WriteRow(CSafeFile& file, const CStringArray& row) {
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i > 0) file.Write("\t");
+        const std::string& cell = row[i];
+        if (NeedsFlattening(cell)) {
+            file.Write(Utf8ToCp949(CUtility::FlattenText(cell)));
+        } else if (IsAsciiText(cell)) {
+            file.Write(cell);
+        } else {
+            file.Write(Utf8ToCp949(cell));
+        }
+    }
+    file.Write(kLineEnd);
+}
+
+bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& texts) {
+    std::vector<std::string> lines;
+    if (!ReadScrambledLines(path, lines)) {
+        LogWrite(texts.notUnscrambled);
+        return false;
+    }
+    for (auto& line : lines) RemoveCr(line);
+    for (auto& table : m_tables) {
+        table->SetStart(CDataTable::kNoPos);
+        table->SetEnd(CDataTable::kNoPos);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) MatchReferenceMarker(lines[i], static_cast<uint32_t>(i));
+    for (const auto& table : m_tables) {
+        if (table->GetStart() < table->GetEnd()) continue;
+        LogWrite(texts.damaged);
+        return false;
+    }
+    for (size_t t = 0; t < m_tables.size(); ++t) {
+        CDataTable& table = *m_tables[t];
+        // A missing end marker counts as -1 here, which leaves the section empty.
+        int64_t end = table.GetEnd() == CDataTable::kNoPos ? -1 : table.GetEnd();
+        for (int64_t i = static_cast<int64_t>(table.GetStart()) + 1; i < end; ++i) {
+            if (table.AddRowText(lines[i], "\t") < 0) LogWrite(m_rejectTexts[t] + lines[i]);
+        }
+    }
+    m_path = path;
+    m_bLoaded = true;
+    return true;
+}
+
+void CDataFile::MatchReferenceMarker(const std::string& line, uint32_t index) {
+    for (auto& table : m_tables) {
+        if (line == StartMarker(table->GetName())) return table->SetStart(index);
+    }
+    for (auto& table : m_tables) {
+        if (line == EndMarker(table->GetName())) return table->SetEnd(index);
+    }
+}
+
+bool CDataFile::ReadScrambledLines(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    std::string bytes, error;
+    if (!ReadWholeFile(path, bytes, error)) {
+        LogWrite("CHECKLIST FILE OPEN FAIL : " + error);
+        return false;
+    }
+    std::string plain = Unscramble(bytes);
+    // The plain text ends at its first zero byte, as a C string would.
+    if (size_t zero = plain.find('\0'); zero != std::string::npos) plain.resize(zero);
+    CStringArray raw = CUtility::Split(plain, "\r\n");
+    lines.reserve(raw.size());
+    for (const std::string& line : raw) lines.push_back(Cp949ToUtf8(line));
+    return true;
+}
+
+std::string CDataFile::ScrambleKey() {
+    const CUtility& utility = TheUtility();
+    std::string key = CIniFile::GetString(utility.GetSettingPath(), CUtility::kSettingSection, "ScrambleKey", "");
+    return key.empty() ? std::string(kDefaultScrambleKey) : Utf8ToCp949(key);
+}
+
+std::string CDataFile::Scramble(const std::string& plainBytes) {
+    const std::string key = ScrambleKey();
+    std::string out(plainBytes);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ key[i % key.size()]);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+std::string CDataFile::Unscramble(const std::string& storedBytes) {
+    const std::string key = ScrambleKey();
+    std::string out(storedBytes.rbegin(), storedBytes.rend());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ key[i % key.size()]);
+    return out;
+}

@@ -1,0 +1,29 @@
+#include "core/CDataTable.h"
+
+std::string CDataTable::GetCell(int row, const std::string& columnName) const {
+    int column = FindColumn(columnName);
+    if (column < 0) return "ERROR : Out Of Bounds Index";
+    const CStringArray* values = GetRow(row);
+    if (values == nullptr || static_cast<size_t>(column) >= values->size()) return "ERROR : NULL";
+    return (*values)[column];
+}
+
+std::string CDataTable::JoinRow(int index) const {
+    const CStringArray* values = GetRow(index);
+    if (values == nullptr) return {};
+    size_t size = values->size();
+    for (const std::string& cell : *values) size += cell.size();
+    std::string line;
+    line.reserve(size);
+    for (size_t i = 0; i < values->size(); ++i) {
+        if (i > 0) line += '\t';
+        line += (*values)[i];
+    }
+    return line;
+}
+
+bool CDataTable::SwapRows(int a, int b) {
+    auto count = static_cast<unsigned>(GetCount());
+    if (static_cast<unsigned>(a) >= count || static_cast<unsigned>(b) >= count || a == b) return false;
+    return SwapRowPointers(a, b);
+}

@@ -1,0 +1,99 @@
+#include "core/CFileLineReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace {
+constexpr size_t kBufferSize = 1 << 20;
+std::string Describe(int error) { return std::error_code(error, std::system_category()).message(); }
+} // namespace
+
+CFileLineReader::~CFileLineReader() { Close(); }
+
+bool CFileLineReader::Open(const std::string& path) {
+    Close();
+    m_error.clear();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = Describe(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        m_error = Describe(EISDIR);
+        return false;
+    }
+    m_fd = fd;
+    m_buffer.clear();
+    m_pos = 0;
+    m_offset = 0;
+    m_bEof = false;
+    return true;
+}
+
+void CFileLineReader::Close() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+}
+
+bool CFileLineReader::Fill() {
+    if (m_fd < 0 || m_bEof) return false;
+    m_buffer.erase(0, m_pos);
+    m_pos = 0;
+    size_t old = m_buffer.size();
+    m_buffer.resize(old + kBufferSize);
+    ssize_t n;
+    do {
+        n = read(m_fd, m_buffer.data() + old, kBufferSize);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        m_error = Describe(errno);
+        m_bEof = true;
+        n = 0;
+    }
+    if (n == 0) m_bEof = true;
+    m_buffer.resize(old + static_cast<size_t>(n));
+    return n > 0;
+}
+
+bool CFileLineReader::Next(std::string& line) {
+    size_t scanned = m_pos;
+    for (;;) {
+        const char* base = m_buffer.data();
+        const void* lf = memchr(base + scanned, '\n', m_buffer.size() - scanned);
+        if (lf != nullptr) {
+            size_t end = static_cast<const char*>(lf) - base;
+            line.assign(base + m_pos, end - m_pos);
+            m_offset += end + 1 - m_pos;
+            m_pos = end + 1;
+            return true;
+        }
+        // Fill moves the unread part to the front of the buffer.
+        scanned = m_buffer.size() - m_pos;
+        if (!Fill()) break;
+    }
+    if (m_pos >= m_buffer.size() || !m_error.empty()) return false;
+    line.assign(m_buffer, m_pos, std::string::npos);
+    m_offset += m_buffer.size() - m_pos;
+    m_pos = m_buffer.size();
+    return true;
+}
+
+bool CFileLineReader::Seek(uint64_t offset) {
+    if (m_fd < 0) return false;
+    if (lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        m_error = Describe(errno);
+        return false;
+    }
+    m_buffer.clear();
+    m_pos = 0;
+    m_offset = offset;
+    m_bEof = false;
+    return true;
+}

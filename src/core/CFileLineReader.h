@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Reads a file line by line through a large buffer, keeping the byte offset of the next line, so
+// that a reader can note where a line ends and seek back there later. Lines are cut at LF only; the
+// LF is dropped, CRs are left in the line. A last line without LF is still a line.
+class CFileLineReader {
+public:
+    CFileLineReader() = default;
+    CFileLineReader(const CFileLineReader&) = delete;
+    CFileLineReader& operator=(const CFileLineReader&) = delete;
+    ~CFileLineReader();
+
+    // FALSE with the system's description in Error() when the file cannot be opened.
+    bool Open(const std::string& path);
+    void Close();
+    // FALSE at the end of the file or on a read error (then Error() is set).
+    bool Next(std::string& line);
+    bool Seek(uint64_t offset);
+    // Offset just after the last line read.
+    uint64_t Offset() const { return m_offset; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool Fill();
+
+    std::string m_buffer;
+    size_t m_pos = 0;
+    uint64_t m_offset = 0;
+    std::string m_error;
+    int m_fd = -1;
+    bool m_bEof = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Writes a file so that a crash, a full disk or an error half-way never destroys the previous file:
+// the bytes go to a temporary file beside the target, which Commit flushes to the disk and renames
+// over the target. Without Commit (or after any error) the temporary file is removed and the target
+// is untouched.
+class CSafeFile {
+public:
+    CSafeFile() = default;
+    CSafeFile(const CSafeFile&) = delete;
+    CSafeFile& operator=(const CSafeFile&) = delete;
+    ~CSafeFile();
+
+    // Creates the temporary file in the target's folder. FALSE (see Error) when it cannot be made.
+    bool Open(const std::string& path);
+    // Buffered; FALSE once any write has failed (later writes are ignored).
+    bool Write(std::string_view bytes);
+    // Bytes written so far, which is the offset in the finished file.
+    uint64_t Offset() const { return m_offset; }
+    // Flushes, syncs and renames the temporary file over the target.
+    bool Commit();
+    // Drops the temporary file; the target stays as it was.
+    void Abort();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // The system's description of the first failure.
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool Flush();
+    bool Fail(int error);
+
+    std::string m_path;
+    std::string m_tempPath;
+    std::string m_buffer;
+    std::string m_error;
+    uint64_t m_offset = 0;
+    int m_fd = -1;
+    bool m_bFailed = false;
+};

@@ -1,0 +1,222 @@
+#include "core/CTextCodec.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Byte sequences above 0x7F are decoded through tables built once from iconv: one iconv call per line
+// would dominate the load time of a large file, and the tables make the codec easy to keep lossless.
+class CCp949Tables {
+public:
+    CCp949Tables() {
+        m_pair.assign(65536, 0);
+        m_single.fill(0);
+        m_encode.assign(65536, 0);
+        iconv_t cd = iconv_open("UTF-32LE", "CP949");
+        if (cd == reinterpret_cast<iconv_t>(-1)) return;
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            char in[1] = {static_cast<char>(b)};
+            uint32_t cp = Convert(cd, in, 1);
+            if (cp >= 0x80) m_single[b] = cp;
+        }
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x41; trail <= 0xFE; ++trail) {
+                char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                uint32_t cp = Convert(cd, in, 2);
+                if (cp >= 0x80 && cp < 0x10000) m_pair[(lead << 8) | trail] = cp;
+            }
+        }
+        iconv_close(cd);
+        BuildEncoder();
+    }
+
+    // Code point of a two-byte sequence, 0 when it is not one that survives a round trip.
+    uint32_t Pair(uint8_t lead, uint8_t trail) const { return m_pair[(lead << 8) | trail]; }
+    uint32_t Single(uint8_t b) const { return m_single[b]; }
+    // CP949 bytes of a BMP code point: 0 none, below 0x100 one byte, else lead << 8 | trail.
+    uint16_t Encode(uint32_t cp) const { return cp < 0x10000 ? m_encode[cp] : 0; }
+
+private:
+    static uint32_t Convert(iconv_t cd, char* in, size_t len) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        uint32_t out[2] = {0, 0};
+        char* inp = in;
+        size_t inLeft = len;
+        char* outp = reinterpret_cast<char*>(out);
+        size_t outLeft = sizeof(out);
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) return 0;
+        if (inLeft != 0 || sizeof(out) - outLeft != 4) return 0;
+        return out[0];
+    }
+
+    // A code point that two byte sequences decode to is encoded as the first one only; the other
+    // sequence is then treated as undecodable, so decoding and encoding again gives the same bytes.
+    void BuildEncoder() {
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            uint32_t cp = m_single[b];
+            if (cp == 0) continue;
+            if (cp >= 0x10000 || m_encode[cp] != 0) {
+                m_single[b] = 0;
+                continue;
+            }
+            m_encode[cp] = static_cast<uint16_t>(b);
+        }
+        for (uint32_t code = 0; code < 65536; ++code) {
+            uint32_t cp = m_pair[code];
+            if (cp == 0) continue;
+            if (m_encode[cp] != 0) {
+                m_pair[code] = 0;
+                continue;
+            }
+            m_encode[cp] = static_cast<uint16_t>(code);
+        }
+    }
+
+    std::vector<uint32_t> m_pair;
+    std::array<uint32_t, 256> m_single;
+    std::vector<uint16_t> m_encode;
+};
+
+const CCp949Tables& Tables() {
+    static const CCp949Tables tables;
+    return tables;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at text[i]. Answers its length (0 when the bytes are not a sequence).
+// Surrogate code points are accepted on purpose: U+DC80..U+DCFF carry undecodable CP949 bytes.
+size_t DecodeUtf8(std::string_view text, size_t i, uint32_t& cp) {
+    auto b0 = static_cast<uint8_t>(text[i]);
+    size_t len = 0;
+    uint32_t min = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > text.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        auto b = static_cast<uint8_t>(text[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF) return 0;
+    return len;
+}
+
+bool IsAscii(std::string_view text) {
+    // Eight bytes at a time: most of what the files hold is ASCII.
+    size_t i = 0;
+    const char* p = text.data();
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t w;
+        __builtin_memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<uint8_t>(p[i]) & 0x80) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string Cp949ToUtf8(std::string_view cp949) {
+    if (IsAscii(cp949)) return std::string(cp949);
+    const CCp949Tables& t = Tables();
+    std::string out;
+    out.reserve(cp949.size() + cp949.size() / 2);
+    for (size_t i = 0; i < cp949.size();) {
+        auto b = static_cast<uint8_t>(cp949[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        if (i + 1 < cp949.size()) {
+            uint32_t cp = t.Pair(b, static_cast<uint8_t>(cp949[i + 1]));
+            if (cp != 0) {
+                AppendUtf8(out, cp);
+                i += 2;
+                continue;
+            }
+        }
+        uint32_t cp = t.Single(b);
+        AppendUtf8(out, cp != 0 ? cp : 0xDC00 + b);
+        ++i;
+    }
+    return out;
+}
+
+std::string Utf8ToCp949(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
+    const CCp949Tables& t = Tables();
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        auto b = static_cast<uint8_t>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        uint32_t cp = 0;
+        size_t len = DecodeUtf8(utf8, i, cp);
+        if (len == 0) {
+            // Not UTF-8 at all: keep the byte rather than lose it.
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        i += len;
+        if (cp >= 0xDC80 && cp <= 0xDCFF) {
+            out += static_cast<char>(cp - 0xDC00);
+            continue;
+        }
+        uint16_t code = t.Encode(cp);
+        if (code == 0) {
+            out += '?';
+        } else if (code < 0x100) {
+            out += static_cast<char>(code);
+        } else {
+            out += static_cast<char>(code >> 8);
+            out += static_cast<char>(code & 0xFF);
+        }
+    }
+    return out;
+}
+
+bool IsAsciiText(std::string_view text) { return IsAscii(text); }
+
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}

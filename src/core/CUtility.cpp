@@ -1,0 +1,255 @@
+#include "core/CUtility.h"
+
+#include "core/CTextCodec.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+namespace {
+
+const std::map<int, std::string>& StringTable() {
+    static const std::map<int, std::string> table = {
+        {CUtility::kIdsAppTitle, "Veskar4"},
+        {CUtility::kIdsHeaderVersion, "1"},
+        {CUtility::kIdsUpdateBaseUrl, "https://update.veskar.example/refdata/"},
+        {CUtility::kIdsFileNotLoaded, "해당 파일이 존재하지 않거나 손상되었습니다."},
+        {CUtility::kIdsManualUrl, "https://www.veskar.example/manual/"},
+    };
+    return table;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string Trim(const std::string& text) {
+    const char* space = " \t\r\n\v\f";
+    size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    size_t last = text.find_last_not_of(space);
+    return text.substr(first, last - first + 1);
+}
+
+bool AllDigits(const std::string& text) {
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string CUtility::GetProgramFolder() const {
+    if (!m_programFolder.empty()) return m_programFolder;
+    std::string exe(4096, '\0');
+    ssize_t len = readlink("/proc/self/exe", exe.data(), exe.size());
+    if (len <= 0) return "./";
+    exe.resize(static_cast<size_t>(len));
+    size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return "./";
+    return exe.substr(0, slash + 1);
+}
+
+void CUtility::SetProgramFolder(const std::string& folder) {
+    m_programFolder = folder;
+    if (!m_programFolder.empty() && !IsSeparator(m_programFolder.back())) m_programFolder += '/';
+}
+
+std::string CUtility::LoadText(int id) {
+    auto it = StringTable().find(id);
+    return it == StringTable().end() ? std::string() : it->second;
+}
+
+std::string CUtility::GetTimeStamp(bool withTime) {
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char text[32];
+    strftime(text, sizeof(text), withTime ? "%Y%m%d_%H%M%S" : "%Y%m%d", &local);
+    return text;
+}
+
+bool CUtility::MakeFolder(const std::string& path) {
+    if (path.empty()) return false;
+    if (Exists(path)) return IsFolder(path);
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    // Create the missing levels one by one; a level made meanwhile by someone else is fine.
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (!IsSeparator(path[i])) continue;
+        std::string level = path.substr(0, i);
+        if (Exists(level)) continue;
+        if (mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    return mkdir(path.c_str(), 0777) == 0 || IsFolder(path);
+}
+
+CStringArray CUtility::Split(const std::string& text, const std::string& separator) {
+    CStringArray out;
+    Split(text, separator, out);
+    return out;
+}
+
+void CUtility::Split(const std::string& text, const std::string& separator, CStringArray& out) {
+    out.clear();
+    // Text is UTF-8 here, where a separator can never match inside a multibyte character.
+    if (separator.empty()) {
+        if (!text.empty()) out.push_back(text);
+        return;
+    }
+    size_t pos = 0;
+    for (size_t i = text.find(separator); i != std::string::npos; i = text.find(separator, pos)) {
+        out.emplace_back(text, pos, i - pos);
+        DashIfEmpty(out.back());
+        pos = i + separator.size();
+    }
+    if (pos < text.size()) out.emplace_back(text, pos);
+}
+
+void CUtility::DashIfEmpty(std::string& value) {
+    if (value.empty()) value = "-";
+}
+
+std::string CUtility::GetExtension(const std::string& path) {
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    size_t sep = path.find_last_of("/\\");
+    if (sep != std::string::npos && dot < sep) return {};
+    return path.substr(dot);
+}
+
+std::string CUtility::FlattenText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += ' ';
+            ++i;
+        } else if (text[i] == '\t' || text[i] == '\n') {
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string CUtility::MajorVersion(const std::string& text) {
+    std::string version = Trim(text);
+    for (char& c : version) {
+        if (c == ',') c = '.';
+    }
+    size_t dot = version.find('.');
+    if (dot != std::string::npos && dot >= 1) return version.substr(0, dot);
+    return version;
+}
+
+int CUtility::ToInt(const std::string& text) {
+    if (!AllDigits(text)) return -1;
+    // Wraps like the C conversion does for values beyond int; the texts are counts and prices.
+    uint32_t value = 0;
+    for (char c : text) value = value * 10 + static_cast<uint32_t>(c - '0');
+    return static_cast<int>(value);
+}
+
+double CUtility::ToDouble(const std::string& text) {
+    if (!AllDigits(text)) return -1;
+    double value = 0;
+    for (char c : text) value = value * 10 + (c - '0');
+    return value;
+}
+
+std::string CUtility::IntToText(int n) { return std::to_string(n); }
+
+std::string CUtility::DoubleToText(double x) {
+    char text[400];
+    snprintf(text, sizeof(text), "%.f", x);
+    return text;
+}
+
+std::string CUtility::GroupThousands(double x) {
+    std::string digits = DoubleToText(x);
+    std::string result;
+    while (digits.size() > 3) {
+        result = "," + digits.substr(digits.size() - 3) + result;
+        digits.resize(digits.size() - 3);
+    }
+    return digits + result;
+}
+
+void CUtility::SortNumericTexts(CStringArray& texts, bool ascending) {
+    std::vector<uint32_t> numbers;
+    numbers.reserve(texts.size());
+    for (const std::string& text : texts) numbers.push_back(static_cast<uint32_t>(ToInt(text)));
+    for (size_t pass = 0; pass + 1 < numbers.size(); ++pass) {
+        for (size_t i = 0; i + 1 < numbers.size() - pass; ++i) {
+            bool outOfOrder = ascending ? numbers[i] > numbers[i + 1] : numbers[i] < numbers[i + 1];
+            if (outOfOrder) std::swap(numbers[i], numbers[i + 1]);
+        }
+    }
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = IntToText(static_cast<int>(numbers[i]));
+}
+
+bool CUtility::SortListByColumn(int column, bool ascending, int first, int last, ISortableRows& list) {
+    if (column < 0 || column >= list.ColumnCount()) return false;
+    if (last == -1) last = list.RowCount() - 1;
+    if (first >= last || first < 0 || last >= list.RowCount()) return false;
+    // Texts compare byte by byte as they stand on disk, so the order matches the Windows clients.
+    auto key = [&](int row) { return Utf8ToCp949(list.Text(row, column)); };
+    const std::string pivot = key((first + last) / 2);
+    int i = first;
+    int j = last;
+    while (i <= j) {
+        if (ascending) {
+            while (i < last && key(i) < pivot) ++i;
+            while (j > first && key(j) > pivot) --j;
+        } else {
+            while (i < last && key(i) > pivot) ++i;
+            while (j > first && key(j) < pivot) --j;
+        }
+        if (i <= j) {
+            if (key(i) != key(j)) list.SwapRows(i, j);
+            ++i;
+            --j;
+        }
+    }
+    if (first < j) SortListByColumn(column, ascending, first, j, list);
+    if (i < last) SortListByColumn(column, ascending, i, last, list);
+    return true;
+}
+
+std::string CUtility::GetCategoryLabel(const std::string& gubun, const std::string& dbId,
+                                       const std::string& originalFile) {
+    static const char* const kFonts[] = {".otf", ".ttf", ".ttc", ".fon", ".hft",
+                                         ".fnt", ".mcf", ".ps",  ".atm"};
+    std::string ext;
+    size_t dot = originalFile.rfind('.');
+    size_t slash = originalFile.rfind('\\');
+    if (dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash)) {
+        ext = AsciiLower(originalFile.substr(dot));
+    }
+    bool font = false;
+    for (const char* f : kFonts) font = font || ext == f;
+    if (gubun == "1") return dbId == "0" && !font ? "OS" : "";
+    if (gubun == "2") return dbId == "0" && !font ? "MAC(OS)" : "MAC";
+    return "";
+}
+
+CUtility& TheUtility() {
+    static CUtility utility;
+    return utility;
+}
