@@ -1,0 +1,12 @@
+#pragma once
+
+// The user's two scan switches in VskSetting.ini (section "Setting"). Nothing is cached: every reader
+// asks at the moment it needs the value, so a change takes effect at the next scan. A value reads as
+// its leading digits; absent or unreadable means 0 (off); any non-zero number means on.
+class CSetting {
+public:
+    static int DetailSearch();
+    static int EndClose();
+    // Both keys, each written as "0" or "1". FALSE when the file cannot be written.
+    static bool Save(int detailSearch, int endClose);
+};

@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+// The work folders under the program folder: CheckOut with IPT, TLS, RST and LOGS under it. Paths have
+// no trailing "/". Make creates a folder with any missing parent, so a deleted CheckOut comes back the
+// next time one of its subfolders is needed.
+class CWorkFolders {
+public:
+    static std::string CheckOut();
+    static std::string Ipt();
+    static std::string Tls();
+    static std::string Rst();
+    static std::string Logs();
+    static bool Make(const std::string& folder);
+    // Start-up: CheckOut itself (failure is not reported; writers report their own).
+    static bool MakeCheckOut() { return Make(CheckOut()); }
+};
