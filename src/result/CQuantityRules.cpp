@@ -1,0 +1,118 @@
+#include "result/CQuantityRules.h"
+
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "core/CMultiTable.h"
+#include "core/CUtility.h"
+#include "result/CRstFile.h"
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const char* space = " \t\r\n";
+    size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+SQuantityEdit Refused(const std::string& message) {
+    SQuantityEdit edit;
+    edit.message = message;
+    return edit;
+}
+
+SQuantityEdit Unchanged() {
+    SQuantityEdit edit;
+    edit.accepted = true;
+    return edit;
+}
+
+} // namespace
+
+CQuantityRules::CQuantityRules(CRstFile& rst, RandomSource random) : m_rst(rst), m_random(std::move(random)) {
+    if (!m_random) m_random = [] { return static_cast<unsigned>(std::rand()); };
+}
+
+int CQuantityRules::Copies(int installed, int genuine) { return installed - genuine; }
+
+int CQuantityRules::Rate(int installed, int genuine) {
+    if (installed == 0) return 0;
+    return Copies(installed, genuine) * 100 / installed;
+}
+
+SQuantityEdit CQuantityRules::Apply(int program, EQuantity which, const std::string& text) {
+    if (program < 0 || program >= m_rst.GetSwTable()->GetCount()) return Unchanged();
+    std::string trimmed = Trim(text);
+    if (trimmed.empty()) return Refused("수량을 입력해 주세요.");
+    const CStringArray& row = *m_rst.GetSwTable()->GetRow(program);
+    const std::string& current = row[which == kInstalled ? CRstFile::kSwInstallCnt : CRstFile::kSwRightCnt];
+    if (trimmed == current) return Unchanged();
+    return which == kInstalled ? ApplyInstalled(program, trimmed) : ApplyGenuine(program, trimmed);
+}
+
+SQuantityEdit CQuantityRules::ApplyInstalled(int program, const std::string& text) {
+    CStringArray& row = *m_rst.GetSwTable()->GetRow(program);
+    int installed = CUtility::ToInt(text);
+    int genuine = CUtility::ToInt(row[CRstFile::kSwRightCnt]);
+    int max = CUtility::ToInt(row[CRstFile::kSwMaxCnt]);
+    if (installed < genuine) return Refused("설치수량이 정품수량 보다 작습니다.");
+    if (installed > max) return Refused("설치수량은 최대 " + std::to_string(max) + "개 입니다.");
+    if (installed < 1) return Refused("설치수량은 최소 1개이상 입니다.");
+    row[CRstFile::kSwInstallCnt] = CUtility::IntToText(installed);
+    MarkRemovals(program, max - installed);
+    SQuantityEdit edit = Unchanged();
+    edit.changed = true;
+    edit.copies = Copies(installed, genuine);
+    edit.rate = Rate(installed, genuine);
+    return edit;
+}
+
+SQuantityEdit CQuantityRules::ApplyGenuine(int program, const std::string& text) {
+    CStringArray& row = *m_rst.GetSwTable()->GetRow(program);
+    int installed = CUtility::ToInt(row[CRstFile::kSwInstallCnt]);
+    int genuine = CUtility::ToInt(text);
+    // Text that is no number would be stored as -1 and give more copies than installations.
+    if (genuine < 0) return Refused("수량을 입력해 주세요.");
+    if (genuine > installed || installed < 1) return Refused("정품수량이 설치수량 큼니다.");
+    row[CRstFile::kSwRightCnt] = CUtility::IntToText(genuine);
+    SQuantityEdit edit = Unchanged();
+    edit.changed = true;
+    edit.copies = Copies(installed, genuine);
+    edit.rate = Rate(installed, genuine);
+    return edit;
+}
+
+template <typename T> void CQuantityRules::Shuffle(std::vector<T>& items) {
+    if (items.empty()) return;
+    for (size_t p = 0; p < items.size(); ++p) std::swap(items[p], items[m_random() % items.size()]);
+}
+
+void CQuantityRules::MarkRemovals(int program, int remove) {
+    CMultiTable* history = m_rst.GetHistoryTable();
+    if (program < 0 || program >= m_rst.GetSwTable()->GetCount()) return;
+    bool package = (*m_rst.GetSwTable()->GetRow(program))[CRstFile::kSwStatus] == "0";
+
+    // A single program is installed once per history entry, a package once per PC however many of its
+    // members were found there, so a package's PC is removed with all its entries or not at all.
+    std::vector<std::vector<int>> units;
+    std::map<std::string, size_t> unitOfPc;
+    for (int h = 0; h < history->GetCount(); ++h) {
+        const CStringArray& row = *history->GetRow(h);
+        if (CUtility::ToInt(row[CRstFile::kHistSwId]) != program) continue;
+        if (!package) {
+            units.push_back({h});
+            continue;
+        }
+        auto [it, added] = unitOfPc.try_emplace(row[CRstFile::kHistUserId], units.size());
+        if (added) units.emplace_back();
+        units[it->second].push_back(h);
+    }
+    Shuffle(units);
+    for (const std::vector<int>& unit : units) {
+        const char* mark = remove > 0 ? "Y" : "N";
+        for (int h : unit) (*history->GetRow(h))[CRstFile::kHistDelete] = mark;
+        if (remove > 0) --remove;
+    }
+}

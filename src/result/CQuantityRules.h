@@ -1,0 +1,49 @@
+#pragma once
+#include <functional>
+#include <string>
+
+class CRstFile;
+
+// What an edit of a quantity came to.
+struct SQuantityEdit {
+    bool accepted = false;   // FALSE: refused, message says why, nothing changed
+    bool changed = false;    // the program row took the new value
+    std::string message;
+    int copies = 0;          // recomputed copy count and illegal-copy rate, when changed
+    int rate = 0;
+};
+
+// The editing rules of the result's two quantities, installed ("설치수량") and genuine ("정품수량"):
+// genuine <= installed <= the count the program was found with, installed >= 1. An accepted installed
+// count also decides which installations count as removed (the history's deletion marks). The desktop
+// program's quantity list and `veskar result set` both go through here.
+class CQuantityRules {
+public:
+    // Any pseudo-random numbers will do; tests pass a fixed sequence.
+    using RandomSource = std::function<unsigned()>;
+
+    enum EQuantity { kInstalled, kGenuine };
+
+    explicit CQuantityRules(CRstFile& rst, RandomSource random = {});
+
+    // copies = installed - genuine; rate = copies * 100 / installed, truncated toward zero. A row with
+    // no installations has no copies to rate: its rate is 0 rather than a division by zero.
+    static int Copies(int installed, int genuine);
+    static int Rate(int installed, int genuine);
+
+    // Checks a new quantity for "#SWLIST" row program and, when it is accepted, stores it. A row that
+    // does not exist is accepted without effect, as is the text the row already holds.
+    SQuantityEdit Apply(int program, EQuantity which, const std::string& text);
+
+    // Marks `remove` installations of the program removed, chosen at random, and every other one live:
+    // single programs by history entry, packages by PC (all entries of a PC or none).
+    void MarkRemovals(int program, int remove);
+
+private:
+    SQuantityEdit ApplyInstalled(int program, const std::string& text);
+    SQuantityEdit ApplyGenuine(int program, const std::string& text);
+    template <typename T> void Shuffle(std::vector<T>& items);
+
+    CRstFile& m_rst;
+    RandomSource m_random;
+};

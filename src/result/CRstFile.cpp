@@ -1,0 +1,379 @@
+#include "result/CRstFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+
+#include "core/CLogSink.h"
+#include "core/CMultiTable.h"
+#include "core/CSingleTable.h"
+#include "core/CTextCodec.h"
+#include "core/CUtility.h"
+#include "core/CFileLineReader.h"
+#include "core/CSafeFile.h"
+#include "result/CQuantityRules.h"
+
+namespace {
+
+constexpr int kSections = 5;
+constexpr uint64_t kNotFound = UINT64_MAX;
+constexpr std::string_view kLineEnd = "\r\r\n"; // CR LF through a text-mode stream, as the other clients
+constexpr std::string_view kExportLineEnd = "\r\n";
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
+}
+
+// A cell must not hold a tab or a line break, or its row would not read back as one row.
+void AppendCell(std::string& line, const std::string& cell) {
+    if (cell.find_first_of("\t\r\n") == std::string::npos) {
+        line += cell;
+    } else {
+        line += CUtility::FlattenText(cell);
+    }
+}
+
+// Writes one line of UTF-8 text as CP949; ASCII (most lines) is the same in both encodings.
+void WriteLine(CSafeFile& out, const std::string& text, std::string_view lineEnd) {
+    if (IsAsciiText(text)) {
+        out.Write(text);
+    } else {
+        out.Write(Utf8ToCp949(text));
+    }
+    out.Write(lineEnd);
+}
+
+// Cuts a row text at tabs with the tokenizer's dash rule: an empty piece becomes "-". When the text is
+// the whole row, a trailing tab (or an empty text) gives no final piece, as the tokenizer does; when
+// more text follows (the in-memory columns Load appends), every piece counts.
+void SplitTabs(std::string_view text, bool moreFollows, CStringArray& out) {
+    out.clear();
+    size_t pos = 0;
+    for (;;) {
+        size_t tab = text.find('\t', pos);
+        if (tab == std::string_view::npos) break;
+        out.emplace_back(tab == pos ? std::string_view("-") : text.substr(pos, tab - pos));
+        pos = tab + 1;
+    }
+    if (pos < text.size()) {
+        out.emplace_back(text.substr(pos));
+    } else if (moreFollows) {
+        out.emplace_back("-");
+    }
+}
+
+// The program index a history SW_ID names when it is the exact decimal text of an index below count
+// (what the writer compares with), else -1.
+int ExactIndex(const std::string& text, int count) {
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0')) return -1;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value < count ? static_cast<int>(value) : -1;
+}
+
+uint32_t ToTablePos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kNoPos : static_cast<uint32_t>(pos); }
+
+} // namespace
+
+CRstFile::CRstFile() {
+    m_pHeader = AddSingleSection(kHeader, kHeaderColumns);
+    m_pBaseInfo = AddSingleSection(kBaseInfo, kBaseInfoColumns);
+    m_pSwList = AddMultiSection(kSwList, kSwColumns, "RST SWLIST INSERT FALE : ");
+    m_pUser = AddMultiSection(kUserInfo, kUserColumns, "RST USERINFO INSERT FALE : ");
+    m_pHistory = AddMultiSection(kHistory, kHistoryColumns, "RST PCHISTORY INSERT FALE : ");
+}
+
+CRstFile::~CRstFile() = default;
+
+void CRstFile::SetError(const std::string& logPrefix, const std::string& description) {
+    m_errorText = description.substr(0, 1023);
+    LogWrite(logPrefix + m_errorText);
+}
+
+bool CRstFile::Commit() {
+    m_bLoaded = true;
+    m_bSaved = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Load
+
+bool CRstFile::Load(const std::string& path) {
+    if (!ReadFile(path)) return false;
+    m_bLoaded = true;
+    m_bSaved = true;
+    m_path = AbsolutePath(path);
+    return true;
+}
+
+// Two passes as for every section file: first the marker positions (the last occurrence of a marker
+// counts), then each section from its start up to the line that reaches its end. Program rows get
+// MAX_CNT (the found count) and DELETE "N", history rows DELETE "N".
+bool CRstFile::ReadFile(const std::string& path) {
+    CFileLineReader reader;
+    if (!reader.Open(path)) {
+        SetError("RST FILE OPEN FAIL : ", reader.Error());
+        return false;
+    }
+    CDataTable* tables[kSections] = {m_pHeader, m_pBaseInfo, m_pSwList, m_pUser, m_pHistory};
+    std::string startMarkers[kSections], endMarkers[kSections];
+    for (int t = 0; t < kSections; ++t) {
+        startMarkers[t] = StartMarker(tables[t]->GetName());
+        endMarkers[t] = EndMarker(tables[t]->GetName());
+    }
+
+    uint64_t starts[kSections], ends[kSections];
+    std::fill(std::begin(starts), std::end(starts), kNotFound);
+    std::fill(std::begin(ends), std::end(ends), kNotFound);
+    std::string line;
+    while (reader.Next(line)) {
+        // Only a line that starts with "#" once its CRs are gone can be a marker.
+        size_t first = line.find_first_not_of('\r');
+        if (first == std::string::npos || line[first] != '#') continue;
+        std::erase(line, '\r');
+        for (int t = 0; t < kSections; ++t) {
+            if (line == startMarkers[t]) starts[t] = reader.Offset();
+            if (line == endMarkers[t]) ends[t] = reader.Offset();
+        }
+    }
+    if (!reader.Error().empty()) {
+        SetError("RST FILE OPEN FAIL : ", reader.Error());
+        return false;
+    }
+    for (int t = 0; t < kSections; ++t) {
+        if (!(starts[t] < ends[t])) {
+            LogWrite("RST DAMAGED");
+            return false;
+        }
+    }
+
+    CStringArray cells;
+    for (int t = 0; t < kSections; ++t) {
+        tables[t]->SetStart(ToTablePos(starts[t]));
+        tables[t]->SetEnd(ToTablePos(ends[t]));
+        reader.Seek(starts[t]);
+        while (reader.Next(line) && reader.Offset() < ends[t]) {
+            std::erase(line, '\r');
+            if (!IsAsciiText(line)) line = Cp949ToUtf8(line);
+            AddFileRow(t, line, cells);
+        }
+        if (!reader.Error().empty()) {
+            SetError("RST FILE OPEN FAIL : ", reader.Error());
+            return false;
+        }
+    }
+    return true;
+}
+
+void CRstFile::AddFileRow(int section, std::string& text, CStringArray& cells) {
+    CMultiTable* table = nullptr;
+    const char* suffix = "";
+    const char* reject = "";
+    switch (section) {
+    case 0: m_pHeader->AddRowText(text, "\t"); return;
+    case 1: m_pBaseInfo->AddRowText(text, "\t"); return;
+    case 2: table = m_pSwList, suffix = "\t0\tN", reject = "RST SWLIST INSERT FALE : "; break;
+    case 3: table = m_pUser, reject = "RST USERINFO INSERT FALE : "; break;
+    default: table = m_pHistory, suffix = "\tN", reject = "RST PCHISTORY INSERT FALE : "; break;
+    }
+    bool appended = *suffix != '\0';
+    SplitTabs(text, appended, cells);
+    if (table == m_pSwList && cells.size() == kSwFileColumns) {
+        cells.push_back(cells[kSwInstallCnt]); // MAX_CNT: the count the program was found with
+        cells.emplace_back("N");
+    } else if (table == m_pHistory && cells.size() == kHistFileColumns) {
+        cells.emplace_back("N");
+    }
+    if (cells.size() == table->GetColumns().size()) {
+        table->AddRow(std::move(cells));
+        cells = CStringArray();
+        return;
+    }
+    // The table logs the rejected text itself; the reader adds its own line, both with the row as added.
+    text += suffix;
+    table->AddRowText(text, "\t");
+    LogWrite(reject + text);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Save
+
+void CRstFile::GroupLiveHistory(std::vector<size_t>& starts, std::vector<int>& rows) const {
+    int programs = m_pSwList->GetCount();
+    int history = m_pHistory->GetCount();
+    std::vector<int> owner(static_cast<size_t>(history), -1);
+    starts.assign(static_cast<size_t>(programs) + 1, 0);
+    for (int h = 0; h < history; ++h) {
+        const CStringArray& row = *m_pHistory->GetRow(h);
+        if (row[kHistDelete] != "N") continue;
+        int program = ExactIndex(row[kHistSwId], programs);
+        if (program < 0 || (*m_pSwList->GetRow(program))[kSwDelete] != "N") continue;
+        owner[static_cast<size_t>(h)] = program;
+        ++starts[static_cast<size_t>(program) + 1];
+    }
+    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    rows.assign(starts.back(), 0);
+    std::vector<size_t> next(starts.begin(), starts.end() - 1);
+    for (int h = 0; h < history; ++h) {
+        int program = owner[static_cast<size_t>(h)];
+        if (program >= 0) rows[next[static_cast<size_t>(program)]++] = h;
+    }
+}
+
+bool CRstFile::Save(const std::string& path) {
+    m_bLoaded = false;
+    if (!WriteFile(path)) return false;
+    m_bLoaded = true;
+    m_bSaved = true;
+    m_path = AbsolutePath(path);
+    return true;
+}
+
+namespace {
+
+void WriteMarker(CSafeFile& out, const std::string& marker) {
+    out.Write(marker);
+    out.Write(kLineEnd);
+}
+
+void AppendCells(std::string& line, const CStringArray& row, size_t count) {
+    for (size_t c = 0; c < count && c < row.size(); ++c) {
+        if (c > 0) line += '\t';
+        AppendCell(line, row[c]);
+    }
+}
+
+void WriteWholeSection(CSafeFile& out, CDataTable& table) {
+    WriteMarker(out, CDataFile::StartMarker(table.GetName()));
+    table.SetStart(ToTablePos(out.Offset()));
+    std::string line;
+    for (int r = 0; r < table.GetCount(); ++r) {
+        line.clear();
+        const CStringArray& row = *table.GetRow(r);
+        AppendCells(line, row, row.size());
+        WriteLine(out, line, kLineEnd);
+    }
+    WriteMarker(out, CDataFile::EndMarker(table.GetName()));
+    table.SetEnd(ToTablePos(out.Offset()));
+}
+
+} // namespace
+
+bool CRstFile::WriteFile(const std::string& path) {
+    CSafeFile out;
+    if (!out.Open(path)) {
+        SetError("RST CREATE FAIL : ", out.Error());
+        return false;
+    }
+    WriteWholeSection(out, *m_pHeader);
+    WriteWholeSection(out, *m_pBaseInfo);
+
+    std::vector<size_t> starts;
+    std::vector<int> rows;
+    GroupLiveHistory(starts, rows);
+    std::string line;
+    WriteMarker(out, StartMarker(kSwList));
+    m_pSwList->SetStart(ToTablePos(out.Offset()));
+    for (int i = 0; i < m_pSwList->GetCount(); ++i) {
+        const CStringArray& row = *m_pSwList->GetRow(i);
+        if (row[kSwDelete] != "N") continue;
+        line.clear();
+        AppendCells(line, row, kSwFileColumns);
+        WriteLine(out, line, kLineEnd);
+    }
+    WriteMarker(out, EndMarker(kSwList));
+    m_pSwList->SetEnd(ToTablePos(out.Offset()));
+
+    WriteWholeSection(out, *m_pUser);
+
+    // History grouped by program in program order; SW_ID becomes the program's index in the file.
+    WriteMarker(out, StartMarker(kHistory));
+    m_pHistory->SetStart(ToTablePos(out.Offset()));
+    int fileIndex = 0;
+    for (int i = 0; i < m_pSwList->GetCount(); ++i) {
+        if ((*m_pSwList->GetRow(i))[kSwDelete] != "N") continue;
+        std::string id = std::to_string(fileIndex++);
+        for (size_t k = starts[static_cast<size_t>(i)]; k < starts[static_cast<size_t>(i) + 1]; ++k) {
+            const CStringArray& row = *m_pHistory->GetRow(rows[k]);
+            line = id;
+            for (int c = kHistUserId; c < kHistFileColumns; ++c) {
+                line += '\t';
+                AppendCell(line, row[static_cast<size_t>(c)]);
+            }
+            WriteLine(out, line, kLineEnd);
+        }
+    }
+    WriteMarker(out, EndMarker(kHistory));
+    m_pHistory->SetEnd(ToTablePos(out.Offset()));
+
+    if (!out.Commit()) {
+        SetError("RST CREATE FAIL : ", out.Error());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Deletion marks
+
+bool CRstFile::DeleteProgram(int index) { return DeletePrograms({index}) == 1; }
+
+int CRstFile::DeletePrograms(const std::vector<int>& indexes) {
+    int programs = m_pSwList->GetCount();
+    std::vector<bool> marked(static_cast<size_t>(programs), false);
+    int found = 0;
+    for (int index : indexes) {
+        if (index < 0 || index >= programs) continue;
+        (*m_pSwList->GetRow(index))[kSwDelete] = "Y";
+        if (!marked[static_cast<size_t>(index)]) ++found;
+        marked[static_cast<size_t>(index)] = true;
+    }
+    if (found == 0) return 0;
+    for (int h = 0; h < m_pHistory->GetCount(); ++h) {
+        CStringArray& row = *m_pHistory->GetRow(h);
+        int program = CUtility::ToInt(row[kHistSwId]);
+        if (program >= 0 && program < programs && marked[static_cast<size_t>(program)]) row[kHistDelete] = "Y";
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Export
+
+bool CRstFile::Export(const std::string& path) {
+    CSafeFile out;
+    if (!out.Open(path)) {
+        SetError("RST EXCEL CREATE FAIL : ", out.Error());
+        return false;
+    }
+    WriteLine(out, "저작권사\t프로그램명\t버전\t원본파일명\t설치수량\t정품수량\t복제수량\t불법복제율(%)\t구분\t비고",
+              kExportLineEnd);
+    std::string line;
+    for (int i = 0; i < m_pSwList->GetCount(); ++i) {
+        const CStringArray& row = *m_pSwList->GetRow(i);
+        if (row[kSwDelete] != "N") continue;
+        int installed = CUtility::ToInt(row[kSwInstallCnt]);
+        int genuine = CUtility::ToInt(row[kSwRightCnt]);
+        line.clear();
+        for (int c : {kSwCompany, kSwProduct, kSwVersion, kSwOriginalFile, kSwInstallCnt, kSwRightCnt}) {
+            line += row[static_cast<size_t>(c)];
+            line += '\t';
+        }
+        line += std::to_string(CQuantityRules::Copies(installed, genuine)) + '\t';
+        line += std::to_string(CQuantityRules::Rate(installed, genuine)) + '\t';
+        line += row[kSwStatus] + '\t';
+        if (row[kSwGubun] == "2") line += "MAC";
+        WriteLine(out, line, kExportLineEnd);
+    }
+    if (!out.Commit()) {
+        SetError("RST EXCEL CREATE FAIL : ", out.Error());
+        return false;
+    }
+    return true;
+}

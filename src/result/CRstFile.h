@@ -1,0 +1,102 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/CDataFile.h"
+
+class CSingleTable;
+class CMultiTable;
+
+// The result of an audit: the programs found with their installed and owned quantities, the audited PCs,
+// and where every installation was found. Five sections, in file order: "#HEADER", "#BASEINFO",
+// "#SWLIST", "#USERINFO", "#PCHISTORY".
+//
+// "#SWLIST" carries two columns that live only in memory: MAX_CNT (the installed count the program was
+// found with, the upper limit of an edit) and DELETE ("N" live, "Y" dropped at the next save);
+// "#PCHISTORY" carries DELETE. Load adds them, Save leaves them out.
+//
+// A program row's index is its identity while the file is in memory (SW_ID, the sequence number the
+// lists show). Save writes only live rows and renumbers the programs in the file; the tables in memory
+// keep their numbering until the file is loaded again.
+class CRstFile : public CDataFile {
+public:
+    static constexpr const char* kHeader = "#HEADER";
+    static constexpr const char* kBaseInfo = "#BASEINFO";
+    static constexpr const char* kSwList = "#SWLIST";
+    static constexpr const char* kUserInfo = "#USERINFO";
+    static constexpr const char* kHistory = "#PCHISTORY";
+
+    static constexpr const char* kHeaderColumns = "VeskarVer";
+    static constexpr const char* kBaseInfoColumns =
+        "AREA\tREGU_HOST\tREGU_FORM\tREGULATOR\tREGU_DATE\tREGU_ORGAN\tBUSI_TYPE\tBUSI_DIVISION\tCORP_NO\t"
+        "CORP_NAME\tBUSI_NO\tCEO_NAME\tCEO_NO\tIDENTIFIER_NAME\tIDENTIFIER_POSITION\tIDENTIFIER_RANK\t"
+        "PC_COUNT\tCORP_TEL\tCORP_ADDRESS\tMEMO\tPEOPLE_COUNT";
+    static constexpr const char* kUserColumns =
+        "GROUP_NAME\tPC_NAME\tUSER_NAME\tCPU_KINDS\tOS_KINDS\tPC_KINDS\tMANAGE_NO";
+    static constexpr const char* kSwColumns = "DB_ID\tSTATUS\tGUBUN\tCOMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\t"
+                                              "INSTALL_CNT\tRIGHT_CNT\tPRICE\tMAX_CNT\tDELETE";
+    static constexpr const char* kHistoryColumns = "SW_ID\tUSERINFO_ID\tEXE_FILE\tPATH\tDELETE";
+
+    // Cell positions in a "#SWLIST" row.
+    enum ESwColumn {
+        kSwDbId, kSwStatus, kSwGubun, kSwCompany, kSwProduct, kSwVersion, kSwOriginalFile,
+        kSwInstallCnt, kSwRightCnt, kSwPrice, kSwMaxCnt, kSwDelete, kSwColumnCount
+    };
+    // Cell positions in a "#PCHISTORY" row.
+    enum EHistoryColumn { kHistSwId, kHistUserId, kHistExeFile, kHistPath, kHistDelete, kHistColumnCount };
+    // How many of the leading columns the file holds (the rest live in memory only).
+    static constexpr int kSwFileColumns = kSwMaxCnt;
+    static constexpr int kHistFileColumns = kHistDelete;
+
+    CRstFile();
+    ~CRstFile() override;
+
+    // Reads a ".rst" file into the (empty) tables. FALSE with "RST FILE OPEN FAIL : " or "RST DAMAGED";
+    // rows of the wrong width are logged and skipped.
+    bool Load(const std::string& path) override;
+    // Writes the live rows to a temporary file beside the target and renames it over the target.
+    // The loaded flag is cleared while the save runs and set again only when it succeeded.
+    bool Save(const std::string& path) override;
+    bool Commit() override;
+
+    // Marks a program and all its history deleted. FALSE when the row does not exist.
+    bool DeleteProgram(int index);
+    // The same for many programs with one pass over the history; answers how many rows existed.
+    int DeletePrograms(const std::vector<int>& indexes);
+
+    // The tab-separated export for a spreadsheet (".xls" or ".txt"), live programs in table order, with
+    // the copy count and the illegal-copy rate. On failure the system's description of the error is in
+    // GetErrorText() for the caller to show.
+    bool Export(const std::string& path);
+    const std::string& GetErrorText() const { return m_errorText; }
+
+    // A result just made from a collection is in memory only: loaded, not saved.
+    void SetLoaded(bool loaded) { m_bLoaded = loaded; }
+
+    CSingleTable* GetHeaderTable() const { return m_pHeader; }
+    CSingleTable* GetBaseInfoTable() const { return m_pBaseInfo; }
+    CMultiTable* GetSwTable() const { return m_pSwList; }
+    CMultiTable* GetUserTable() const { return m_pUser; }
+    CMultiTable* GetHistoryTable() const { return m_pHistory; }
+
+    // For every live program row, the live history rows that the file lists under it, in table order:
+    // the grouping Save writes. A history row belongs to program i when its SW_ID is exactly the
+    // decimal text of i. Built with a bucket per program, so the cost grows with the rows, not with
+    // programs times history. rows[starts[i]] .. rows[starts[i + 1] - 1] are the rows of program i
+    // (none for a deleted program).
+    void GroupLiveHistory(std::vector<size_t>& starts, std::vector<int>& rows) const;
+
+private:
+    bool ReadFile(const std::string& path);
+    void AddFileRow(int section, std::string& text, CStringArray& cells);
+    bool WriteFile(const std::string& path);
+    void SetError(const std::string& logPrefix, const std::string& description);
+
+    CSingleTable* m_pHeader = nullptr;
+    CSingleTable* m_pBaseInfo = nullptr;
+    CMultiTable* m_pSwList = nullptr;
+    CMultiTable* m_pUser = nullptr;
+    CMultiTable* m_pHistory = nullptr;
+    std::string m_errorText;
+};
