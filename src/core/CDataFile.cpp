@@ -222,7 +222,8 @@ bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& tex
     for (size_t t = 0; t < m_tables.size(); ++t) {
         CDataTable& table = *m_tables[t];
         // A missing end marker counts as -1 here, which leaves the section empty.
-        int64_t end = table.GetEnd() == CDataTable::kNoPos ? -1 : table.GetEnd();
+        int64_t end = table.GetEnd() == CDataTable::kNoPos ? int64_t{-1} : int64_t{table.GetEnd()};
+        end = std::min<int64_t>(end, static_cast<int64_t>(lines.size()));
         for (int64_t i = static_cast<int64_t>(table.GetStart()) + 1; i < end; ++i) {
             if (table.AddRowText(lines[i], "\t") < 0) LogWrite(m_rejectTexts[t] + lines[i]);
         }

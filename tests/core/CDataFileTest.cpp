@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+
+#include "core/CDataFile.h"
+#include "core/CIniFile.h"
+#include "core/CMultiTable.h"
+#include "core/CSingleTable.h"
+#include "core/CTextCodec.h"
+#include "core/CUtility.h"
+#include "support/CaptureLog.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const SFileTexts kTexts = {"XYZ FILE OPEN FAIL : ", "XYZ CREATE FAIL : ", "XYZ DECRYPT FAIL", "XYZ DAMAGED"};
+
+// A file kind with a one-row header and two list sections, read and written like IPT, TLS and RST.
+class CSampleFile : public CDataFile {
+public:
+    CSampleFile() {
+        m_header = AddSingleSection("#HEADER", "Version\tDate");
+        m_list = AddMultiSection("#SWLIST", "COMPANY\tPRODUCT\tVERSION", "XYZ SWLIST INSERT FALE : ");
+        m_keys = AddMultiSection("#KEYLIST", "NAME\tPATH", "XYZ KEYLIST INSERT FALE : ");
+    }
+    bool Load(const std::string& path) override { return ReadSectionFile(path, kTexts); }
+    bool Save(const std::string& path) override { return WriteSectionFile(path, kTexts); }
+
+    CSingleTable* m_header;
+    CMultiTable* m_list;
+    CMultiTable* m_keys;
+};
+
+// The same sections read as a scrambled reference file.
+class CSampleReference : public CSampleFile {
+public:
+    bool Load(const std::string& path) override { return ReadReferenceFile(path, kTexts); }
+};
+
+std::string Lines(const std::vector<std::string>& lines, const char* eol = "\r\r\n") {
+    std::string bytes;
+    for (const auto& line : lines) bytes += Utf8ToCp949(line) + eol;
+    return bytes;
+}
+
+std::vector<CStringArray> Rows(const CDataTable* table) {
+    std::vector<CStringArray> rows;
+    for (int i = 0; i < table->GetCount(); ++i) rows.push_back(*table->GetRow(i));
+    return rows;
+}
+
+class DataFileTest : public ::testing::Test {
+protected:
+    TempDir m_home{true};
+    CaptureLog m_log;
+};
+
+} // namespace
+
+TEST_F(DataFileTest, SaveWritesMarkersAndRowsInCp949WithCrCrLf) {
+    CSampleFile file;
+    file.m_header->AddRowText("1\t20240131", "\t");
+    file.m_list->AddRowText("한글과컴퓨터\t한글\t6", "\t");
+    file.m_list->AddRowText("Acme\t-\t2", "\t");
+    const std::string path = m_home / "a.ipt";
+    ASSERT_TRUE(file.Save(path));
+    EXPECT_TRUE(file.IsLoaded());
+    EXPECT_EQ(file.GetPath(), path);
+
+    const std::string expected = Lines({"#HEADER_START", "1\t20240131", "#HEADER_END", "#SWLIST_START",
+                                        "한글과컴퓨터\t한글\t6", "Acme\t-\t2", "#SWLIST_END", "#KEYLIST_START",
+                                        "#KEYLIST_END"});
+    EXPECT_EQ(ReadFileBytes(path), expected);
+    // Positions are byte offsets just after the marker lines.
+    EXPECT_EQ(file.m_header->GetStart(), 16u);
+    EXPECT_EQ(file.m_list->GetStart(), expected.find("#SWLIST_START") + 16);
+    EXPECT_EQ(file.m_keys->GetEnd(), expected.size());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_home.Path()), {}), 1); // no temporary left
+}
+
+TEST_F(DataFileTest, SavedFileReadsBackWithTheSameRowsAndPositions) {
+    CSampleFile saved;
+    saved.m_header->AddRowText("1\t-", "\t");
+    saved.m_list->AddRowText("똠방각하\t\t3", "\t");
+    saved.m_list->AddRowText("a\tb\tc", "\t");
+    saved.m_keys->AddRowText("x\tC:\\Program Files\\X", "\t");
+    const std::string path = m_home / "b.tls";
+    ASSERT_TRUE(saved.Save(path));
+
+    CSampleFile loaded;
+    ASSERT_TRUE(loaded.Load(path));
+    EXPECT_TRUE(loaded.IsLoaded());
+    for (size_t i = 0; i < 3; ++i) {
+        const CDataTable* a = saved.GetTables()[i].get();
+        const CDataTable* b = loaded.GetTables()[i].get();
+        EXPECT_EQ(Rows(a), Rows(b)) << a->GetName();
+        EXPECT_EQ(a->GetStart(), b->GetStart()) << a->GetName();
+        EXPECT_EQ(a->GetEnd(), b->GetEnd()) << a->GetName();
+    }
+    EXPECT_TRUE(m_log.Lines().empty());
+}
+
+TEST_F(DataFileTest, ReaderDropsEveryCrAndIgnoresLinesOutsideSections) {
+    const std::string bytes = "junk before\n#HEADER_START\r\n1\t2\r\n#HEADER_END\n between \r\r\n"
+                              "#SW\rLIST_START\r\r\nA\tB\r\tC\n#SWLIST_END\r\n#KEYLIST_START\n#KEYLIST_END";
+    CSampleFile file;
+    ASSERT_TRUE(file.Load(m_home.Write("c.rst", bytes)));
+    EXPECT_EQ(file.m_header->JoinRow(0), "1\t2");
+    EXPECT_EQ(Rows(file.m_list), (std::vector<CStringArray>{{"A", "B", "C"}}));
+    EXPECT_EQ(file.m_keys->GetCount(), 0);
+    EXPECT_EQ(file.m_keys->GetEnd(), bytes.size()); // a last line without LF still counts
+}
+
+TEST_F(DataFileTest, DamagedFilesAreRefusedBeforeAnyRowIsAdded) {
+    struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"no header start", Lines({"#HEADER_END", "#SWLIST_START", "#SWLIST_END", "#KEYLIST_START", "#KEYLIST_END"})},
+        {"end before start", Lines({"#HEADER_END", "#HEADER_START", "#SWLIST_START", "a\tb\tc", "#SWLIST_END",
+                                    "#KEYLIST_START", "#KEYLIST_END"})},
+        {"marker with trailing space", Lines({"#HEADER_START ", "1", "#HEADER_END", "#SWLIST_START", "#SWLIST_END",
+                                              "#KEYLIST_START", "#KEYLIST_END"})},
+        {"marker in other case", Lines({"#header_start", "1", "#HEADER_END", "#SWLIST_START", "#SWLIST_END",
+                                        "#KEYLIST_START", "#KEYLIST_END"})},
+        {"binary", std::string("\x00\x01\xFF\xFE\n\x00\r\r\x80", 9)},
+    };
+    for (const auto& c : cases) {
+        m_log.Clear();
+        CSampleFile file;
+        EXPECT_FALSE(file.Load(m_home.Write("d.ipt", c.bytes))) << c.name;
+        EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"XYZ DAMAGED"}) << c.name;
+        EXPECT_EQ(file.m_list->GetCount(), 0) << c.name;
+        EXPECT_FALSE(file.IsLoaded()) << c.name;
+    }
+}
+
+TEST_F(DataFileTest, MissingEndMarkerTakesTheRestOfTheFile) {
+    const std::string path = m_home.Write(
+        "e.ipt", Lines({"#HEADER_START", "1\t2", "#HEADER_END", "#SWLIST_START", "a\tb\tc", "#KEYLIST_START",
+                        "k\tp", "#KEYLIST_END", "d\te\tf"}));
+    CSampleFile file;
+    ASSERT_TRUE(file.Load(path));
+    EXPECT_EQ(Rows(file.m_list), (std::vector<CStringArray>{{"a", "b", "c"}, {"d", "e", "f"}}));
+    EXPECT_EQ(Rows(file.m_keys), (std::vector<CStringArray>{{"k", "p"}}));
+    EXPECT_EQ(file.m_list->GetEnd(), CDataTable::kNoPos);
+    // Each rejected line is logged by the table, then by the reader.
+    EXPECT_EQ(m_log.Lines(), (std::vector<std::string>{
+                                 "MULTI TABLE ADD FALSE : #KEYLIST_START", "XYZ SWLIST INSERT FALE : #KEYLIST_START",
+                                 "MULTI TABLE ADD FALSE : k\tp", "XYZ SWLIST INSERT FALE : k\tp",
+                                 "MULTI TABLE ADD FALSE : #KEYLIST_END", "XYZ SWLIST INSERT FALE : #KEYLIST_END"}));
+}
+
+TEST_F(DataFileTest, RejectedRowsAreLoggedTwiceAndDoNotFailTheLoad) {
+    const std::string path = m_home.Write(
+        "f.ipt", Lines({"#HEADER_START", "1\t2\t3", "#HEADER_END", "#SWLIST_START", "a\tb", "", "a\tb\tc",
+                        "한\t\t", "#SWLIST_END", "#KEYLIST_START", "#KEYLIST_END"}));
+    CSampleFile file;
+    ASSERT_TRUE(file.Load(path));
+    EXPECT_EQ(file.m_header->JoinRow(0), "1\t2"); // a one-row section keeps what fits
+    EXPECT_EQ(Rows(file.m_list), (std::vector<CStringArray>{{"a", "b", "c"}}));
+    EXPECT_EQ(m_log.Lines(),
+              (std::vector<std::string>{"MULTI TABLE ADD FALSE : a\tb", "XYZ SWLIST INSERT FALE : a\tb",
+                                        "MULTI TABLE ADD FALSE : ", "XYZ SWLIST INSERT FALE : ",
+                                        "MULTI TABLE ADD FALSE : 한\t\t", "XYZ SWLIST INSERT FALE : 한\t\t"}));
+}
+
+TEST_F(DataFileTest, LastOccurrenceOfAMarkerCounts) {
+    const std::string path = m_home.Write(
+        "g.ipt", Lines({"#HEADER_START", "old", "#HEADER_START", "new", "#HEADER_END", "#SWLIST_START",
+                        "#SWLIST_END", "#KEYLIST_START", "#KEYLIST_END"}));
+    CSampleFile file;
+    ASSERT_TRUE(file.Load(path));
+    EXPECT_EQ(file.m_header->GetCell(0, "Version"), "new");
+    EXPECT_EQ(file.m_header->GetStart(), Lines({"#HEADER_START", "old", "#HEADER_START"}).size());
+}
+
+TEST_F(DataFileTest, PositionsAreOffsetsInTheCp949Bytes) {
+    const std::vector<std::string> lines = {"#HEADER_START", "한글", "#HEADER_END", "#SWLIST_START", "가\t나\t다",
+                                            "#SWLIST_END", "#KEYLIST_START", "#KEYLIST_END"};
+    const std::string path = m_home.Write("h.ipt", Lines(lines, "\n"));
+    CSampleFile file;
+    ASSERT_TRUE(file.Load(path));
+    // "한글\n" is 5 bytes in CP949 (7 in UTF-8).
+    EXPECT_EQ(file.m_header->GetEnd(), 14u + 5u + 12u);
+    EXPECT_EQ(file.m_list->GetEnd(), Lines({lines.begin(), lines.begin() + 6}, "\n").size());
+    EXPECT_EQ(file.m_list->GetCell(0, "VERSION"), "다");
+}
+
+TEST_F(DataFileTest, CellsWithLineBreaksAreFlattenedSoTheFileStaysReadable) {
+    CSampleFile file;
+    file.m_header->AddRowText("1\t2", "\t");
+    file.m_list->AddRow({"multi\r\nline", "tab\there", "x"});
+    const std::string path = m_home / "i.rst";
+    ASSERT_TRUE(file.Save(path));
+    CSampleFile loaded;
+    ASSERT_TRUE(loaded.Load(path));
+    EXPECT_EQ(Rows(loaded.m_list), (std::vector<CStringArray>{{"multi line", "tab here", "x"}}));
+}
+
+TEST_F(DataFileTest, OpenAndCreateFailuresAreLoggedWithTheReason) {
+    CSampleFile file;
+    EXPECT_FALSE(file.Load(m_home / "missing.ipt"));
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"XYZ FILE OPEN FAIL : No such file or directory"});
+    m_log.Clear();
+    EXPECT_FALSE(file.Load(m_home.Path()));
+    EXPECT_TRUE(m_log.HasPrefix("XYZ FILE OPEN FAIL : "));
+    m_log.Clear();
+    EXPECT_FALSE(file.Save(m_home / "no/such/folder/x.ipt"));
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"XYZ CREATE FAIL : No such file or directory"});
+    EXPECT_FALSE(file.IsLoaded());
+}
+
+TEST_F(DataFileTest, FailedSaveLeavesThePreviousFileWhole) {
+    const std::string path = m_home / "j.tls";
+    CSampleFile first;
+    first.m_header->AddRowText("1\tfirst", "\t");
+    ASSERT_TRUE(first.Save(path));
+    const std::string before = ReadFileBytes(path);
+
+    // A write that fails half-way: the file-size limit stops the temporary file after 4 KiB.
+    CSampleFile second;
+    second.m_header->AddRowText("1\tsecond", "\t");
+    for (int i = 0; i < 5000; ++i) second.m_list->AddRowText("company\tproduct\t" + std::to_string(i), "\t");
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {4096, old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool saved = second.Save(path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(second.IsLoaded());
+    EXPECT_TRUE(m_log.HasPrefix("XYZ CREATE FAIL : "));
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_home.Path()), {}), 1); // temporary removed
+}
+
+TEST_F(DataFileTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    const std::string path = m_home / "ro/k.rst";
+    CUtility::MakeFolder(m_home / "ro");
+    CSampleFile file;
+    file.m_header->AddRowText("1\t2", "\t");
+    ASSERT_TRUE(file.Save(path));
+    const std::string before = ReadFileBytes(path);
+    chmod((m_home / "ro").c_str(), 0555);
+    file.m_header->AddRowText("3\t4", "\t");
+    EXPECT_FALSE(file.Save(path));
+    chmod((m_home / "ro").c_str(), 0755);
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+TEST_F(DataFileTest, NulBytesAndHugeLinesNeverBreakTheReader) {
+    std::string huge(3 << 20, 'x');
+    std::string bytes = Lines({"#HEADER_START", "1", "#HEADER_END", "#SWLIST_START"}) + std::string("a\0b\tc\td\r\r\n", 10) +
+                        huge + "\r\r\n" + Lines({"#SWLIST_END", "#KEYLIST_START", "#KEYLIST_END"});
+    CSampleFile file;
+    ASSERT_TRUE(file.Load(m_home.Write("l.ipt", bytes)));
+    ASSERT_EQ(file.m_list->GetCount(), 1);
+    EXPECT_EQ(file.m_list->GetCell(0, "COMPANY"), std::string("a\0b", 3));
+    EXPECT_TRUE(m_log.Has("MULTI TABLE ADD FALSE : " + huge));
+
+    // A file without a single line break.
+    std::mt19937 random(7);
+    std::string noise(2 << 20, '\0');
+    for (char& c : noise) c = static_cast<char>(random() % 256 == 10 ? 11 : random() % 256);
+    CSampleFile other;
+    EXPECT_FALSE(other.Load(m_home.Write("m.ipt", noise)));
+}
+
+TEST_F(DataFileTest, ScramblingRoundTripsForAnyLength) {
+    std::mt19937 random(16);
+    for (size_t n : {0, 1, 2, 15, 16, 17, 31, 33, 1001}) {
+        std::string plain(n, '\0');
+        for (char& c : plain) c = static_cast<char>(random() % 256);
+        EXPECT_EQ(CDataFile::Unscramble(CDataFile::Scramble(plain)), plain) << n;
+    }
+    // XOR with the key first, then the whole text reversed.
+    const std::string expected = {static_cast<char>('B' ^ 'a'), static_cast<char>('A' ^ 'M')};
+    EXPECT_EQ(CDataFile::Scramble("AB"), expected);
+}
+
+TEST_F(DataFileTest, ScrambleKeyIsASetting) {
+    const std::string plain = "#HEADER_START\r\n";
+    const std::string withDefault = CDataFile::Scramble(plain);
+    CIniFile::WriteString(TheUtility().GetSettingPath(), "Setting", "ScrambleKey", "0123456789abcdef");
+    EXPECT_EQ(CDataFile::ScrambleKey(), "0123456789abcdef");
+    EXPECT_NE(CDataFile::Scramble(plain), withDefault);
+    EXPECT_EQ(CDataFile::Unscramble(CDataFile::Scramble(plain)), plain);
+    CIniFile::WriteString(TheUtility().GetSettingPath(), "Setting", "ScrambleKey", "");
+    EXPECT_EQ(CDataFile::ScrambleKey(), CDataFile::kDefaultScrambleKey);
+}
+
+TEST_F(DataFileTest, ReadScrambledLinesCutsAtCrLfWithTheDashRule) {
+    const std::string plain = Utf8ToCp949("#HEADER_START\r\n한글\r\n\r\nlast\r\n");
+    const std::string path = m_home.Write("checklist.dat", CDataFile::Scramble(plain));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(CDataFile::ReadScrambledLines(path, lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"#HEADER_START", "한글", "-", "last"}));
+
+    // The text ends at the first zero byte.
+    const std::string path2 = m_home.Write("z.dat", CDataFile::Scramble(std::string("a\r\nb\0c\r\nd\r\n", 11)));
+    ASSERT_TRUE(CDataFile::ReadScrambledLines(path2, lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+
+    EXPECT_FALSE(CDataFile::ReadScrambledLines(m_home / "none.dat", lines));
+    EXPECT_TRUE(m_log.Has("CHECKLIST FILE OPEN FAIL : No such file or directory"));
+}
+
+TEST_F(DataFileTest, ReferenceFileUsesLineIndexesAndAMissingEndLeavesTheSectionEmpty) {
+    const std::string plain = Lines({"#HEADER_START", "", "#HEADER_END", "#SWLIST_START", "a\tb\tc", "", "d\te\tf",
+                                     "#SWLIST_END", "#KEYLIST_START", "k\tp"},
+                                    "\r\n");
+    CSampleReference file;
+    ASSERT_TRUE(file.Load(m_home.Write("ref.dat", CDataFile::Scramble(plain))));
+    EXPECT_EQ(file.m_header->JoinRow(0), "-\t-");
+    EXPECT_EQ(file.m_list->GetStart(), 3u);
+    EXPECT_EQ(file.m_list->GetEnd(), 7u);
+    EXPECT_EQ(Rows(file.m_list), (std::vector<CStringArray>{{"a", "b", "c"}, {"d", "e", "f"}}));
+    EXPECT_EQ(file.m_keys->GetCount(), 0);
+    EXPECT_EQ(m_log.Lines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : -", "XYZ SWLIST INSERT FALE : -"}));
+}
+
+TEST_F(DataFileTest, ReferenceFileFailures) {
+    CSampleReference missing;
+    EXPECT_FALSE(missing.Load(m_home / "nothing.dat"));
+    EXPECT_EQ(m_log.Lines(), (std::vector<std::string>{"CHECKLIST FILE OPEN FAIL : No such file or directory",
+                                                       "XYZ DECRYPT FAIL"}));
+    m_log.Clear();
+    CSampleReference empty;
+    EXPECT_FALSE(empty.Load(m_home.Write("empty.dat", "")));
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"XYZ DAMAGED"});
+    m_log.Clear();
+    // Not scrambled at all: the markers are not found.
+    CSampleReference plain;
+    EXPECT_FALSE(plain.Load(m_home.Write("plain.dat", Lines({"#HEADER_START", "1", "#HEADER_END"}, "\r\n"))));
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"XYZ DAMAGED"});
+}
+
+TEST_F(DataFileTest, FindTableMatchesNamesExactly) {
+    CSampleFile file;
+    EXPECT_EQ(file.FindTable("#SWLIST"), file.m_list);
+    EXPECT_EQ(file.FindTable("#swlist"), nullptr);
+    EXPECT_EQ(CDataFile::StartMarker("#A"), "#A_START");
+    EXPECT_EQ(CDataFile::EndMarker("#A"), "#A_END");
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "core/CMultiTable.h"
+#include "core/CSingleTable.h"
+#include "support/CaptureLog.h"
+
+namespace {
+
+void InitList(CMultiTable& table) {
+    table.SetName("#SWLIST");
+    table.SetColumns("COMPANY\tPRODUCT\tVERSION", "\t");
+}
+
+} // namespace
+
+TEST(MultiTable, AddRowTextAppliesTheDashRuleAndRejectsWrongWidths) {
+    CaptureLog log;
+    CMultiTable table;
+    InitList(table);
+    EXPECT_EQ(table.AddRowText("Acme\t\t3", "\t"), 0);
+    EXPECT_EQ(table.GetCell(0, "PRODUCT"), "-");
+    EXPECT_EQ(table.AddRowText("\tPaint\t1", "\t"), 1);
+    EXPECT_EQ(table.GetCell(1, "COMPANY"), "-");
+
+    // A trailing tab gives no final piece: two values and a tab are two pieces.
+    struct {
+        const char* text;
+    } rejected[] = {{"Acme\tPaint\t"}, {""}, {"a\tb\tc\td"}, {"only"}};
+    for (const auto& c : rejected) {
+        log.Clear();
+        EXPECT_EQ(table.AddRowText(c.text, "\t"), -1) << c.text;
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{std::string("MULTI TABLE ADD FALSE : ") + c.text});
+    }
+    EXPECT_EQ(table.GetCount(), 2);
+}
+
+TEST(MultiTable, AddRowChecksTheWidthAndCopies) {
+    CaptureLog log;
+    CMultiTable table;
+    InitList(table);
+    CStringArray row = {"a", "b", "c"};
+    EXPECT_EQ(table.AddRow(row), 0);
+    row[0] = "changed";
+    EXPECT_EQ(table.GetCell(0, "COMPANY"), "a");
+    EXPECT_EQ(table.AddRow(CStringArray{"a", "b"}), -1);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"MULTI TABLE ADD FALSE : SrcArr Size Error"});
+    EXPECT_EQ(table.GetCount(), 1);
+}
+
+TEST(MultiTable, RowsAreAddressedByIndexAndChangedInPlace) {
+    CMultiTable table;
+    InitList(table);
+    table.AddRowText("a\t1\tx", "\t");
+    table.AddRowText("b\t2\ty", "\t");
+    table.AddRowText("c\t3\tz", "\t");
+    EXPECT_EQ(table.GetRow(-1), nullptr);
+    EXPECT_EQ(table.GetRow(3), nullptr);
+
+    (*table.GetRow(1))[table.FindColumn("VERSION")] = "changed";
+    EXPECT_EQ(table.GetCell(1, "VERSION"), "changed");
+    EXPECT_EQ(table.JoinRow(1), "b\t2\tchanged");
+    EXPECT_EQ(table.JoinRow(7), "");
+
+    EXPECT_FALSE(table.DeleteRow(3));
+    EXPECT_FALSE(table.DeleteRow(-1));
+    EXPECT_TRUE(table.DeleteRow(0));
+    EXPECT_EQ(table.GetCount(), 2);
+    EXPECT_EQ(table.GetCell(0, "COMPANY"), "b");
+}
+
+TEST(MultiTable, SwapRowsExchangesPointersAndRefusesBadIndexes) {
+    CMultiTable table;
+    InitList(table);
+    table.AddRowText("a\t1\tx", "\t");
+    table.AddRowText("b\t2\ty", "\t");
+    const CStringArray* first = table.GetRow(0);
+    EXPECT_TRUE(table.SwapRows(0, 1));
+    EXPECT_EQ(table.GetRow(1), first); // the row itself moved, not its cells
+    EXPECT_EQ(table.GetCell(0, "COMPANY"), "b");
+    EXPECT_FALSE(table.SwapRows(0, 0));
+    EXPECT_FALSE(table.SwapRows(-1, 0));
+    EXPECT_FALSE(table.SwapRows(0, 2));
+}
+
+TEST(MultiTable, GetCellAnswersErrorTextsInsteadOfFailing) {
+    CMultiTable table;
+    InitList(table);
+    table.AddRowText("a\t1\tx", "\t");
+    EXPECT_EQ(table.GetCell(0, "company"), "ERROR : Out Of Bounds Index");
+    EXPECT_EQ(table.FindColumn("company"), -1);
+    EXPECT_EQ(table.GetCell(1, "COMPANY"), "ERROR : NULL");
+    EXPECT_EQ(table.GetCell(-1, "NOPE"), "ERROR : Out Of Bounds Index");
+}
+
+TEST(MultiTable, ClearDropsRowsAndColumns) {
+    CMultiTable table;
+    InitList(table);
+    table.AddRowText("a\t1\tx", "\t");
+    table.Clear();
+    EXPECT_EQ(table.GetCount(), 0);
+    EXPECT_TRUE(table.GetColumns().empty());
+    EXPECT_EQ(table.GetName(), "#SWLIST");
+}
+
+TEST(SingleTable, StoresOneRowTruncatedOrFilledUp) {
+    CSingleTable table;
+    table.SetColumns("Version", "\t");
+    EXPECT_EQ(table.GetCount(), 0);
+    EXPECT_EQ(table.JoinRow(0), "");
+    EXPECT_EQ(table.GetCell(0, "Version"), "ERROR : NULL");
+
+    EXPECT_EQ(table.AddRowText("2024\textra", "\t"), 0);
+    EXPECT_EQ(table.JoinRow(0), "2024");
+    EXPECT_EQ(table.GetCell(5, "Version"), "2024"); // the row index does not matter
+    EXPECT_EQ(table.AddRowText("", "\t"), 0);
+    EXPECT_EQ(table.GetCell(0, "Version"), "-");
+    EXPECT_EQ(table.GetCount(), 1);
+
+    CSingleTable wide;
+    wide.SetColumns("A\tB\tC", "\t");
+    wide.AddRow({"1"});
+    EXPECT_EQ(wide.JoinRow(0), "1\t-\t-");
+    EXPECT_FALSE(wide.DeleteRow(0));
+    EXPECT_EQ(wide.GetCount(), 1);
+}
+
+TEST(SingleTable, WithoutColumnsTheRowStaysEmpty) {
+    CSingleTable table;
+    table.AddRowText("a\tb", "\t");
+    EXPECT_EQ(table.GetCount(), 0);
+    EXPECT_EQ(table.GetRow(0), nullptr);
+}
+
+TEST(DataTable, MarkerPositionsStartUnknown) {
+    CMultiTable table;
+    EXPECT_EQ(table.GetStart(), 0xFFFFFFFFu);
+    EXPECT_EQ(table.GetEnd(), 0xFFFFFFFFu);
+}

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/CTextCodec.h"
+
+TEST(TextCodec, KoreanAndAsciiConvertBothWays) {
+    const std::string utf8 = "한글과컴퓨터 Hwp 2005 (정품)";
+    const std::string cp949 = Utf8ToCp949(utf8);
+    EXPECT_EQ(cp949.substr(0, 4), std::string("\xC7\xD1\xB1\xDB", 4)); // 한글
+    EXPECT_EQ(cp949.size(), 6 * 2 + 10 + 2 * 2 + 2);
+    EXPECT_EQ(Cp949ToUtf8(cp949), utf8);
+    // A syllable only the extended code page (outside EUC-KR) holds.
+    EXPECT_EQ(Cp949ToUtf8(Utf8ToCp949("똠")), "똠");
+    EXPECT_EQ(Utf8ToCp949("똠").size(), 2u);
+}
+
+TEST(TextCodec, CharactersCp949CannotHoldBecomeQuestionMarks) {
+    EXPECT_EQ(Utf8ToCp949("a😀b"), "a?b");
+    EXPECT_EQ(Utf8ToCp949("\xE0\xB8\x81"), "?"); // Thai
+}
+
+TEST(TextCodec, UndecodableBytesSurviveARoundTrip) {
+    // A lone lead byte, a lead byte before a byte that cannot follow it, and a byte at the very end.
+    const std::string cases[] = {std::string("\x81", 1), std::string("a\xC7\x0A", 3), std::string("\xFF\xFF"),
+                                 std::string("\x80"), std::string("\xC7\xD1\xB1")};
+    for (const std::string& bytes : cases) {
+        std::string text = Cp949ToUtf8(bytes);
+        EXPECT_EQ(Utf8ToCp949(text), bytes);
+    }
+    EXPECT_EQ(Cp949ToUtf8(std::string("\x81", 1)), "\xED\xB2\x81"); // U+DC81
+}
+
+TEST(TextCodec, AnyByteStringComesBackIdentical) {
+    std::mt19937 random(949);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes(random() % 300, '\0');
+        for (char& c : bytes) c = static_cast<char>(random() % 256);
+        ASSERT_EQ(Utf8ToCp949(Cp949ToUtf8(bytes)), bytes) << "round " << round;
+    }
+}
+
+TEST(TextCodec, InvalidUtf8IsKeptAsBytes) {
+    const std::string notUtf8("\xC0\xAF", 2);
+    EXPECT_EQ(Utf8ToCp949(notUtf8), notUtf8);
+}
+
+TEST(TextCodec, AsciiLowerLeavesMultibyteAlone) {
+    EXPECT_EQ(AsciiLower("Hwp.EXE 한글 ÄB"), "hwp.exe 한글 Äb");
+    EXPECT_TRUE(IsAsciiText("plain\ttext"));
+    EXPECT_FALSE(IsAsciiText("한"));
+}

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "core/CUtility.h"
+#include "support/TempDir.h"
+
+TEST(Split, CutsWithTheDashRule) {
+    struct {
+        std::string text, separator;
+        CStringArray pieces;
+    } cases[] = {
+        {"a\tb\tc", "\t", {"a", "b", "c"}},
+        {"a\t\tc", "\t", {"a", "-", "c"}},
+        {"\ta", "\t", {"-", "a"}},
+        {"a\tb\t", "\t", {"a", "b"}},
+        {"", "\t", {}},
+        {"\t", "\t", {"-"}},
+        {"one", "\t", {"one"}},
+        {"a\r\nb\r\n\r\nc", "\r\n", {"a", "b", "-", "c"}},
+        {"한글\t값", "\t", {"한글", "값"}},
+        {"1|2||", "|", {"1", "2", "-"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CUtility::Split(c.text, c.separator), c.pieces) << c.text;
+    }
+    CStringArray out = {"stale"};
+    CUtility::Split("x", "\t", out);
+    EXPECT_EQ(out, CStringArray{"x"});
+}
+
+TEST(Utility, TextConversions) {
+    struct {
+        std::string text;
+        int asInt;
+    } ints[] = {{"-", -1}, {"", 0}, {"12 ", -1}, {"007", 7}, {"-5", -1}, {"1.5", -1}, {"2147483647", 2147483647}};
+    for (const auto& c : ints) EXPECT_EQ(CUtility::ToInt(c.text), c.asInt) << c.text;
+    EXPECT_EQ(CUtility::ToDouble("150000"), 150000.0);
+    EXPECT_EQ(CUtility::ToDouble("1.5"), -1.0);
+    EXPECT_EQ(CUtility::ToDouble(""), 0.0);
+
+    EXPECT_EQ(CUtility::IntToText(-42), "-42");
+    EXPECT_EQ(CUtility::DoubleToText(2.5), "2"); // rounds half to even, as printf does
+    EXPECT_EQ(CUtility::DoubleToText(1234.7), "1235");
+
+    struct {
+        double x;
+        const char* text;
+    } groups[] = {{1000, "1,000"}, {100, "100"}, {1234567, "1,234,567"}, {0, "0"}, {999999, "999,999"}};
+    for (const auto& c : groups) EXPECT_EQ(CUtility::GroupThousands(c.x), c.text) << c.x;
+}
+
+TEST(Utility, PathAndVersionTexts) {
+    struct {
+        std::string path, ext;
+    } exts[] = {{"C:\\a.b\\file", ""},   {".profile", ""},       {"REPORT.RST", ".RST"},
+                {"/home/x.y/file", ""}, {"dir/result.rst", ".rst"}, {"noext", ""}};
+    for (const auto& c : exts) EXPECT_EQ(CUtility::GetExtension(c.path), c.ext) << c.path;
+
+    struct {
+        std::string text, major;
+    } versions[] = {{"  6, 0, 2, 1  ", "6"}, {".5", ".5"}, {"", ""}, {"10.2", "10"}, {" 2005 ", "2005"}};
+    for (const auto& c : versions) EXPECT_EQ(CUtility::MajorVersion(c.text), c.major) << c.text;
+
+    EXPECT_EQ(CUtility::FlattenText("a\r\nb\tc\nd\re"), "a b c d\re");
+
+    std::string value;
+    CUtility::DashIfEmpty(value);
+    EXPECT_EQ(value, "-");
+}
+
+TEST(Utility, SortNumericTextsPutsNonNumbersLastAscending) {
+    CStringArray texts = {"3", "-", "10"};
+    CUtility::SortNumericTexts(texts, true);
+    EXPECT_EQ(texts, (CStringArray{"3", "10", "-1"}));
+    CUtility::SortNumericTexts(texts, false);
+    EXPECT_EQ(texts, (CStringArray{"-1", "10", "3"}));
+}
+
+namespace {
+
+class CRows : public ISortableRows {
+public:
+    explicit CRows(std::vector<CStringArray> rows) : m_rows(std::move(rows)) {}
+    int ColumnCount() const override { return 2; }
+    int RowCount() const override { return static_cast<int>(m_rows.size()); }
+    std::string Text(int row, int column) const override { return m_rows[row][column]; }
+    void SwapRows(int a, int b) override {
+        std::swap(m_rows[a], m_rows[b]);
+        ++m_swaps;
+    }
+    std::vector<std::string> Column(int column) const {
+        std::vector<std::string> out;
+        for (const auto& row : m_rows) out.push_back(row[column]);
+        return out;
+    }
+    std::vector<CStringArray> m_rows;
+    int m_swaps = 0;
+};
+
+} // namespace
+
+TEST(Utility, SortListByColumnSortsWholeRowsByText) {
+    CRows list({{"9", "nine"}, {"10", "ten"}, {"2", "two"}, {"가", "ga"}, {"B", "b"}, {"a", "a"}});
+    EXPECT_TRUE(CUtility::SortListByColumn(0, true, 0, -1, list));
+    // Byte order of the stored text: digits, capitals, small letters, then Korean.
+    EXPECT_EQ(list.Column(0), (std::vector<std::string>{"10", "2", "9", "B", "a", "가"}));
+    EXPECT_EQ(list.Column(1), (std::vector<std::string>{"ten", "two", "nine", "b", "a", "ga"}));
+    EXPECT_TRUE(CUtility::SortListByColumn(1, false, 0, -1, list));
+    EXPECT_EQ(list.Column(1), (std::vector<std::string>{"two", "ten", "nine", "ga", "b", "a"}));
+}
+
+TEST(Utility, SortListByColumnRefusesAndNeverSwapsEqualRows) {
+    CRows one(std::vector<CStringArray>{{"x", "y"}});
+    EXPECT_FALSE(CUtility::SortListByColumn(0, true, 0, -1, one));
+    CRows empty(std::vector<CStringArray>{});
+    EXPECT_FALSE(CUtility::SortListByColumn(0, true, 0, -1, empty));
+    CRows same({{"k", "1"}, {"k", "2"}, {"k", "3"}});
+    EXPECT_FALSE(CUtility::SortListByColumn(2, true, 0, -1, same));
+    EXPECT_TRUE(CUtility::SortListByColumn(0, true, 0, -1, same));
+    EXPECT_EQ(same.m_swaps, 0);
+    EXPECT_EQ(same.Column(1), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST(Utility, CategoryLabel) {
+    struct {
+        const char *gubun, *dbId, *file, *label;
+    } cases[] = {
+        {"1", "0", "C:\\fonts.d\\batang", "OS"}, {"1", "0", "GULIM.TTC", ""}, {"1", "0", "hwp.exe", "OS"},
+        {"1", "17", "x.ttf", ""},                 {"2", "0", "a.otf", "MAC"},  {"2", "0", "a.app", "MAC(OS)"},
+        {"2", "5", "-", "MAC"},                   {"3", "0", "a.exe", ""},     {"1", "0", ".ttf", "OS"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CUtility::GetCategoryLabel(c.gubun, c.dbId, c.file), c.label) << c.gubun << c.dbId << c.file;
+    }
+}
+
+TEST(Utility, MakeFolderCreatesMissingParents) {
+    TempDir dir;
+    const std::string deep = dir / "a/b/c";
+    EXPECT_TRUE(CUtility::MakeFolder(deep));
+    struct stat st;
+    ASSERT_EQ(stat(deep.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_TRUE(CUtility::MakeFolder(deep)); // exists already
+    dir.Write("file", "x");
+    EXPECT_FALSE(CUtility::MakeFolder(dir / "file"));
+    EXPECT_FALSE(CUtility::MakeFolder(dir / "file/sub"));
+}
+
+TEST(Utility, ProgramFolderEndsInSlash) {
+    CUtility utility;
+    std::string exeFolder = utility.GetProgramFolder();
+    EXPECT_EQ(exeFolder.back(), '/');
+    utility.SetProgramFolder("/tmp/home");
+    EXPECT_EQ(utility.GetProgramFolder(), "/tmp/home/");
+    EXPECT_EQ(utility.GetSettingPath(), "/tmp/home/VskSetting.ini");
+}
+
+TEST(Utility, ResourcesAndTimeStamps) {
+    EXPECT_EQ(CUtility::LoadText(CUtility::kIdsAppTitle), "Veskar4");
+    EXPECT_EQ(CUtility::LoadText(CUtility::kIdsHeaderVersion), "1");
+    EXPECT_EQ(CUtility::LoadText(12345), "");
+    EXPECT_TRUE(std::regex_match(CUtility::GetTimeStamp(true), std::regex("\\d{8}_\\d{6}")));
+    EXPECT_TRUE(std::regex_match(CUtility::GetTimeStamp(false), std::regex("\\d{8}")));
+}
