@@ -184,13 +184,15 @@ void CRstFile::AddFileRow(int section, std::string& text, CStringArray& cells) {
     }
     bool appended = *suffix != '\0';
     SplitTabs(text, appended, cells);
-    if (table == m_pSwList && cells.size() == kSwFileColumns) {
-        cells.push_back(cells[kSwInstallCnt]); // MAX_CNT: the count the program was found with
+    if (table == m_pSwList) {
+        cells.emplace_back("0");
         cells.emplace_back("N");
-    } else if (table == m_pHistory && cells.size() == kHistFileColumns) {
+    } else if (table == m_pHistory) {
         cells.emplace_back("N");
     }
     if (cells.size() == table->GetColumns().size()) {
+        // MAX_CNT starts as the count the program was found with.
+        if (table == m_pSwList) cells[kSwMaxCnt] = cells[kSwInstallCnt];
         table->AddRow(std::move(cells));
         cells = CStringArray();
         return;

@@ -1,0 +1,124 @@
+#include "result/CResultMaker.h"
+
+#include "collect/CTlsFile.h"
+#include "core/CMultiTable.h"
+#include "core/CUtility.h"
+#include "result/CRstFile.h"
+
+namespace {
+
+// The number of rows of the lists before each kind's rows in the program list.
+struct SKindOffsets {
+    int package = 0, swList = 0, keyList = 0, addList = 0;
+
+    explicit SKindOffsets(const CTlsFile& tls)
+        : package(tls.GetPackageTable()->GetCount()), swList(tls.GetSwTable()->GetCount()),
+          keyList(tls.GetKeyTable()->GetCount()), addList(tls.GetAddTable()->GetCount()) {}
+
+    // The collection row behind a sequence number and kind, -1 when the kind is none of the four.
+    int RowIndex(int seq, const std::string& kind) const {
+        if (kind == "0") return seq - 1;
+        if (kind == "1") return seq - 1 - package;
+        if (kind == "2") return seq - 1 - package - swList;
+        if (kind == "3") return seq - 1 - package - swList - keyList;
+        return -1;
+    }
+};
+
+CMultiTable* ListOfKind(const CTlsFile& tls, const std::string& kind) {
+    if (kind == "0") return tls.GetPackageTable();
+    if (kind == "1") return tls.GetSwTable();
+    if (kind == "2") return tls.GetKeyTable();
+    if (kind == "3") return tls.GetAddTable();
+    return nullptr;
+}
+
+// The result's "#SWLIST" row for collection row r of the kind's list (all but the preset count).
+CStringArray ProgramRow(const CStringArray& src, const std::string& kind) {
+    if (kind == "0") {
+        return {src[kPkgDbId], kind, "1", src[kPkgCompany], src[kPkgProduct], "-", "-",
+                src[kPkgCount], "0", src[kPkgPrice], src[kPkgCount], "N"};
+    }
+    if (kind == "1") {
+        return {src[kSwDbId], kind, src[kSwGubun], src[kSwDispCompany], src[kSwDispProduct], src[kSwVersion],
+                src[kSwOriginalFile], src[kSwCount], "0", src[kSwPrice], src[kSwCount], "N"};
+    }
+    return {"0", kind, "1", src[kNamedCompany], src[kNamedProduct], src[kNamedVersion],
+            src[kNamedOriginalFile], src[kNamedCount], "0", "0", src[kNamedCount], "N"};
+}
+
+} // namespace
+
+std::vector<SProgramRow> CResultMaker::ListRows(const CTlsFile& tls) {
+    std::vector<SProgramRow> rows;
+    int seq = 0;
+    for (const char* kind : {"0", "1", "2", "3"}) {
+        int count = ListOfKind(tls, kind)->GetCount();
+        for (int r = 0; r < count; ++r) rows.push_back({++seq, kind});
+    }
+    return rows;
+}
+
+bool CResultMaker::RowOfSequence(const CTlsFile& tls, int seq, SProgramRow& row) {
+    if (seq < 1) return false;
+    int first = 1;
+    for (const char* kind : {"0", "1", "2", "3"}) {
+        int count = ListOfKind(tls, kind)->GetCount();
+        if (seq < first + count) {
+            row = {seq, kind};
+            return true;
+        }
+        first += count;
+    }
+    return false;
+}
+
+int CResultMaker::PresetGenuine(const CTlsFile& tls, const std::string& gubun, const std::string& dbId,
+                                const std::string& originalFile, const std::vector<int>& userIds) {
+    if (dbId != "0") return 0;
+    std::string label = CUtility::GetCategoryLabel(gubun, dbId, originalFile);
+    if (label != "OS" && label != "MAC(OS)") return 0;
+    int brandPcs = 0;
+    for (int user : userIds) {
+        if (tls.GetUserTable()->GetCell(user, "PC_KINDS") == "0") ++brandPcs;
+    }
+    return brandPcs;
+}
+
+int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CRstFile& rst,
+                       const std::function<void(int)>& progress) {
+    CMultiTable* users = tls.GetUserTable();
+    for (int u = 0; u < users->GetCount(); ++u) rst.GetUserTable()->AddRow(*users->GetRow(u));
+
+    SKindOffsets offsets(tls);
+    std::vector<int> userIds;
+    CStringArray exeFiles, paths;
+    int made = 0, done = 0;
+    for (const SProgramRow& item : chosen) {
+        int r = offsets.RowIndex(item.seq, item.kind);
+        CMultiTable* list = ListOfKind(tls, item.kind);
+        // A row of the list always leads to a collection row; anything else is not made into a program.
+        if (list != nullptr && r >= 0 && r < list->GetCount()) {
+            tls.GetHistory(item.kind, CUtility::IntToText(r), userIds, exeFiles, paths);
+            CStringArray row = ProgramRow(*list->GetRow(r), item.kind);
+            if (item.kind == "1") {
+                int preset = PresetGenuine(tls, row[CRstFile::kSwGubun], row[CRstFile::kSwDbId],
+                                           row[CRstFile::kSwOriginalFile], userIds);
+                row[CRstFile::kSwRightCnt] = CUtility::IntToText(preset);
+            }
+            int swId = rst.GetSwTable()->AddRow(std::move(row));
+            if (swId >= 0) {
+                std::string id = CUtility::IntToText(swId);
+                for (size_t j = 0; j < userIds.size(); ++j) {
+                    rst.GetHistoryTable()->AddRow(
+                        CStringArray{id, CUtility::IntToText(userIds[j]), exeFiles[j], paths[j], "N"});
+                }
+                ++made;
+            }
+        }
+        if (progress) progress(++done);
+    }
+    rst.SetLoaded(true);
+    rst.SetSaved(false);
+    return made;
+}

@@ -1,0 +1,321 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/CMultiTable.h"
+#include "core/CSingleTable.h"
+#include "core/CUtility.h"
+#include "result/CRstFile.h"
+#include "RstTestKit.h"
+#include "support/CaptureLog.h"
+#include "support/TempDir.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class RstFileTest : public ::testing::Test {
+protected:
+    std::string WriteSample(const std::vector<std::string>& lines, const char* name = "in.rst") {
+        return m_dir.Write(name, OnDisk(lines));
+    }
+    void LoadSample(CRstFile& rst) { ASSERT_TRUE(rst.Load(WriteSample(SampleRstLines()))); }
+
+    TempDir m_dir;
+    CaptureLog m_log;
+};
+
+TEST_F(RstFileTest, LoadAddsTheInMemoryColumnsAndSetsTheFlags) {
+    CRstFile rst;
+    LoadSample(rst);
+    EXPECT_TRUE(rst.IsLoaded());
+    EXPECT_TRUE(rst.IsSaved());
+    EXPECT_EQ(rst.GetPath(), m_dir / "in.rst");
+    EXPECT_EQ(rst.GetHeaderTable()->GetCell(0, "VeskarVer"), "1");
+    EXPECT_EQ(rst.GetBaseInfoTable()->GetCell(0, "MEMO"), "첫 줄<BR>둘째<TAB>줄");
+    ASSERT_EQ(rst.GetSwTable()->GetCount(), 4);
+    EXPECT_THAT(*rst.GetSwTable()->GetRow(1), ElementsAre("17", "1", "1", "한글과컴퓨터", "한글 2005", "6", "Hwp.exe",
+                                                          "2", "0", "200000", "2", "N"));
+    for (int i = 0; i < rst.GetSwTable()->GetCount(); ++i) {
+        EXPECT_EQ(rst.GetSwTable()->GetCell(i, "MAX_CNT"), rst.GetSwTable()->GetCell(i, "INSTALL_CNT"));
+    }
+    EXPECT_EQ(rst.GetUserTable()->GetCount(), 3);
+    ASSERT_EQ(rst.GetHistoryTable()->GetCount(), 9);
+    EXPECT_THAT(*rst.GetHistoryTable()->GetRow(8), ElementsAre("3", "1", "tool.exe", "C:\\Acme", "N"));
+    EXPECT_TRUE(m_log.Lines().empty());
+}
+
+TEST_F(RstFileTest, SaveOfALoadedFileGivesTheSameBytes) {
+    std::string original = OnDisk(SampleRstLines());
+    CRstFile rst;
+    LoadSample(rst);
+    ASSERT_TRUE(rst.Save(m_dir / "out.rst"));
+    EXPECT_EQ(ReadFileBytes(m_dir / "out.rst"), original);
+    EXPECT_TRUE(rst.IsLoaded());
+    EXPECT_EQ(rst.GetPath(), m_dir / "out.rst");
+}
+
+TEST_F(RstFileTest, ReadersAcceptEveryLineEnd) {
+    for (const char* eol : {"\r\n", "\n", "\r\r\n"}) {
+        CRstFile rst;
+        ASSERT_TRUE(rst.Load(m_dir.Write("eol.rst", OnDisk(SampleRstLines(), eol)))) << eol;
+        EXPECT_EQ(rst.GetSwTable()->GetCount(), 4);
+        EXPECT_EQ(rst.GetHistoryTable()->GetCount(), 9);
+    }
+}
+
+TEST_F(RstFileTest, DeletedProgramsAndTheirHistoryAreLeftOutAndTheRestRenumbered) {
+    CRstFile rst;
+    LoadSample(rst);
+    ASSERT_TRUE(rst.DeleteProgram(1));
+    (*rst.GetHistoryTable()->GetRow(6))[CRstFile::kHistDelete] = "Y"; // one of the package's entries
+    ASSERT_TRUE(rst.Save(m_dir / "out.rst"));
+
+    // Memory keeps its numbering and its marks until the file is loaded again.
+    EXPECT_EQ(rst.GetSwTable()->GetCount(), 4);
+    EXPECT_EQ(rst.GetHistoryTable()->GetCell(8, "SW_ID"), "3");
+
+    std::vector<std::string> expected = SampleRstLines();
+    expected.erase(expected.begin() + 8);       // the deleted program
+    expected.erase(expected.begin() + 20, expected.begin() + 22); // its two history lines
+    expected[20] = "1\t0\twinword.exe\tC:\\Program Files\\Microsoft Office\\OFFICE11";
+    expected.erase(expected.begin() + 21);      // the entry marked deleted
+    expected[21] = "1\t1\twinword.exe\tC:\\Program Files\\Microsoft Office\\OFFICE11";
+    expected[22] = "2\t1\ttool.exe\tC:\\Acme";
+    EXPECT_EQ(ReadFileBytes(m_dir / "out.rst"), OnDisk(expected));
+
+    CRstFile again;
+    ASSERT_TRUE(again.Load(m_dir / "out.rst"));
+    EXPECT_EQ(again.GetSwTable()->GetCell(2, "PRODUCT"), "Tool");
+    EXPECT_EQ(again.GetHistoryTable()->GetCount(), 6);
+    EXPECT_EQ(again.GetHistoryTable()->GetCell(5, "SW_ID"), "2");
+    EXPECT_EQ(again.GetUserTable()->GetCount(), 3); // PCs stay, whatever was deleted
+}
+
+TEST_F(RstFileTest, HistoryIsGroupedByProgramAndStrayRowsAreDropped) {
+    CRstFile rst;
+    CMultiTable* sw = rst.GetSwTable();
+    CMultiTable* history = rst.GetHistoryTable();
+    for (const char* name : {"A", "B", "C"}) {
+        sw->AddRowText(std::string("1\t1\t1\tM\t") + name + "\t1\tf.exe\t2\t0\t0\t2\tN", "\t");
+    }
+    for (const char* row : {"2\t0\tc0\tP", "0\t0\ta0\tP", "2\t1\tc1\tP", "07\t1\tx\tP", "5\t1\ty\tP",
+                            "-\t0\tz\tP", "0\t1\ta1\tP"}) {
+        history->AddRowText(std::string(row) + "\tN", "\t");
+    }
+    // A program whose every entry is deleted is still written with its counts.
+    history->AddRowText("1\t0\tb0\tP\tY", "\t");
+    ASSERT_TRUE(rst.Save(m_dir / "out.rst"));
+    EXPECT_EQ(ReadFileBytes(m_dir / "out.rst"),
+              OnDisk({"#HEADER_START", "#HEADER_END", "#BASEINFO_START", "#BASEINFO_END", "#SWLIST_START",
+                      "1\t1\t1\tM\tA\t1\tf.exe\t2\t0\t0", "1\t1\t1\tM\tB\t1\tf.exe\t2\t0\t0",
+                      "1\t1\t1\tM\tC\t1\tf.exe\t2\t0\t0", "#SWLIST_END", "#USERINFO_START", "#USERINFO_END",
+                      "#PCHISTORY_START", "0\t0\ta0\tP", "0\t1\ta1\tP", "2\t0\tc0\tP", "2\t1\tc1\tP",
+                      "#PCHISTORY_END"}));
+}
+
+// Save buckets the history by program; the plain way reads the whole history once per program. Both
+// must give the same file, whatever the marks and however odd the SW_IDs.
+std::string SaveThePlainWay(CRstFile& rst) {
+    std::vector<std::string> lines = {"#HEADER_START"};
+    for (int r = 0; r < rst.GetHeaderTable()->GetCount(); ++r) lines.push_back(rst.GetHeaderTable()->JoinRow(r));
+    lines.insert(lines.end(), {"#HEADER_END", "#BASEINFO_START"});
+    for (int r = 0; r < rst.GetBaseInfoTable()->GetCount(); ++r) lines.push_back(rst.GetBaseInfoTable()->JoinRow(r));
+    lines.insert(lines.end(), {"#BASEINFO_END", "#SWLIST_START"});
+    CMultiTable* sw = rst.GetSwTable();
+    CMultiTable* history = rst.GetHistoryTable();
+    std::vector<std::string> historyLines;
+    int k = 0;
+    for (int i = 0; i < sw->GetCount(); ++i) {
+        if (sw->GetCell(i, "DELETE") != "N") continue;
+        std::string line;
+        for (const char* c : {"DB_ID", "STATUS", "GUBUN", "COMPANY", "PRODUCT", "VERSION", "ORIGINAL_FILE",
+                              "INSTALL_CNT", "RIGHT_CNT", "PRICE"}) {
+            line += (line.empty() ? "" : "\t") + sw->GetCell(i, c);
+        }
+        lines.push_back(line);
+        for (int h = 0; h < history->GetCount(); ++h) {
+            if (history->GetCell(h, "SW_ID") != std::to_string(i) || history->GetCell(h, "DELETE") != "N") continue;
+            historyLines.push_back(std::to_string(k) + "\t" + history->GetCell(h, "USERINFO_ID") + "\t" +
+                                   history->GetCell(h, "EXE_FILE") + "\t" + history->GetCell(h, "PATH"));
+        }
+        ++k;
+    }
+    lines.insert(lines.end(), {"#SWLIST_END", "#USERINFO_START"});
+    for (int r = 0; r < rst.GetUserTable()->GetCount(); ++r) lines.push_back(rst.GetUserTable()->JoinRow(r));
+    lines.insert(lines.end(), {"#USERINFO_END", "#PCHISTORY_START"});
+    lines.insert(lines.end(), historyLines.begin(), historyLines.end());
+    lines.push_back("#PCHISTORY_END");
+    return OnDisk(lines);
+}
+
+TEST_F(RstFileTest, BucketedSaveMatchesThePerProgramScan) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        CRstFile rst;
+        rst.GetHeaderTable()->AddRowText("1", "\t");
+        int programs = 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < programs; ++i) {
+            std::string mark = random() % 5 == 0 ? "Y" : "N";
+            rst.GetSwTable()->AddRowText("0\t1\t1\t회사" + std::to_string(i) + "\tP\t1\tf.exe\t3\t1\t0\t3\t" + mark,
+                                         "\t");
+        }
+        for (int u = 0; u < 5; ++u) rst.GetUserTable()->AddRowText("G\tPC\tU\tC\tO\t0\t-", "\t");
+        int rows = static_cast<int>(random() % 300);
+        for (int h = 0; h < rows; ++h) {
+            int id = static_cast<int>(random() % (programs + 3)) - 1;
+            std::string swId = std::to_string(id);
+            if (random() % 15 == 0) swId = "0" + swId; // never names a program exactly
+            std::string mark = random() % 6 == 0 ? "Y" : "N";
+            rst.GetHistoryTable()->AddRowText(swId + "\t" + std::to_string(random() % 5) + "\te" +
+                                                  std::to_string(h) + ".exe\tC:\\경로\t" + mark,
+                                              "\t");
+        }
+        std::string plain = SaveThePlainWay(rst);
+        ASSERT_TRUE(rst.Save(m_dir / "out.rst"));
+        ASSERT_EQ(ReadFileBytes(m_dir / "out.rst"), plain) << "round " << round;
+    }
+}
+
+TEST_F(RstFileTest, ListLinesThatAlreadyCarryTheMemoryColumnsAreRejected) {
+    std::vector<std::string> lines = SampleRstLines();
+    lines[8] += "\t2\tN";     // a program line with MAX_CNT and DELETE
+    lines[22] += "\tN";       // a history line with DELETE
+    lines[14] = "영업부\tPC-02"; // a PC line of two cells
+    CRstFile rst;
+    ASSERT_TRUE(rst.Load(WriteSample(lines)));
+    EXPECT_EQ(rst.GetSwTable()->GetCount(), 3);
+    EXPECT_EQ(rst.GetHistoryTable()->GetCount(), 8);
+    EXPECT_EQ(rst.GetUserTable()->GetCount(), 2);
+    std::string sw = "17\t1\t1\t한글과컴퓨터\t한글 2005\t6\tHwp.exe\t2\t0\t200000\t2\tN\t0\tN";
+    EXPECT_TRUE(m_log.Has("MULTI TABLE ADD FALSE : " + sw));
+    EXPECT_TRUE(m_log.Has("RST SWLIST INSERT FALE : " + sw));
+    EXPECT_TRUE(m_log.Has("RST PCHISTORY INSERT FALE : 1\t2\thwp.exe\tC:\\HNC\\Hwp60\tN\tN"));
+    EXPECT_TRUE(m_log.Has("RST USERINFO INSERT FALE : 영업부\tPC-02"));
+}
+
+TEST_F(RstFileTest, EmptyCellsAndTrailingTabsFollowTheTokenizer) {
+    std::vector<std::string> lines = SampleRstLines();
+    lines[10] = "0\t2\t1\tAcme\t\t1.0\ttool.exe\t1\t0\t";  // empty PRODUCT, PRICE cut off by the trailing tab
+    lines[15] = "개발부\tPC-03\tpark\tAMD\tWindows\t0\t";    // seven cells less the trailing one: rejected
+    CRstFile rst;
+    ASSERT_TRUE(rst.Load(WriteSample(lines)));
+    EXPECT_THAT(*rst.GetSwTable()->GetRow(3),
+                ElementsAre("0", "2", "1", "Acme", "-", "1.0", "tool.exe", "1", "0", "-", "1", "N"));
+    EXPECT_EQ(rst.GetUserTable()->GetCount(), 2);
+}
+
+TEST_F(RstFileTest, MissingOrMisplacedMarkersMakeTheFileDamaged) {
+    struct SCase {
+        const char* what;
+        std::vector<std::string> lines;
+    };
+    std::vector<std::string> base = SampleRstLines();
+    std::vector<std::string> noStart = base, swapped = base;
+    noStart.erase(noStart.begin() + 17); // "#PCHISTORY_START"
+    std::swap(swapped[0], swapped[2]);   // header end before its start
+    std::vector<SCase> cases = {{"no history start", noStart}, {"header end first", swapped}, {"empty", {}}};
+    for (const SCase& c : cases) {
+        m_log.Clear();
+        CRstFile rst;
+        EXPECT_FALSE(rst.Load(WriteSample(c.lines))) << c.what;
+        EXPECT_TRUE(m_log.Has("RST DAMAGED")) << c.what;
+        EXPECT_FALSE(rst.IsLoaded()) << c.what;
+        EXPECT_TRUE(rst.GetPath().empty()) << c.what;
+        for (const auto& table : rst.GetTables()) EXPECT_EQ(table->GetCount(), 0) << c.what;
+    }
+}
+
+TEST_F(RstFileTest, AMissingEndMarkerLetsTheSectionRunToTheEndOfTheFile) {
+    std::vector<std::string> lines = SampleRstLines();
+    lines.erase(lines.begin() + 11); // "#SWLIST_END"
+    CRstFile rst;
+    ASSERT_TRUE(rst.Load(WriteSample(lines)));
+    EXPECT_EQ(rst.GetSwTable()->GetCount(), 4); // every later line has the wrong width
+    EXPECT_TRUE(m_log.Has("RST SWLIST INSERT FALE : #USERINFO_START\t0\tN"));
+    EXPECT_EQ(rst.GetUserTable()->GetCount(), 3);
+    EXPECT_EQ(rst.GetHistoryTable()->GetCount(), 9);
+}
+
+TEST_F(RstFileTest, AFileThatCannotBeOpenedIsReported) {
+    CRstFile rst;
+    EXPECT_FALSE(rst.Load(m_dir / "missing.rst"));
+    EXPECT_TRUE(m_log.HasPrefix("RST FILE OPEN FAIL : "));
+    EXPECT_FALSE(rst.GetErrorText().empty());
+    EXPECT_FALSE(rst.IsLoaded());
+}
+
+TEST_F(RstFileTest, AFailedSaveLeavesTheObjectNotLoadedAndThePreviousFileWhole) {
+    CRstFile rst;
+    LoadSample(rst);
+    EXPECT_FALSE(rst.Save(m_dir / "no-such-folder/out.rst"));
+    EXPECT_TRUE(m_log.HasPrefix("RST CREATE FAIL : "));
+    EXPECT_FALSE(rst.IsLoaded());
+    EXPECT_EQ(rst.GetPath(), m_dir / "in.rst");
+    // Saving over a folder fails as well and leaves it alone.
+    EXPECT_FALSE(rst.Save(m_dir.Path()));
+    EXPECT_EQ(ReadFileBytes(m_dir / "in.rst"), OnDisk(SampleRstLines()));
+    EXPECT_TRUE(rst.Commit());
+    EXPECT_TRUE(rst.IsLoaded());
+    EXPECT_TRUE(rst.IsSaved());
+}
+
+TEST_F(RstFileTest, DeleteProgramMarksTheRowAndEveryHistoryEntryOfIt) {
+    CRstFile rst;
+    LoadSample(rst);
+    (*rst.GetHistoryTable()->GetRow(5))[CRstFile::kHistSwId] = "02"; // read as a number it still names 2
+    EXPECT_FALSE(rst.DeleteProgram(4));
+    EXPECT_FALSE(rst.DeleteProgram(-1));
+    ASSERT_TRUE(rst.DeleteProgram(2));
+    EXPECT_EQ(rst.GetSwTable()->GetCell(2, "DELETE"), "Y");
+    std::vector<std::string> marks;
+    for (int h = 0; h < rst.GetHistoryTable()->GetCount(); ++h) marks.push_back(rst.GetHistoryTable()->GetCell(h, "DELETE"));
+    EXPECT_THAT(marks, ElementsAre("N", "N", "N", "N", "N", "Y", "Y", "Y", "N"));
+    EXPECT_EQ(rst.DeletePrograms({0, 0, 3, 9}), 2);
+    EXPECT_EQ(rst.GetHistoryTable()->GetCell(8, "DELETE"), "Y");
+}
+
+TEST_F(RstFileTest, ExportWritesLivePrograms_WithCopiesAndRate) {
+    CRstFile rst;
+    LoadSample(rst);
+    CMultiTable* sw = rst.GetSwTable();
+    (*sw->GetRow(0))[CRstFile::kSwInstallCnt] = "7";
+    (*sw->GetRow(0))[CRstFile::kSwRightCnt] = "5";
+    (*sw->GetRow(1))[CRstFile::kSwGubun] = "2";
+    (*sw->GetRow(2))[CRstFile::kSwInstallCnt] = "3";
+    (*sw->GetRow(2))[CRstFile::kSwRightCnt] = "3";
+    (*sw->GetRow(3))[CRstFile::kSwInstallCnt] = "0"; // no installations: rate 0, not a division by zero
+    sw->AddRowText("0\t1\t1\tGone\tGone\t-\t-\t1\t0\t0\t1\tY", "\t");
+    ASSERT_TRUE(rst.Export(m_dir / "out.xls"));
+    EXPECT_EQ(ReadFileBytes(m_dir / "out.xls"),
+              OnDisk({"저작권사\t프로그램명\t버전\t원본파일명\t설치수량\t정품수량\t복제수량\t불법복제율(%)\t구분\t비고",
+                      "Microsoft\tWindows XP Professional\t-\t-\t7\t5\t2\t28\t1\t",
+                      "한글과컴퓨터\t한글 2005\t6\tHwp.exe\t2\t0\t2\t100\t1\tMAC",
+                      "Microsoft\tOffice 2003 (Standard)\t-\t-\t3\t3\t0\t0\t0\t",
+                      "Acme\tTool\t1.0\ttool.exe\t0\t0\t0\t0\t2\t"},
+                     "\r\n"));
+    EXPECT_TRUE(rst.IsSaved()); // an export is no save
+    EXPECT_EQ(rst.GetPath(), m_dir / "in.rst");
+}
+
+TEST_F(RstFileTest, ExportThatCannotCreateItsFileTellsWhy) {
+    CRstFile rst;
+    LoadSample(rst);
+    EXPECT_FALSE(rst.Export(m_dir / "no-such-folder/out.xls"));
+    EXPECT_TRUE(m_log.Has("RST EXCEL CREATE FAIL : " + rst.GetErrorText()));
+    EXPECT_FALSE(rst.GetErrorText().empty());
+}
+
+TEST_F(RstFileTest, TablesAreFoundByTheirExactNames) {
+    CRstFile rst;
+    for (const char* name : {"#HEADER", "#BASEINFO", "#SWLIST", "#USERINFO", "#PCHISTORY"}) {
+        ASSERT_NE(rst.FindTable(name), nullptr) << name;
+        EXPECT_EQ(rst.FindTable(name)->GetName(), name);
+    }
+    EXPECT_EQ(rst.FindTable("#swlist"), nullptr);
+    EXPECT_EQ(rst.GetSwTable()->GetColumns().size(), 12u);
+    EXPECT_EQ(rst.GetBaseInfoTable()->GetColumns().size(), 21u);
+}
+
+} // namespace
