@@ -1,0 +1,136 @@
+#include "collect/CTlsFile.h"
+
+#include "collect/CTlsMerger.h"
+#include "core/CLogSink.h"
+#include "core/CMultiTable.h"
+#include "core/CSafeFile.h"
+#include "core/CSingleTable.h"
+#include "core/CTextCodec.h"
+#include "core/CUtility.h"
+#include "scan/CIptFile.h"
+
+namespace {
+
+// Lines of the export end in CR LF on disk, as a text-mode stream writes "\n".
+void AppendExportLine(std::string& bytes, const std::string& utf8Line) {
+    bytes += Utf8ToCp949(utf8Line);
+    bytes += "\r\n";
+}
+
+std::string JoinFields(std::initializer_list<std::string> fields) {
+    std::string line;
+    bool first = true;
+    for (const std::string& field : fields) {
+        if (!first) line += '\t';
+        line += field;
+        first = false;
+    }
+    return line;
+}
+
+}  // namespace
+
+CTlsFile::CTlsFile() : m_historyIndex(kHistStatus, kHistListId) {
+    m_t.header = AddSingleSection(kHeader, "VeskarVer");
+    m_t.package =
+        AddMultiSection(kPackage, "DB_ID\tCOMPANY\tPRODUCT\tPRICE\tCOUNT", "TLS PACKAGE INSERT FALE : ");
+    m_t.swList = AddMultiSection(kSwList,
+                                 "DB_ID\tGUBUN\tCOMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tDISP_COMPANY\t"
+                                 "DISP_PRODUCT\tPRICE\tCOUNT",
+                                 "TLS SWLIST INSERT FALE : ");
+    m_t.keyList = AddMultiSection(kKeyList, "COMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tCOUNT",
+                                  "TLS KEYLIST INSERT FALE : ");
+    m_t.addList = AddMultiSection(kAddList, "COMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tCOUNT",
+                                  "TLS ADDLIST INSERT FALE : ");
+    m_t.userInfo =
+        AddMultiSection(kUserInfo, "GROUP_NAME\tPC_NAME\tUSER_NAME\tCPU_KINDS\tOS_KINDS\tPC_KINDS\tMANAGE_NO",
+                        "TLS USERINFO INSERT FALE : ");
+    m_t.history = AddMultiSection(kPcHistory, "STATUS\tLIST_ID\tUSERINFO_ID\tEXE_FILE\tPATH",
+                                  "TLS PCHISTORY INSERT FALE : ");
+    m_pMerger = std::make_unique<CTlsMerger>(m_t);
+}
+
+CTlsFile::~CTlsFile() = default;
+
+const SFileTexts& CTlsFile::Texts() {
+    static const SFileTexts texts{"TLS FILE OPEN FAIL : ", "TLS CREATE FAIL : ", "", "TLS DAMAGED"};
+    return texts;
+}
+
+bool CTlsFile::Load(const std::string& path) { return ReadSectionFile(path, Texts()); }
+
+bool CTlsFile::Save(const std::string& path) { return WriteSectionFile(path, Texts()); }
+
+int CTlsFile::AddIPT(const std::string& path) {
+    // One PC at a time: the IPT object lives only for this call, so a collection never holds more than
+    // one input file in memory.
+    CIptFile ipt;
+    if (!ipt.Load(path)) {
+        LogWrite("AddIPT FAIL : " + path);
+        return 0;
+    }
+    return m_pMerger->Merge(ipt);
+}
+
+void CTlsFile::Packaging(CDataTable& iptSwList, int userInfoId) {
+    m_pMerger->Packaging(iptSwList, userInfoId);
+}
+
+void CTlsFile::OrderByVendor() {
+    m_pMerger->OrderByVendor();
+    m_historyIndex.Invalidate();
+}
+
+void CTlsFile::SetPackageFile(CPackageFile* package) { m_pMerger->SetPackageFile(package); }
+
+int CTlsFile::GetHistory(const std::string& status, const std::string& listId, std::vector<int>& userIds,
+                         CStringArray& exeFiles, CStringArray& paths) {
+    userIds.clear();
+    exeFiles.clear();
+    paths.clear();
+    for (int h : m_historyIndex.Find(*m_t.history, status, listId)) {
+        const CStringArray& row = *m_t.history->GetRow(h);
+        userIds.push_back(CUtility::ToInt(row[kHistUserInfoId]));
+        exeFiles.push_back(row[kHistExeFile]);
+        paths.push_back(row[kHistPath]);
+    }
+    return m_t.history->GetCount();
+}
+
+bool CTlsFile::ExportExcel(const std::string& path) {
+    m_errorText.clear();
+    std::string bytes;
+    AppendExportLine(bytes, "구분\t저작권사\t프로그램명\t버전\t원본파일명\t설치갯수\t비고");
+    WriteExportRows(bytes);
+
+    CSafeFile file;
+    if (!file.Open(path) || !file.Write(bytes) || !file.Commit()) {
+        m_errorText = file.Error();
+        LogWrite("TLS EXCEL CREATE FAIL : " + m_errorText);
+        return false;
+    }
+    return true;
+}
+
+void CTlsFile::WriteExportRows(std::string& bytes) const {
+    for (int r = 0; r < m_t.package->GetCount(); ++r) {
+        const CStringArray& row = *m_t.package->GetRow(r);
+        AppendExportLine(bytes,
+                         JoinFields({"0", row[kPkgCompany], row[kPkgProduct], "-", "-", row[kPkgCount], ""}));
+    }
+    for (int r = 0; r < m_t.swList->GetCount(); ++r) {
+        const CStringArray& row = *m_t.swList->GetRow(r);
+        std::string remark = CUtility::GetCategoryLabel(row[kSwGubun], row[kSwDbId], row[kSwOriginalFile]);
+        AppendExportLine(bytes, JoinFields({"1", row[kSwDispCompany], row[kSwDispProduct], row[kSwVersion],
+                                            row[kSwOriginalFile], row[kSwCount], remark}));
+    }
+    const std::pair<const char*, CMultiTable*> named[] = {{"2", m_t.keyList}, {"3", m_t.addList}};
+    for (const auto& [kind, list] : named) {
+        for (int r = 0; r < list->GetCount(); ++r) {
+            const CStringArray& row = *list->GetRow(r);
+            AppendExportLine(bytes,
+                             JoinFields({kind, row[kNamedCompany], row[kNamedProduct], row[kNamedVersion],
+                                         row[kNamedOriginalFile], row[kNamedCount], ""}));
+        }
+    }
+}

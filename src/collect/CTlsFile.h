@@ -1,0 +1,74 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collect/CHistoryIndex.h"
+#include "collect/STlsTables.h"
+#include "core/CDataFile.h"
+
+class CDataTable;
+class CPackageFile;
+class CTlsMerger;
+
+// The totals of one collection run: products counted once per PC that has them, the packages found
+// among them, one user-information row per PC, and a history that ties every count to the PC,
+// executable and folder it came from. Seven sections, in this order: "#HEADER", "#PACKAGE", "#SWLIST",
+// "#KEYLIST", "#ADDLIST", "#USERINFO", "#PCHISTORY".
+class CTlsFile : public CDataFile {
+public:
+    static constexpr const char* kHeader = "#HEADER";
+    static constexpr const char* kPackage = "#PACKAGE";
+    static constexpr const char* kSwList = "#SWLIST";
+    static constexpr const char* kKeyList = "#KEYLIST";
+    static constexpr const char* kAddList = "#ADDLIST";
+    static constexpr const char* kUserInfo = "#USERINFO";
+    static constexpr const char* kPcHistory = "#PCHISTORY";
+
+    CTlsFile();
+    ~CTlsFile() override;
+    CTlsFile(const CTlsFile&) = delete;
+    CTlsFile& operator=(const CTlsFile&) = delete;
+
+    // FALSE with "TLS FILE OPEN FAIL : " + reason or "TLS DAMAGED"; rejected rows are logged and skipped.
+    bool Load(const std::string& path) override;
+    // Writes a temporary file beside the target and renames it over the target; FALSE with
+    // "TLS CREATE FAIL : " + reason, and then the previous file is untouched.
+    bool Save(const std::string& path) override;
+
+    // Merges one IPT file: 1 merged, 0 not merged ("AddIPT FAIL : " + path when it does not load).
+    int AddIPT(const std::string& path);
+    // Folds the products of one PC that form a package edition into "#PACKAGE" and removes them from
+    // the PC's list. Uses the package file given to SetPackageFile.
+    void Packaging(CDataTable& iptSwList, int userInfoId);
+    // Moves the entries of the major vendors to the front of "#SWLIST" and renumbers their history.
+    void OrderByVendor();
+    // The PCs, executables and folders of the history rows with this STATUS and LIST_ID, in history
+    // order. Answers the number of all history rows.
+    int GetHistory(const std::string& status, const std::string& listId, std::vector<int>& userIds,
+                   CStringArray& exeFiles, CStringArray& paths);
+    // The tab-separated export for a spreadsheet. On failure the system's description of the error is in
+    // GetErrorText() for the caller to show.
+    bool ExportExcel(const std::string& path);
+    const std::string& GetErrorText() const { return m_errorText; }
+
+    // The package file of the collection (the document's); must outlive the merges that use it.
+    void SetPackageFile(CPackageFile* package);
+
+    CSingleTable* GetHeaderTable() const { return m_t.header; }
+    CMultiTable* GetPackageTable() const { return m_t.package; }
+    CMultiTable* GetSwTable() const { return m_t.swList; }
+    CMultiTable* GetKeyTable() const { return m_t.keyList; }
+    CMultiTable* GetAddTable() const { return m_t.addList; }
+    CMultiTable* GetUserTable() const { return m_t.userInfo; }
+    CMultiTable* GetHistoryTable() const { return m_t.history; }
+
+private:
+    static const SFileTexts& Texts();
+    void WriteExportRows(std::string& bytes) const;
+
+    STlsTables m_t;
+    std::unique_ptr<CTlsMerger> m_pMerger;
+    CHistoryIndex m_historyIndex;
+    std::string m_errorText;
+};
