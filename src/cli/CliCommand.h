@@ -26,5 +26,6 @@ struct SCliCommand {
 // The table of commands (CommandTable.cpp): add a line there for a new command.
 const std::vector<SCliCommand>& CliCommands();
 
-// The whole program: "veskar [--home DIR] COMMAND ...". Answers the exit code.
+// The whole program: "veskar [--home DIR] COMMAND ...". argv holds the words after the program's own
+// name (main passes argv[1..]). Answers the exit code.
 int VeskarMain(const std::vector<std::string>& argv, CCliIo& io);

@@ -1,0 +1,123 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "app/CLogFile.h"
+#include "cli/CliCommand.h"
+#include "core/CUtility.h"
+
+namespace {
+
+void PrintUsage(std::ostream& out) {
+    out << "usage: veskar [--home DIR] COMMAND [ARGS...]\n"
+           "\n"
+           "Commands:\n";
+    for (const SCliCommand& command : CliCommands()) {
+        std::string name = command.name;
+        out << "  " << name << std::string(name.size() < 12 ? 12 - name.size() : 1, ' ') << command.summary
+            << "\n";
+    }
+    out << "\n"
+           "Options:\n"
+           "  --home DIR  the program folder: reference files, VskSetting.ini and CheckOut/ live there\n"
+           "              (default: $VESKAR_HOME, else the folder of the veskar program)\n"
+           "  -h, --help  show this help\n"
+           "\n"
+           "Run \"veskar COMMAND --help\" for the options of a command.\n"
+           "Exit status: 0 success, 1 failure, 2 usage error.\n";
+}
+
+const SCliCommand* FindCommand(const std::string& name) {
+    for (const SCliCommand& command : CliCommands()) {
+        if (name == command.name) return &command;
+    }
+    return nullptr;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Puts the home folder in place for one run and gives the previous one back afterwards, so that
+// in-process runs (the tests) do not leak into each other.
+class CHomeScope {
+public:
+    explicit CHomeScope(const std::string& home) : m_previous(TheUtility().GetProgramFolder()) {
+        if (!home.empty()) TheUtility().SetProgramFolder(home);
+    }
+    ~CHomeScope() { TheUtility().SetProgramFolder(m_previous); }
+
+private:
+    std::string m_previous;
+};
+
+// The run's activity log: opened in the home's CheckOut/LOGS, framed by the START and END lines.
+class CRunLog {
+public:
+    explicit CRunLog(CCliIo& io) : m_previous(GetLogSink()) {
+        if (!m_log.OpenLog()) {
+            io.err << "veskar: warning: cannot open the activity log: " << m_log.GetError() << "\n";
+            return;
+        }
+        SetLogSink(&m_log);
+        m_log.WriteStartLines();
+    }
+    ~CRunLog() {
+        if (!m_log.IsOpen()) return;
+        m_log.WriteEndLines();
+        SetLogSink(m_previous);
+    }
+
+private:
+    CLogFile m_log;
+    ILogSink* m_previous;
+};
+
+} // namespace
+
+int VeskarMain(const std::vector<std::string>& argv, CCliIo& io) {
+    std::string home;
+    if (const char* env = getenv("VESKAR_HOME"); env != nullptr) home = env;
+    size_t i = 0;
+    for (; i < argv.size(); ++i) {
+        const std::string& a = argv[i];
+        if (a == "--help" || a == "-h") {
+            PrintUsage(io.out);
+            return kExitOk;
+        }
+        if (a == "--home") {
+            if (i + 1 >= argv.size()) {
+                io.err << "veskar: --home needs a folder\n";
+                return kExitUsage;
+            }
+            home = argv[++i];
+        } else if (a.rfind("--home=", 0) == 0) {
+            home = a.substr(7);
+        } else if (!a.empty() && a[0] == '-') {
+            io.err << "veskar: unknown option " << a << "\n\n";
+            PrintUsage(io.err);
+            return kExitUsage;
+        } else {
+            break;
+        }
+    }
+    if (i >= argv.size()) {
+        PrintUsage(io.err);
+        return kExitUsage;
+    }
+    const SCliCommand* command = FindCommand(argv[i]);
+    if (command == nullptr) {
+        io.err << "veskar: unknown command \"" << argv[i] << "\"\n\n";
+        PrintUsage(io.err);
+        return kExitUsage;
+    }
+    if (!home.empty() && !IsFolder(home)) {
+        io.err << "veskar: the home folder " << home << " does not exist\n";
+        return kExitFailure;
+    }
+    CHomeScope homeScope(home);
+    std::vector<std::string> args(argv.begin() + static_cast<long>(i) + 1, argv.end());
+    CRunLog runLog(io);
+    return command->fn(args, io);
+}
