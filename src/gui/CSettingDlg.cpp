@@ -1,0 +1,50 @@
+#include "gui/CSettingDlg.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/CSetting.h"
+
+CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("환경설정"));
+    m_nDetailSearch = CSetting::DetailSearch();
+    m_nEndClose = CSetting::EndClose();
+
+    auto* group = new QGroupBox(QStringLiteral("환경설정"), this);
+    m_pEndClose = new QCheckBox(QStringLiteral("점검 완료 후 종료하기"), group);
+    m_pEndClose->setObjectName("Check1012");
+    m_pDetailSearch = new QCheckBox(QStringLiteral("정밀 점검"), group);
+    m_pDetailSearch->setObjectName("Check1013");
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(m_pEndClose);
+    groupLayout->addWidget(m_pDetailSearch);
+
+    m_pSave = new QPushButton(QStringLiteral("저 장"), this);
+    m_pSave->setDefault(true);
+    m_pCancel = new QPushButton(QStringLiteral("취 소"), this);
+    connect(m_pSave, &QPushButton::clicked, this, &CSettingDlg::accept);
+    connect(m_pCancel, &QPushButton::clicked, this, &CSettingDlg::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_pSave);
+    buttons->addWidget(m_pCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+
+    // Any non-zero value counts as on, as the readers of these keys take it.
+    m_pEndClose->setChecked(m_nEndClose != 0);
+    m_pDetailSearch->setChecked(m_nDetailSearch != 0);
+}
+
+void CSettingDlg::accept() {
+    m_nEndClose = m_pEndClose->isChecked() ? 1 : 0;
+    m_nDetailSearch = m_pDetailSearch->isChecked() ? 1 : 0;
+    // A failed write is not reported: the next reader simply finds the old values.
+    CSetting::Save(m_nDetailSearch, m_nEndClose);
+    QDialog::accept();
+}

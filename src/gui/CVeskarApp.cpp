@@ -1,0 +1,80 @@
+#include "gui/CVeskarApp.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+
+#include "app/CLogFile.h"
+#include "app/CWorkFolders.h"
+#include "core/CUtility.h"
+#include "doc/CVeskar5Doc.h"
+#include "gui/CFormView.h"
+#include "gui/CJoinView.h"
+#include "gui/CMainFrame.h"
+#include "gui/CMessageBox.h"
+#include "gui/CResultView.h"
+#include "gui/CSearchView.h"
+
+namespace {
+
+// Korean texts need a font that holds them; the desktop may not default to one.
+void UseKoreanFont() {
+    const QString family = QStringLiteral("NanumGothic");
+    if (!QFontDatabase::families().contains(family)) {
+        return;
+    }
+    QFont font = QApplication::font();
+    font.setFamily(family);
+    QApplication::setFont(font);
+}
+
+} // namespace
+
+CVeskarApp::CVeskarApp(const std::string& lockFolder) : m_lock(lockFolder) {}
+
+CVeskarApp::~CVeskarApp() {
+    m_pFrame.reset();
+    if (GetLogSink() == &TheLogFile()) {
+        SetLogSink(nullptr);
+    }
+}
+
+bool CVeskarApp::InitInstance() {
+    UseKoreanFont();
+    if (!m_lock.Acquire()) {
+        CMessageBox::Show(nullptr, QStringLiteral("이미 실행되고 있습니다."));
+        return false;
+    }
+    OpenLog();
+    m_pDoc = std::make_unique<CVeskar5Doc>();
+    m_pFrame = std::make_unique<CMainFrame>(*m_pDoc);
+    CreateViews();
+    m_pFrame->setWindowTitle(QString::fromStdString(CUtility::LoadText(CUtility::kIdsAppTitle)));
+    m_pFrame->show();
+    CWorkFolders::MakeCheckOut();
+    return true;
+}
+
+// The program goes on without a log when it cannot be opened. Only a file that cannot be opened in an
+// existing folder is worth a message; a folder that cannot be made stays silent.
+void CVeskarApp::OpenLog() {
+    if (TheLogFile().OpenLog()) {
+        SetLogSink(&TheLogFile());
+        return;
+    }
+    if (QFileInfo(QString::fromStdString(CWorkFolders::Logs())).isDir()) {
+        CMessageBox::Show(nullptr, QString::fromStdString(TheLogFile().GetError()));
+    }
+}
+
+// The scan view comes with the frame and is shown first; the other two wait hidden.
+void CVeskarApp::CreateViews() {
+    CFormView* views[] = {new CSearchView(*m_pDoc), new CJoinView(*m_pDoc), new CResultView(*m_pDoc)};
+    for (CFormView* view : views) {
+        m_pFrame->AddView(view);
+    }
+    for (CFormView* view : views) {
+        view->OnInitialUpdate();
+    }
+}

@@ -1,0 +1,55 @@
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/CUtility.h"
+#include "gui/CVeskarApp.h"
+
+namespace {
+
+const char* const kUsage = "usage: veskar-gui [--home DIR]\n"
+                           "  --home DIR   use DIR instead of the program folder for VskSetting.ini,\n"
+                           "               the reference files and CheckOut/ (also VESKAR_HOME)\n";
+
+// --home DIR (or --home=DIR) wins over VESKAR_HOME; answers 2 on a usage error, -1 to go on.
+int ApplyHome(int argc, char** argv) {
+    std::string home;
+    if (const char* env = getenv("VESKAR_HOME"); env && *env) {
+        home = env;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            fputs(kUsage, stdout);
+            return 0;
+        }
+        if (strncmp(argv[i], "--home=", 7) == 0) {
+            home = argv[i] + 7;
+        } else if (strcmp(argv[i], "--home") == 0) {
+            if (i + 1 >= argc) {
+                fputs(kUsage, stderr);
+                return 2;
+            }
+            home = argv[++i];
+        }
+    }
+    if (!home.empty()) {
+        TheUtility().SetProgramFolder(home);
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (int exitCode = ApplyHome(argc, argv); exitCode >= 0) {
+        return exitCode;
+    }
+    QApplication application(argc, argv);
+    CVeskarApp veskar;
+    if (!veskar.InitInstance()) {
+        return 1;
+    }
+    return application.exec();
+}
