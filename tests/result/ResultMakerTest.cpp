@@ -1,0 +1,124 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "collect/CTlsFile.h"
+#include "core/CMultiTable.h"
+#include "core/CSingleTable.h"
+#include "result/CResultMaker.h"
+#include "result/CRstFile.h"
+#include "RstTestKit.h"
+#include "support/TempDir.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+// Two packages, five products, one registry program and one added program, on three PCs of which PCs 0
+// and 2 are brand PCs. Product 0 is the operating system, product 3 a font.
+class ResultMakerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_tls.GetHeaderTable()->AddRowText("1", "\t");
+        Add(m_tls.GetPackageTable(), {"101\tMicrosoft\tOffice (Standard)\t450000\t2", "102\tAdobe\tSuite\t900000\t1"});
+        Add(m_tls.GetSwTable(), {
+            "0\t1\tMS\tWindows\t-\t-\tMicrosoft\tWindows XP Professional\t150000\t3",
+            "17\t1\tHNC\tHwp\t6\tHwp.exe\t한글과컴퓨터\t한글 2005\t200000\t2",
+            "18\t1\tA\tB\t1\tb.exe\tAcme\tBee\t10\t1",
+            "0\t1\tF\tFont\t1\tgulim.TTC\tFontCo\tGulim\t0\t3",
+            "0\t2\tApple\tMac OS X\t-\t-\tApple\tMac OS X\t0\t1",
+        });
+        Add(m_tls.GetKeyTable(), {"Key Co\tKey Tool\t2.0\tkey.exe\t1"});
+        Add(m_tls.GetAddTable(), {"Hand Co\tHand Tool\t3.0\thand.exe\t1"});
+        Add(m_tls.GetUserTable(), {"영업부\tPC-01\tkim\tIntel\tXP\t0\t-", "영업부\tPC-02\tlee\tIntel\tXP\t1\t-",
+                                   "개발부\tPC-03\tpark\tAMD\tXP\t0\tM-3"});
+        Add(m_tls.GetHistoryTable(), {
+            "1\t0\t0\t-\tC:\\WINDOWS", "1\t0\t1\t-\tC:\\WINDOWS", "1\t0\t2\t-\tC:\\WINDOWS",
+            "0\t0\t0\twinword.exe\tC:\\Office", "0\t0\t0\texcel.exe\tC:\\Office", "0\t0\t1\twinword.exe\tC:\\Office",
+            "1\t1\t0\thwp.exe\tC:\\HNC", "1\t1\t2\thwp.exe\tC:\\HNC",
+            "1\t2\t1\tb.exe\tC:\\B",
+            "1\t3\t0\t-\tC:\\Fonts", "1\t3\t1\t-\tC:\\Fonts", "1\t3\t2\t-\tC:\\Fonts",
+            "1\t4\t2\t-\t/System",
+            "0\t1\t2\tps.exe\tC:\\Adobe",
+            "2\t0\t1\tkey.exe\tC:\\Key",
+            "3\t0\t2\thand.exe\tC:\\Hand",
+        });
+    }
+
+    static void Add(CMultiTable* table, const std::vector<std::string>& rows) {
+        for (const std::string& row : rows) ASSERT_GE(table->AddRowText(row, "\t"), 0) << row;
+    }
+
+    CTlsFile m_tls;
+    CRstFile m_rst;
+};
+
+TEST_F(ResultMakerTest, TheListNumbersRowsAcrossTheFourLists) {
+    std::vector<SProgramRow> rows = CResultMaker::ListRows(m_tls);
+    ASSERT_EQ(rows.size(), 9u);
+    std::string kinds;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].seq, static_cast<int>(i) + 1);
+        kinds += rows[i].kind;
+    }
+    EXPECT_EQ(kinds, "001111123");
+    SProgramRow row;
+    ASSERT_TRUE(CResultMaker::RowOfSequence(m_tls, 5, row));
+    EXPECT_EQ(row.kind, "1");
+    ASSERT_TRUE(CResultMaker::RowOfSequence(m_tls, 9, row));
+    EXPECT_EQ(row.kind, "3");
+    EXPECT_FALSE(CResultMaker::RowOfSequence(m_tls, 10, row));
+    EXPECT_FALSE(CResultMaker::RowOfSequence(m_tls, 0, row));
+}
+
+TEST_F(ResultMakerTest, EveryKindBecomesAProgramWithItsHistory) {
+    ASSERT_EQ(CResultMaker::Make(m_tls, CResultMaker::ListRows(m_tls), m_rst), 9);
+    EXPECT_TRUE(m_rst.IsLoaded());
+    EXPECT_FALSE(m_rst.IsSaved());
+    EXPECT_EQ(Rows(m_rst.GetUserTable()), Rows(m_tls.GetUserTable()));
+    std::vector<std::vector<std::string>> sw = Rows(m_rst.GetSwTable());
+    ASSERT_EQ(sw.size(), 9u);
+    EXPECT_THAT(sw[0], ElementsAre("101", "0", "1", "Microsoft", "Office (Standard)", "-", "-", "2", "0", "450000",
+                                   "2", "N"));
+    // The operating system on three PCs, two of them brand PCs that come with a licence.
+    EXPECT_THAT(sw[2], ElementsAre("0", "1", "1", "Microsoft", "Windows XP Professional", "-", "-", "3", "2",
+                                   "150000", "3", "N"));
+    EXPECT_THAT(sw[3], ElementsAre("17", "1", "1", "한글과컴퓨터", "한글 2005", "6", "Hwp.exe", "2", "0", "200000",
+                                   "2", "N"));
+    EXPECT_EQ(sw[5][CRstFile::kSwRightCnt], "0");   // a font is no operating system
+    EXPECT_EQ(sw[6][CRstFile::kSwRightCnt], "1");   // a Macintosh system on a brand PC
+    EXPECT_THAT(sw[7], ElementsAre("0", "2", "1", "Key Co", "Key Tool", "2.0", "key.exe", "1", "0", "0", "1", "N"));
+    EXPECT_THAT(sw[8], ElementsAre("0", "3", "1", "Hand Co", "Hand Tool", "3.0", "hand.exe", "1", "0", "0", "1", "N"));
+
+    std::vector<std::vector<std::string>> history = Rows(m_rst.GetHistoryTable());
+    ASSERT_EQ(history.size(), 16u);
+    EXPECT_THAT(history[0], ElementsAre("0", "0", "winword.exe", "C:\\Office", "N"));
+    EXPECT_THAT(history[2], ElementsAre("0", "1", "winword.exe", "C:\\Office", "N"));
+    EXPECT_THAT(history[3], ElementsAre("1", "2", "ps.exe", "C:\\Adobe", "N"));
+    EXPECT_THAT(history[15], ElementsAre("8", "2", "hand.exe", "C:\\Hand", "N"));
+}
+
+TEST_F(ResultMakerTest, ChosenRowsAreTakenInTheOrderGivenAndKeepEveryPc) {
+    // The list sorted some way, rows 008 and 005 ticked: the registry program, then product row 2.
+    int made = CResultMaker::Make(m_tls, {{8, "2"}, {5, "1"}, {1, "1"}, {99, "3"}, {3, "9"}}, m_rst);
+    EXPECT_EQ(made, 2); // a row before its list, past its list or of no kind is left out
+    EXPECT_EQ(m_rst.GetSwTable()->GetCell(0, "PRODUCT"), "Key Tool");
+    EXPECT_EQ(m_rst.GetSwTable()->GetCell(1, "PRODUCT"), "Bee");
+    EXPECT_THAT(Rows(m_rst.GetHistoryTable()),
+                ElementsAre(ElementsAre("0", "1", "key.exe", "C:\\Key", "N"), ElementsAre("1", "1", "b.exe", "C:\\B", "N")));
+    EXPECT_EQ(m_rst.GetUserTable()->GetCount(), 3);
+}
+
+TEST_F(ResultMakerTest, AMadeResultSavesAndLoadsWithItsFoundCounts) {
+    std::vector<int> progress;
+    CResultMaker::Make(m_tls, CResultMaker::ListRows(m_tls), m_rst, [&](int done) { progress.push_back(done); });
+    EXPECT_EQ(progress.size(), 9u);
+    EXPECT_EQ(progress.back(), 9);
+    TempDir dir;
+    ASSERT_TRUE(m_rst.Save(dir / "made.rst"));
+    CRstFile again;
+    ASSERT_TRUE(again.Load(dir / "made.rst"));
+    EXPECT_EQ(Rows(again.GetSwTable()), Rows(m_rst.GetSwTable()));
+    EXPECT_EQ(Rows(again.GetHistoryTable()), Rows(m_rst.GetHistoryTable()));
+}
+
+} // namespace
