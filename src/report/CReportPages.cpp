@@ -1,0 +1,371 @@
+#include "report/CReportPages.h"
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "core/CDataFile.h"
+#include "core/CDataTable.h"
+#include "core/CUtility.h"
+
+namespace {
+
+const char* const kSheetTitle = "SW 점검결과 확인표";
+const char* const kBySwTitle = "SW별 사용현황";
+const char* const kByPcTitle = "PC별 사용현황";
+
+const char* const kCommentStyle =
+    "  .comment { font-family: '굴림'; font-size: 12pt; line-height: 15pt; color: #000000; }";
+const char* const kTotalStyle = "  .total { font-family: '굴림'; font-size: 15pt; line-height: 20pt; "
+                                "color: #000000; font-weight: bold; }";
+const char* const kBody = "<body bgcolor='#FFFFFF' text='#000000' cellspacing='0' cellpadding='0'><center>";
+
+const char* const kHeaderTableOpen = "<table width='100%' cellspacing='0' cellpadding='0' border='1' "
+                                     "bordercolordark='white' bordercolorlight='black' bgcolor='#E6E6FA'>";
+const char* const kDataTableOpen = "<table width='100%' cellspacing='0' cellpadding='0' border='1' "
+                                   "bordercolordark='white' bordercolorlight='black'>";
+const char* const kSpacer = "<table width='100%' cellspacing='0' cellpadding='0' border='0'><tr><td "
+                            "align='center' height='10'> </td></tr></table><br>";
+const char* const kFullWidthPercent = "％";
+
+std::string Num(long long n) { return std::to_string(n); }
+
+// The page head shared by all reports: the report's own opening, the styles, the body and the title box.
+std::string PageHead(const std::string& opening, const std::string& furtherStyles, const std::string& title) {
+    std::string head = opening;
+    head += "<meta http-equiv='Content-Type' content='text/html; charset=euc-kr'>";
+    head += "<style>";
+    head += "  td { font-size: 10pt; line-height: 15pt; word-break:break-all; }";
+    head += "  .title { font-family: '굴림'; font-size: 22pt; line-height: 25pt; color: #000000; "
+            "font-weight: bold; border-bottom-width:3; border-bottom-style:double; border-color:black;}";
+    head += furtherStyles;
+    head += "</style>";
+    head += "</head>";
+    head += kBody;
+    head += "<table width='100%' height='60' cellspacing='0' cellpadding='0' style='border:1px solid #000000'>";
+    head += "  <tr>";
+    head += "    <td align='center' colspan='4'>";
+    head += "      <table border='0' cellspacing='0' cellpadding='0'>";
+    head += "        <tr><td class='title'>&nbsp;" + title + "&nbsp;</td></tr>";
+    head += "      </table>";
+    head += "    </td>";
+    head += "  </tr>";
+    head += "</table><br>";
+    return head;
+}
+
+std::string HeaderTable(const std::string& cells) {
+    return std::string(kHeaderTableOpen) + "  <tr>" + cells + "  </tr>" + "</table>";
+}
+
+// Grouped amount; a negative amount (more licences than installations in a hand-made file) keeps its
+// sign in front instead of being cut into groups with it.
+std::string Money(double x) {
+    if (x < 0) return "-" + CUtility::GroupThousands(-x);
+    return CUtility::GroupThousands(x);
+}
+
+std::string Cell(const CDataTable& table, int row, const std::string& column) {
+    return CReportPages::Escape(table.GetCell(row, column));
+}
+
+std::string PriceCell(const std::string& text) {
+    return "    <td width='10%' align='right' style='font-size:8pt'>" + text + "&nbsp;</td>";
+}
+
+std::string TotalLine(int pcs, int programs, long long installed) {
+    return "총 " + Num(pcs) + "대 PC " + Num(programs) + "종 SW " + Num(installed) + "개";
+}
+
+} // namespace
+
+CReportPages::CReportPages(CDataFile& rst)
+    : m_baseInfo(rst.FindTable("#BASEINFO")), m_userInfo(rst.FindTable("#USERINFO")),
+      m_swList(rst.FindTable("#SWLIST")), m_history(rst.FindTable("#PCHISTORY")) {}
+
+bool CReportPages::IsValid() const { return m_userInfo && m_swList && m_history; }
+
+std::string CReportPages::NbspIfDash(const std::string& value, int n) {
+    if (value != "-") return value;
+    std::string out;
+    for (int i = 0; i < n; ++i) out += "&nbsp;";
+    return out;
+}
+
+std::string CReportPages::Escape(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string CReportPages::ResultSheet(bool withPrices) const {
+    if (!IsValid()) return {};
+    std::string page = PageHead(std::string("<html><head><title>") + kSheetTitle + " - Veskar</title>",
+                                kCommentStyle, kSheetTitle);
+    if (withPrices) {
+        page += "<table width='100%' cellspacing='0' cellpadding='0'>";
+        page += "  <tr>";
+        page += "    <td>";
+        page += "      <td>&nbsp;<font color='red'>※ 프로그램의 가격은 인터넷을 참고하였으며, 저작권사의 "
+                "가격정책에 따라 변경 될 수 있습니다.</font></td>";
+        page += "    </td>";
+        page += "  </tr>";
+        page += "</table>";
+        page += HeaderTable("    <td width='7%' height='50' align='center'>번호</td>"
+                            "    <td width='30%' align='center'>SW명</td>"
+                            "    <td width='22%' align='center'>저작사</td>"
+                            "    <td width='7%' align='center'>설치</td>"
+                            "    <td width='7%' align='center'>정품</td>"
+                            "    <td width='7%' align='center'>복제</td>"
+                            "    <td width='10%' align='center'>소비자가</td>"
+                            "    <td width='10%' align='center'>합계</td>");
+    } else {
+        page += HeaderTable("    <td width='8%' height='50' align='center'>번호</td>"
+                            "    <td width='40%' align='center'>SW명</td>"
+                            "    <td width='25%' align='center'>저작사</td>"
+                            "    <td width='9%' align='center'>설치</td>"
+                            "    <td width='9%' align='center'>정품</td>"
+                            "    <td width='9%' align='center'>복제</td>");
+    }
+    page += kDataTableOpen;
+    AppendSheetRows(page, withPrices);
+    page += kSpacer;
+    page += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>";
+    page += "  <tr><td width='100%' height='30' align='center' colspan='3' class='comment'><b>위 점검결과가 "
+            "틀림없음을 확인합니다.</b></td></tr>";
+    page += "  <tr><td width='100%' height='30' align='center' colspan='3' class='comment'><b>200　년　　　월"
+            "　　　일</b></td></tr>";
+    page += "</table><br>";
+    AppendSignatures(page);
+    return page;
+}
+
+// The program rows, the totals row and the ratio row of the result sheet.
+void CReportPages::AppendSheetRows(std::string& page, bool withPrices) const {
+    const CDataTable& sw = *m_swList;
+    const char* numberCell = withPrices ? "    <td width='7%' height='30' align='center'>"
+                                        : "    <td width='8%' height='30' align='center'>";
+    const char* productCell = withPrices ? "    <td width='30%' align='center'>" : "    <td width='40%' align='center'>";
+    const char* companyCell = withPrices ? "    <td width='22%' align='center'>" : "    <td width='25%' align='center'>";
+    const char* countCell = withPrices ? "    <td width='7%' align='center'>" : "    <td width='9%' align='center'>";
+    long long installedSum = 0;
+    long long genuineSum = 0;
+    double amountSum = 0;
+    for (int i = 0; i < sw.GetCount(); ++i) {
+        const int installed = CUtility::ToInt(sw.GetCell(i, "INSTALL_CNT"));
+        const int genuine = CUtility::ToInt(sw.GetCell(i, "RIGHT_CNT"));
+        const int copies = installed - genuine;
+        installedSum += installed;
+        genuineSum += genuine;
+        page += "  <tr>";
+        page += numberCell + Num(i + 1) + "</td>";
+        page += productCell + Cell(sw, i, "PRODUCT") + "</td>";
+        page += companyCell + Cell(sw, i, "COMPANY") + "</td>";
+        page += countCell + Num(installed) + "</td>";
+        page += countCell + Num(genuine) + "</td>";
+        page += countCell + Num(copies) + "</td>";
+        if (withPrices) {
+            // A price that is not a number prints "-" and leaves the amount sum alone, rather than
+            // printing -1 and subtracting the copies from the sum.
+            const double price = CUtility::ToDouble(sw.GetCell(i, "PRICE"));
+            if (price < 0) {
+                page += PriceCell("-") + PriceCell("-");
+            } else {
+                const double amount = copies * price;
+                amountSum += amount;
+                page += PriceCell(Money(price)) + PriceCell(Money(amount));
+            }
+        }
+        page += "  </tr>";
+    }
+    page += "  <tr>";
+    page += "    <td height='30' align='center' colspan='2'><b>합 계</b></td>";
+    page += "    <td align='center'><b>" + TotalLine(m_userInfo->GetCount(), sw.GetCount(), installedSum) + "</b></td>";
+    page += "    <td align='center'><b>" + Num(installedSum) + "</b></td>";
+    page += "    <td align='center'><b>" + Num(genuineSum) + "</b></td>";
+    page += "    <td align='center'><b>" + Num(installedSum - genuineSum) + "</b></td>";
+    if (withPrices) page += "    <td colspan='2' align='center'><b>" + Money(amountSum) + "</b></td>";
+    page += "  </tr>";
+    page += "  <tr>";
+    page += "    <td height='30' align='center' colspan='3' class='comment'><b>비 율</b></td>";
+    page += "    <td align='center' class='comment'>&nbsp;</td>";
+    const long long genuineRate = installedSum > 0 ? genuineSum * 100 / installedSum : 0;
+    const long long copyRate = installedSum > 0 ? 100 - genuineRate : 0;
+    page += "    <td align='center' class='comment'><b>" + Num(genuineRate) + kFullWidthPercent + "</b></td>";
+    page += "    <td align='center' class='comment'><b>" + Num(copyRate) + kFullWidthPercent + "</b></td>";
+    if (withPrices) page += "    <td colspan='2' align='center' class='comment'>&nbsp;</td>";
+    page += "  </tr>";
+    page += "</table>";
+}
+
+// A value of the company row; a result without that row gets empty cells instead of error texts.
+std::string CReportPages::BaseInfo(const std::string& column) const {
+    if (!m_baseInfo || m_baseInfo->GetCount() == 0) return NbspIfDash("-", 1);
+    return NbspIfDash(Escape(m_baseInfo->GetCell(0, column)), 1);
+}
+
+void CReportPages::AppendSignatures(std::string& page) const {
+    page += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>";
+    page += "  <tr>";
+    page += "    <td align='center'>";
+    page += "      <table  cellspacing='0' cellpadding='0' border='0'>";
+    page += "        <tr>";
+    page += "          <td width='80' height='30' class='comment'><b>점 검 자</b></td><td "
+            "width='60'>점검부서</td><td width='10'>:</td>";
+    page += "          <td width='200'>" + BaseInfo("CORP_NAME") + "</td>";
+    page += "          <td width='100'>&nbsp;</td>";
+    page += "        </tr>";
+    page += "        <tr>";
+    page += "          <td height='30' class='comment'>&nbsp;</td><td>점검자명</td><td>:</td>";
+    page += "          <td>" + BaseInfo("CEO_NAME") + "</td>";
+    page += "          <td>(서명 또는 인)</td>";
+    page += "        </tr>";
+    page += "        <tr>";
+    page += "          <td height='30' class='comment'><b>확 인 자</b></td><td>확인부서</td><td>:</td>";
+    page += "          <td>" + BaseInfo("IDENTIFIER_POSITION") + "</td>";
+    page += "          <td>&nbsp;</td>";
+    page += "        </tr>";
+    page += "        <tr>";
+    page += "          <td height='30'>&nbsp;</td><td>확인자명</td><td>:</td>";
+    page += "          <td>" + BaseInfo("IDENTIFIER_NAME") + "</td>";
+    page += "          <td>(서명 또는 인)</td>";
+    page += "        </tr>";
+    page += "      </table>";
+    page += "    </td>";
+    page += "  </tr>";
+    page += "</table>";
+    page += "</center></body></html>";
+}
+
+std::string CReportPages::UsageBySw() const {
+    if (!IsValid()) return {};
+    std::string page = PageHead(std::string("<html><head><title>") + kBySwTitle + " - Veskar</title>",
+                                std::string(kCommentStyle) + kTotalStyle, kBySwTitle);
+    page += HeaderTable("    <td width='10%' height='50' align='center'>순번</td>"
+                        "    <td width='30%' align='center'>저작사명</td>"
+                        "    <td width='35%' align='center'>프로그램명</td>"
+                        "    <td width='15%' align='center'>설치수량</td>"
+                        "    <td width='10%' align='center'>비고</td>");
+    page += kDataTableOpen;
+    const CDataTable& sw = *m_swList;
+    long long installedSum = 0;
+    for (int i = 0; i < sw.GetCount(); ++i) {
+        const int installed = CUtility::ToInt(sw.GetCell(i, "INSTALL_CNT"));
+        installedSum += installed;
+        std::string remark;
+        if (sw.GetCell(i, "STATUS") == "1") {
+            remark = CUtility::GetCategoryLabel(sw.GetCell(i, "GUBUN"), sw.GetCell(i, "DB_ID"),
+                                                sw.GetCell(i, "ORIGINAL_FILE"));
+        }
+        if (remark.empty()) remark = "&nbsp;";
+        page += "  <tr>";
+        page += "    <td width='10%' height='30' align='center'>" + Num(i + 1) + "</td>";
+        page += "    <td width='30%' align='center'>" + Cell(sw, i, "COMPANY") + "</td>";
+        page += "    <td width='35%' align='center'>" + Cell(sw, i, "PRODUCT") + "</td>";
+        page += "    <td width='15%' align='center'>" + Num(installed) + "</td>";
+        page += "    <td width='10%' align='center'>" + remark + "</td>";
+        page += "  </tr>";
+    }
+    page += "  <tr>";
+    page += "    <td height='50' align='center' colspan='5' class='total'>" +
+            TotalLine(m_userInfo->GetCount(), sw.GetCount(), installedSum) + "</td>";
+    page += "  </tr>";
+    page += "</table>";
+    page += kSpacer;
+    page += "</center></body></html>";
+    return page;
+}
+
+namespace {
+
+// Each PC's programs in history order, built in one pass over the history (a PC's list is what a
+// search of the whole history for that PC would give). A package is listed once per PC, any other
+// program once per history entry. Entries naming no PC or no program are left out.
+std::vector<std::vector<int>> ProgramsByPc(const CDataTable& users, const CDataTable& sw, const CDataTable& history) {
+    const int pcCount = users.GetCount();
+    const int swCount = sw.GetCount();
+    std::vector<bool> isPackage(swCount);
+    const int statusCol = sw.FindColumn("STATUS");
+    for (int p = 0; p < swCount && statusCol >= 0; ++p) isPackage[p] = (*sw.GetRow(p))[statusCol] == "0";
+
+    std::vector<std::vector<int>> lists(pcCount);
+    std::unordered_set<uint64_t> packagesSeen;
+    const int swCol = history.FindColumn("SW_ID");
+    const int pcCol = history.FindColumn("USERINFO_ID");
+    if (swCol < 0 || pcCol < 0) return lists;
+    for (int h = 0; h < history.GetCount(); ++h) {
+        const CStringArray& row = *history.GetRow(h);
+        const int u = CUtility::ToInt(row[pcCol]);
+        const int p = CUtility::ToInt(row[swCol]);
+        if (u < 0 || u >= pcCount || p < 0 || p >= swCount) continue;
+        if (isPackage[p] && !packagesSeen.insert((uint64_t(u) << 32) | uint32_t(p)).second) continue;
+        lists[u].push_back(p);
+    }
+    return lists;
+}
+
+} // namespace
+
+std::string CReportPages::UsageByPc() const {
+    if (!IsValid()) return {};
+    std::string page = PageHead(std::string("<html><head><title>") + kByPcTitle + " - Veskar</title>",
+                                kTotalStyle, kByPcTitle);
+    page += HeaderTable("    <td width='10%' height='50' align='center'>PC명<br>(그룹명)</td>"
+                        "    <td width='10%' align='center'>사용자명</td>"
+                        "    <td width='25%' align='center'>저작사</td>"
+                        "    <td width='35%' align='center'>SW명</td>");
+    page += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>";
+    page += "\t<tr><td align='center' height='5' colspan='4'> </td></tr>";
+    page += "</table>";
+    const CDataTable& users = *m_userInfo;
+    const CDataTable& sw = *m_swList;
+    const std::vector<std::vector<int>> lists = ProgramsByPc(users, sw, *m_history);
+    long long grandTotal = 0;
+    for (int u = 0; u < users.GetCount(); ++u) {
+        const std::vector<int>& programs = lists[u];
+        if (programs.empty()) continue;
+        const std::string n = Num(programs.size());
+        page += kDataTableOpen;
+        page += "  <tr>";
+        page += "    <td width='10%' align='center' height='30' rowspan='" + n + "'>" + Cell(users, u, "PC_NAME") +
+                "<br>(" + Cell(users, u, "GROUP_NAME") + ")</td>";
+        page += "    <td width='10%' align='center' rowspan='" + n + "'>" + Cell(users, u, "USER_NAME") + "</td>";
+        page += "    <td width='25%' align='center'>" + Cell(sw, programs[0], "COMPANY") + "</td>";
+        page += "    <td width='35%' align='center'>" + Cell(sw, programs[0], "PRODUCT") + "</td>";
+        page += "  </tr>";
+        for (size_t k = 1; k < programs.size(); ++k) {
+            page += "  <tr>";
+            page += "    <td align='center'>" + Cell(sw, programs[k], "COMPANY") + "</td>";
+            page += "    <td align='center'>" + Cell(sw, programs[k], "PRODUCT") + "</td>";
+            page += "  </tr>";
+        }
+        page += "  <tr>";
+        page += "    <td height='30' colspan='4' align='center'><b>합 계 : " + n + " 개</b></td>";
+        page += "  </tr>";
+        page += "</table>";
+        page += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>";
+        page += "  <tr><td align='center' height='10'> </td></tr>";
+        page += "</table>";
+        grandTotal += programs.size();
+    }
+    page += "<br>";
+    page += "<table width='100%' cellspacing='0' cellpadding='0' style='border:1px solid #000000'  bgcolor='#E6E6FA'>";
+    page += "  <tr>";
+    page += "    <td height='40' align='center' class='total'>총 합계 : " + Num(grandTotal) + " 개</td>";
+    page += "  </tr>";
+    page += "</table>";
+    page += "</center>";
+    page += "</body>";
+    page += "</html>";
+    return page;
+}

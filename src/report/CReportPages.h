@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+
+class CDataFile;
+class CDataTable;
+
+// Builds the HTML report pages of a result (UTF-8 text, one line, no final line break) from the RST
+// tables as they are in memory: the result sheet with or without consumer prices, usage by program and
+// usage by PC. Deletion marks are not looked at, so a program deleted since the last save still prints.
+// Writing the pages to disk is CReportWriter's business.
+class CReportPages {
+public:
+    // Reads the tables of rst through FindTable; the object must outlive the pages built from it.
+    explicit CReportPages(CDataFile& rst);
+
+    // False when the file lacks one of the list sections (it is not a result).
+    bool IsValid() const;
+
+    // Each answers an empty text when the result is not valid.
+    std::string ResultSheet(bool withPrices) const;
+    std::string UsageBySw() const;
+    std::string UsageByPc() const;
+
+    // The value, or n times "&nbsp;" when it is "-", so that an absent value keeps its cell open.
+    static std::string NbspIfDash(const std::string& value, int n);
+    // Every value taken from the result goes through this: names come from executables and typing.
+    static std::string Escape(const std::string& value);
+
+private:
+    void AppendSheetRows(std::string& page, bool withPrices) const;
+    void AppendSignatures(std::string& page) const;
+    std::string BaseInfo(const std::string& column) const;
+
+    CDataTable* m_baseInfo = nullptr;
+    CDataTable* m_userInfo = nullptr;
+    CDataTable* m_swList = nullptr;
+    CDataTable* m_history = nullptr;
+};

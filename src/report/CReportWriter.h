@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+#include <vector>
+
+class CDataFile;
+
+// The four report pages, in the order the print dialog lists them.
+enum class EReportKind { ResultSheet, ResultSheetWithPrices, UsageBySw, UsageByPc };
+
+// Writes the report pages of a result into the result folder, each under its fixed name, CP949, as one
+// line. A page is written to a temporary file beside the target and renamed over it, so a failed write
+// leaves the previous page in place. Every operation answers the page's path, or an empty text when
+// nothing was written; GetLastError then says why (empty when the folder could not be made).
+class CReportWriter {
+public:
+    // The result folder of the program folder (CheckOut/RST).
+    explicit CReportWriter(CDataFile& rst);
+    CReportWriter(CDataFile& rst, std::string folder);
+
+    std::string WriteResultSheet(bool withPrices);
+    std::string WriteUsageBySw();
+    std::string WriteUsageByPc();
+    std::string Write(EReportKind kind);
+
+    const std::string& GetFolder() const { return m_folder; }
+    const std::string& GetLastError() const { return m_lastError; }
+
+    static std::string FileName(EReportKind kind);
+    static const std::vector<EReportKind>& AllKinds();
+    static std::string DefaultFolder();
+
+private:
+    std::string WritePage(EReportKind kind, const std::string& page);
+
+    CDataFile& m_rst;
+    std::string m_folder;
+    std::string m_lastError;
+};
