@@ -1,0 +1,107 @@
+#include <functional>
+#include <iomanip>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cli/CArgs.h"
+#include "cli/CliCommand.h"
+#include "core/CDataTable.h"
+#include "core/CLogSink.h"
+#include "core/CUtility.h"
+#include "doc/CVeskar5Doc.h"
+
+namespace {
+
+// Keeps the lines logged while one file loads, so the command can say why it failed, and passes them on
+// to the activity log as usual.
+class CKeepLines : public ILogSink {
+public:
+    CKeepLines() : m_next(GetLogSink()) { SetLogSink(this); }
+    ~CKeepLines() override { SetLogSink(m_next); }
+    CKeepLines(const CKeepLines&) = delete;
+    CKeepLines& operator=(const CKeepLines&) = delete;
+
+    void Write(const std::string& text) override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lines.push_back(text);
+        }
+        if (m_next) m_next->Write(text);
+    }
+    std::vector<std::string> Lines() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    ILogSink* m_next;
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+struct SCheckedFile {
+    const char* name;
+    std::function<CReferenceFile*(CVeskar5Doc&)> get;
+};
+
+// Prints one file's report; answers whether it loaded.
+bool CheckOne(CVeskar5Doc& doc, const SCheckedFile& checked, std::ostream& out) {
+    std::vector<std::string> logged;
+    CReferenceFile* file = nullptr;
+    {
+        CKeepLines keep;
+        file = checked.get(doc);
+        logged = keep.Lines();
+    }
+    if (!file) {
+        out << checked.name << ": FAILED\n";
+        for (const std::string& line : logged) out << "  " << line << "\n";
+        return false;
+    }
+    const std::string version = file->GetVersion();
+    out << checked.name << ": version " << (version.empty() ? "(none)" : version) << "\n";
+    for (const auto& table : file->GetTables()) {
+        const int rows = table->GetCount();
+        out << "  " << std::left << std::setw(12) << table->GetName() << std::right << std::setw(8) << rows
+            << (rows == 1 ? " row\n" : " rows\n");
+    }
+    // Rejected lines do not stop the program from using the file, but an author wants to see them.
+    for (const std::string& line : logged) out << "  rejected: " << line << "\n";
+    return true;
+}
+
+}  // namespace
+
+int RefdataCheck(const std::vector<std::string>& args, CCliIo& io) {
+    static const char* usage =
+        "usage: veskar refdata check\n\n"
+        "Loads checklist.dat, edition.dat, filter.dat and package.dat from the home folder as the program\n"
+        "does and prints, per file, its version and the row count of each section, with any line that was\n"
+        "rejected. A file that cannot be used prints why (the activity-log lines of the failure).\n"
+        "Exit status 1 when any file cannot be used.\n";
+    CArgs parsed(args, {}, {});
+    if (parsed.WantsHelp()) {
+        io.out << usage;
+        return kExitOk;
+    }
+    if (!parsed.Ok() || !parsed.Positional().empty()) {
+        io.err << (parsed.Ok() ? std::string("veskar refdata check: takes no arguments") : parsed.Error())
+               << "\n\n"
+               << usage;
+        return kExitUsage;
+    }
+    const std::vector<SCheckedFile> files = {
+        {CVeskar5Doc::kCheckListName, [](CVeskar5Doc& d) -> CReferenceFile* { return d.GetCheckList(); }},
+        {CVeskar5Doc::kEditionName, [](CVeskar5Doc& d) -> CReferenceFile* { return d.GetEdition(); }},
+        {CVeskar5Doc::kFilterName, [](CVeskar5Doc& d) -> CReferenceFile* { return d.GetFilter(); }},
+        {CVeskar5Doc::kPackageName, [](CVeskar5Doc& d) -> CReferenceFile* { return d.GetPackage(); }},
+    };
+    CVeskar5Doc doc;
+    int failed = 0;
+    for (const SCheckedFile& f : files) failed += CheckOne(doc, f, io.out) ? 0 : 1;
+    if (failed == 0) return kExitOk;
+    io.err << "veskar refdata check: " << failed << " of " << files.size() << " files in "
+           << TheUtility().GetProgramFolder() << " cannot be used\n";
+    return kExitFailure;
+}

@@ -1,0 +1,29 @@
+#include "doc/CVeskar5Doc.h"
+
+#include "core/CUtility.h"
+
+CVeskar5Doc::CVeskar5Doc() = default;
+
+CVeskar5Doc::~CVeskar5Doc() {
+    ReleaseCheckList();
+    ReleaseEdition();
+    ReleaseFilter();
+    ReleasePackage();
+    ReleaseTls();
+}
+
+std::string CVeskar5Doc::ProgramFile(const char* fileName) {
+    return TheUtility().GetProgramFolder() + fileName;
+}
+
+CCheckListFile* CVeskar5Doc::GetCheckList() { return GetReference(m_pCheckList, kCheckListName); }
+CEditionFile* CVeskar5Doc::GetEdition() { return GetReference(m_pEdition, kEditionName); }
+CFilterFile* CVeskar5Doc::GetFilter() { return GetReference(m_pFilter, kFilterName); }
+CPackageFile* CVeskar5Doc::GetPackage() { return GetReference(m_pPackage, kPackageName); }
+CTlsFile* CVeskar5Doc::GetTls() { return GetWorking(m_pTls); }
+
+void CVeskar5Doc::ReleaseCheckList() { m_pCheckList.reset(); }
+void CVeskar5Doc::ReleaseEdition() { m_pEdition.reset(); }
+void CVeskar5Doc::ReleaseFilter() { m_pFilter.reset(); }
+void CVeskar5Doc::ReleasePackage() { m_pPackage.reset(); }
+void CVeskar5Doc::ReleaseTls() { m_pTls.reset(); }

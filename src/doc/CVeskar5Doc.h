@@ -1,0 +1,73 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "collect/CTlsFile.h"
+#include "refdata/CCheckListFile.h"
+#include "refdata/CEditionFile.h"
+#include "refdata/CFilterFile.h"
+#include "refdata/CPackageFile.h"
+
+// The one owner of every file object: the four reference files and the current working files.
+//
+// A reference file is created and loaded from the program folder on first request. When the load fails
+// the object is dropped and nothing is remembered, so the next request tries the disk again: a file that
+// is placed (or replaced by the update) later is picked up without a restart. A releaser deletes the
+// object; the next getter makes a fresh one.
+//
+// The getters take no lock. Whoever hands an object to another thread keeps the main thread away from
+// the document meanwhile (the scan and the update wait in a modal dialog).
+class CVeskar5Doc {
+public:
+    CVeskar5Doc();
+    ~CVeskar5Doc();
+    CVeskar5Doc(const CVeskar5Doc&) = delete;
+    CVeskar5Doc& operator=(const CVeskar5Doc&) = delete;
+
+    CCheckListFile* GetCheckList();
+    CEditionFile* GetEdition();
+    CFilterFile* GetFilter();
+    CPackageFile* GetPackage();
+    void ReleaseCheckList();
+    void ReleaseEdition();
+    void ReleaseFilter();
+    void ReleasePackage();
+    CTlsFile* GetTls();
+    void ReleaseTls();
+
+    // The working files come here as their classes arrive, each the same three lines:
+    //   CIptFile* GetIpt(); void ReleaseIpt();   (scan)      field m_pIpt
+    //   CTlsFile* GetTls(); void ReleaseTls();   (collect)   field m_pTls
+    //   CRstFile* GetRst(); void ReleaseRst();   (result)    field m_pRst
+    // A working getter creates an empty object when the field is empty and loads nothing:
+    //   return GetWorking(m_pIpt);
+    // and the destructor releases it with the others.
+
+    // The file names of the reference files in the program folder.
+    static constexpr const char* kCheckListName = "checklist.dat";
+    static constexpr const char* kEditionName = "edition.dat";
+    static constexpr const char* kFilterName = "filter.dat";
+    static constexpr const char* kPackageName = "package.dat";
+
+private:
+    template <class T>
+    static T* GetReference(std::unique_ptr<T>& field, const char* fileName) {
+        if (field) return field.get();
+        auto file = std::make_unique<T>();
+        if (!file->Load(ProgramFile(fileName))) return nullptr;
+        field = std::move(file);
+        return field.get();
+    }
+    template <class T>
+    static T* GetWorking(std::unique_ptr<T>& field) {
+        if (!field) field = std::make_unique<T>();
+        return field.get();
+    }
+    static std::string ProgramFile(const char* fileName);
+
+    std::unique_ptr<CCheckListFile> m_pCheckList;
+    std::unique_ptr<CEditionFile> m_pEdition;
+    std::unique_ptr<CFilterFile> m_pFilter;
+    std::unique_ptr<CPackageFile> m_pPackage;
+    std::unique_ptr<CTlsFile> m_pTls;
+};

@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "refdata/CKeyIndex.h"
+#include "refdata/CReferenceFile.h"
+
+class CMultiTable;
+
+// "checklist.dat": the commercial products a scan recognises, one row per product version, found either
+// by product key (COMPANY, PRODUCT, VERSION, ORIGINAL_FILE joined by tabs) or by executable file name.
+class CCheckListFile : public CReferenceFile {
+public:
+    enum EColumn {
+        kDbId,
+        kCompany,
+        kProduct,
+        kVersion,
+        kOriginalFile,
+        kExeFile,
+        kDispCompany,
+        kDispProduct,
+        kPrice
+    };
+
+    CCheckListFile();
+
+    // Row of "#CHECKLIST" for the product key, letter case of ASCII letters ignored; -1 when absent.
+    // Where several rows share a key, the last of them in the file is found.
+    int FindProduct(std::string_view key) const;
+    // Row of "#CHECKLIST" whose EXE_FILE is the name, case ignored likewise; -1 when absent.
+    int FindExeFile(std::string_view name) const;
+
+    CMultiTable* GetList() const { return m_pList; }
+
+protected:
+    void BuildIndexes() override;
+
+private:
+    CMultiTable* m_pList = nullptr;
+    CKeyIndex m_productIndex;
+    CKeyIndex m_exeIndex;
+};

@@ -1,0 +1,115 @@
+#include "refdata/CKeyIndex.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr uint64_t kBytes01 = 0x0101010101010101ull;
+constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+
+// Lower-cases the ASCII capitals among eight bytes at once; bytes of 0x80 and above stay as they are.
+uint64_t LowerWord(uint64_t w) {
+    const uint64_t high = w & (0x80 * kBytes01);
+    const uint64_t low = w & (0x7F * kBytes01);
+    const uint64_t atLeastA = low + (0x3F * kBytes01);  // bit 7 set from 'A' (0x41) up
+    const uint64_t aboveZ = low + (0x25 * kBytes01);    // bit 7 set above 'Z' (0x5A)
+    const uint64_t capitals = atLeastA & ~aboveZ & ~high & (0x80 * kBytes01);
+    return w | (capitals >> 2);
+}
+
+// Up to eight bytes from p; missing bytes are zero.
+uint64_t LoadWord(const char* p, size_t n) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n < 8 ? n : 8);
+    return w;
+}
+
+uint64_t Mix(uint64_t a, uint64_t b) {
+    const unsigned __int128 r = static_cast<unsigned __int128>(a ^ b) * kMul;
+    return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+// stored is already lower-cased; query is lower-cased word by word while comparing.
+bool EqualLower(const char* stored, std::string_view query) {
+    size_t i = 0;
+    for (; i < query.size(); i += 8) {
+        const size_t n = query.size() - i;
+        if (LoadWord(stored + i, n) != LowerWord(LoadWord(query.data() + i, n))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+uint64_t CKeyIndex::Hash(std::string_view key) {
+    uint64_t h = key.size() * kMul;
+    for (size_t i = 0; i < key.size(); i += 8) {
+        h = Mix(h, LowerWord(LoadWord(key.data() + i, key.size() - i)));
+    }
+    return Mix(h, 0x2545F4914F6CDD1Dull);
+}
+
+void CKeyIndex::Clear() {
+    m_keys.clear();
+    m_slots.clear();
+    m_count = 0;
+}
+
+void CKeyIndex::Reserve(size_t keys) {
+    size_t want = 16;
+    while (want < keys * 2) want *= 2;
+    if (want <= m_slots.size()) return;
+    std::vector<SSlot> old = std::move(m_slots);
+    m_slots.assign(want, SSlot{});
+    for (const SSlot& s : old) {
+        if (s.row < 0) continue;
+        const std::string_view key(m_keys.data() + s.offset, s.length);
+        m_slots[Probe(key, Hash(key))] = s;
+    }
+}
+
+void CKeyIndex::Grow() { Reserve(m_slots.empty() ? 8 : m_slots.size()); }
+
+size_t CKeyIndex::Probe(std::string_view key, uint64_t hash) const {
+    const size_t mask = m_slots.size() - 1;
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const SSlot& s = m_slots[i];
+        if (s.row < 0) return i;
+        if (s.tag == tag && s.length == key.size() && EqualLower(m_keys.data() + s.offset, key)) return i;
+    }
+}
+
+int CKeyIndex::Find(std::string_view key) const {
+    if (m_count == 0) return -1;
+    return m_slots[Probe(key, Hash(key))].row;
+}
+
+void CKeyIndex::Assign(std::string_view key, int row) { Store(key, row, true); }
+
+void CKeyIndex::AssignIfAbsent(std::string_view key, int row) { Store(key, row, false); }
+
+void CKeyIndex::Store(std::string_view key, int row, bool overwrite) {
+    if (row < 0) return;
+    if ((m_count + 1) * 2 > m_slots.size()) Grow();
+    const uint64_t hash = Hash(key);
+    SSlot& s = m_slots[Probe(key, hash)];
+    if (s.row >= 0) {
+        if (overwrite) s.row = row;
+        return;
+    }
+    // Offsets are 32-bit; a key past 4 GB of keys is not indexed rather than pointing at the wrong text.
+    if (m_keys.size() + key.size() > std::numeric_limits<uint32_t>::max()) return;
+    s.tag = static_cast<uint32_t>(hash >> 32);
+    s.offset = static_cast<uint32_t>(m_keys.size());
+    s.length = static_cast<uint32_t>(key.size());
+    s.row = row;
+    const size_t start = m_keys.size();
+    m_keys.append(key);
+    for (size_t i = start; i < m_keys.size(); ++i) {
+        char& c = m_keys[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    ++m_count;
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A text → row index that ignores the letter case of ASCII letters (bytes of other characters are
+// compared as they are, so a multibyte character is never split or altered).
+//
+// The scan looks up every executable it meets, so the lookup must not allocate: the keys are kept
+// lower-cased back to back in one buffer, the slots of an open-addressing table point into it, and a
+// lookup lower-cases the query on the fly while it hashes and compares.
+class CKeyIndex {
+public:
+    void Clear();
+    void Reserve(size_t keys);
+    // Stores row for the key, overwriting an existing entry (the last row of a key wins).
+    void Assign(std::string_view key, int row);
+    // Stores row for the key only when the key has no entry yet (the first row of a key wins).
+    void AssignIfAbsent(std::string_view key, int row);
+    // The row stored for the key, or -1.
+    int Find(std::string_view key) const;
+    size_t Size() const { return m_count; }
+
+private:
+    struct SSlot {
+        uint32_t tag = 0;     // high half of the key's hash, to skip most key comparisons
+        uint32_t offset = 0;  // where the key starts in m_keys
+        uint32_t length = 0;
+        int32_t row = -1;  // -1 marks an empty slot
+    };
+
+    static uint64_t Hash(std::string_view key);
+    // The slot holding the key, or the empty slot where it belongs.
+    size_t Probe(std::string_view key, uint64_t hash) const;
+    void Store(std::string_view key, int row, bool overwrite);
+    void Grow();
+
+    std::string m_keys;
+    std::vector<SSlot> m_slots;
+    size_t m_count = 0;
+};

@@ -1,0 +1,9 @@
+#include "refdata/CPackageFile.h"
+
+#include "core/CMultiTable.h"
+
+CPackageFile::CPackageFile()
+    : CReferenceFile({"CHECKLIST FILE OPEN FAIL : ", "", "PACKAGE DECRYPT FAIL", "PACKAGE DAMAGED"}) {
+    m_pPackages = AddMultiSection("#PACKAGE", "DB_ID\tCOMPANY\tPRODUCT\tSUIT", "PACKAGE INSERT FALE : ");
+    m_pSubs = AddMultiSection("#SUB", "PACKAGE_ID\tNAME\tPRICE\tSUIT", "SUB PACKAGE INSERT FALE : ");
+}
