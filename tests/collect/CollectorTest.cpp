@@ -1,0 +1,122 @@
+// A collection run as the collect command drives it: checks, order, the failure question, progress,
+// vendor order and the saved file.
+#include <gtest/gtest.h>
+
+#include "IptFixture.h"
+#include "collect/CCollector.h"
+#include "collect/CTlsFile.h"
+#include "core/CMultiTable.h"
+#include "core/CSingleTable.h"
+#include "refdata/CPackageFile.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Answers the failure question as told and remembers what it was shown.
+class ScriptedObserver : public ICollectObserver {
+public:
+    explicit ScriptedObserver(ECollectAnswer answer) : m_answer(answer) {}
+    void SetRange(int max) override { range = max; }
+    void SetPosition(int pos) override { positions.push_back(pos); }
+    ECollectAnswer OnFailure(const std::string& path) override {
+        asked.push_back(path);
+        return m_answer;
+    }
+    int range = -1;
+    std::vector<int> positions;
+    Lines asked;
+
+private:
+    ECollectAnswer m_answer;
+};
+
+class Collector : public testing::Test {
+protected:
+    Collector() {
+        SIptFixture a, c;
+        a.user = "본사\tA\t-\t-\t-\t0\t-";
+        a.sw = {SwRow("5", "Acme", "Tool", "10"), SwRow("0", "Microsoft", "Windows", "1")};
+        c.user = "본사\tC\t-\t-\t-\t1\t-";
+        c.sw = {SwRow("5", "Acme", "Tool", "10")};
+        m_files = {m_dir.Write("a.ipt", a.Bytes()), m_dir.Write("b.ipt", "not an IPT file"),
+                   m_dir.Write("c.ipt", c.Bytes())};
+    }
+
+    TempDir m_dir;
+    CPackageFile m_package;
+    CTlsFile m_tls;
+    CCollector m_collector;
+    Lines m_files;
+};
+
+}  // namespace
+
+TEST_F(Collector, GoingOnAfterAFailureSavesTheOtherPcsInOrder) {
+    ScriptedObserver observer(ECollectAnswer::kGoOn);
+    ASSERT_EQ(m_collector.Run(m_tls, &m_package, m_files, m_dir / "out.tls", observer),
+              ECollectResult::kSaved);
+
+    EXPECT_EQ(observer.asked, Lines{m_files[1]});
+    EXPECT_EQ(m_collector.GetFailedFiles(), Lines{m_files[1]});
+    EXPECT_EQ(observer.range, 4);
+    // Back to 0 at the failure, so the bar ends at 3 of 4.
+    EXPECT_EQ(observer.positions, (std::vector<int>{0, 1, 0, 1, 2, 3}));
+
+    CTlsFile saved;
+    ASSERT_TRUE(saved.Load(m_dir / "out.tls"));
+    EXPECT_EQ(Rows(saved, "#HEADER"), Lines{"1"});
+    EXPECT_EQ(saved.GetUserTable()->GetCell(0, "PC_NAME"), "A");
+    EXPECT_EQ(saved.GetUserTable()->GetCell(1, "PC_NAME"), "C");
+    // The vendor entry leads; the history follows it.
+    EXPECT_EQ(saved.GetSwTable()->GetCell(0, "DISP_COMPANY"), "Microsoft");
+    EXPECT_EQ(saved.GetSwTable()->GetCell(1, "COUNT"), "2");
+    EXPECT_EQ(Rows(saved, "#PCHISTORY"),
+              (Lines{"1\t1\t0\tapp.exe\tC:\\Program Files\\App", "1\t0\t0\tapp.exe\tC:\\Program Files\\App",
+                     "1\t1\t1\tapp.exe\tC:\\Program Files\\App"}));
+    EXPECT_EQ(DumpTables(saved), DumpTables(m_tls));
+}
+
+TEST_F(Collector, StoppingAtAFailureWritesNothing) {
+    std::string previous = m_dir.Write("out.tls", "previous collection");
+    ScriptedObserver observer(ECollectAnswer::kStop);
+    EXPECT_EQ(m_collector.Run(m_tls, &m_package, m_files, previous, observer), ECollectResult::kStopped);
+    EXPECT_EQ(ReadFileBytes(previous), "previous collection");
+    EXPECT_EQ(observer.positions.back(), 0);
+    // The document keeps what was merged before the stop.
+    EXPECT_EQ(m_tls.GetUserTable()->GetCount(), 1);
+}
+
+TEST_F(Collector, NothingHappensWithoutPackageFileOrFiles) {
+    ScriptedObserver observer(ECollectAnswer::kGoOn);
+    EXPECT_EQ(m_collector.Run(m_tls, nullptr, m_files, m_dir / "x.tls", observer),
+              ECollectResult::kNoPackage);
+    EXPECT_EQ(m_collector.Run(m_tls, &m_package, {}, m_dir / "x.tls", observer),
+              ECollectResult::kNothingToCollect);
+    // The package file is asked about first, as the collect command does.
+    EXPECT_EQ(CCollector::Check(nullptr, 0), ECollectResult::kNoPackage);
+    EXPECT_EQ(CCollector::Check(&m_package, 1), ECollectResult::kSaved);
+    EXPECT_FALSE(FileExists(m_dir / "x.tls"));
+    EXPECT_TRUE(DumpTables(m_tls).empty());
+    EXPECT_EQ(observer.range, -1);
+    EXPECT_STREQ(CCollector::kNoPackageMessage,
+                 "패키지 파일이 없습니다.\n패키지파일을 갱신해 주십시요(CTRL+U)");
+    EXPECT_STREQ(CCollector::kNothingToCollectMessage, "취합할 대상이 없습니다.");
+}
+
+TEST_F(Collector, AFailedSaveIsReportedAsSuch) {
+    CaptureLog log;
+    ScriptedObserver observer(ECollectAnswer::kGoOn);
+    EXPECT_EQ(m_collector.Run(m_tls, &m_package, {m_files[0]}, m_dir / "no/folder/out.tls", observer),
+              ECollectResult::kSaveFailed);
+    EXPECT_TRUE(log.HasPrefix("TLS CREATE FAIL : "));
+    EXPECT_EQ(observer.positions.back(), 2);
+}
+
+TEST(CollectorMessages, AreTheProgramsOwnTexts) {
+    EXPECT_EQ(CCollector::FailureQuestion("/x/a.ipt"),
+              "/x/a.ipt 파일을 취합할 수 없습니다. 중지하시겠습니까?");
+    EXPECT_EQ(CCollector::FailureMessage("a.ipt"), "a.ipt 파일을 취합할 수 없습니다.");
+    EXPECT_EQ(CCollector::CreatedMessage("20240101_101010.tls"), "20240101_101010.tls가 생성되었습니다.");
+}
