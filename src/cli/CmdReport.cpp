@@ -1,0 +1,81 @@
+#include <map>
+#include <vector>
+
+#include "cli/CArgs.h"
+#include "cli/CliCommand.h"
+#include "core/CUtility.h"
+#include "report/CReportWriter.h"
+#include "result/CRstFile.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: veskar report RST [--kind sheet|sheet-prices|by-program|by-pc|all]\n\n"
+    "Writes HTML report pages of the result file RST into CheckOut/RST under the home folder and prints\n"
+    "their paths, one per line. The pages are CP949 (charset euc-kr), each under its fixed name, and\n"
+    "replace the pages written before.\n\n"
+    "  --kind sheet         the result sheet (SW 점검결과 확인표)\n"
+    "  --kind sheet-prices  the result sheet with consumer prices\n"
+    "  --kind by-program    usage by program (SW별 사용현황)\n"
+    "  --kind by-pc         usage by PC (PC별 사용현황)\n"
+    "  --kind all           all four (the default)\n";
+
+// The failure message the print dialog shows when a page could not be made.
+const char* const kPageFailed = "인쇄 페이지 생성에 실패하였습니다.";
+
+bool KindsFromName(const std::string& name, std::vector<EReportKind>& kinds) {
+    static const std::map<std::string, EReportKind> byName = {
+        {"sheet", EReportKind::ResultSheet},
+        {"sheet-prices", EReportKind::ResultSheetWithPrices},
+        {"by-program", EReportKind::UsageBySw},
+        {"by-pc", EReportKind::UsageByPc},
+    };
+    if (name == "all") {
+        kinds = CReportWriter::AllKinds();
+        return true;
+    }
+    auto it = byName.find(name);
+    if (it == byName.end()) return false;
+    kinds = {it->second};
+    return true;
+}
+
+int Usage(CCliIo& io, const std::string& problem) {
+    io.err << "veskar report: " << problem << "\n\n" << kUsage;
+    return kExitUsage;
+}
+
+} // namespace
+
+int CmdReport(const std::vector<std::string>& args, CCliIo& io) {
+    CArgs parsed(args, {"--kind"}, {});
+    if (parsed.WantsHelp()) {
+        io.out << kUsage;
+        return kExitOk;
+    }
+    if (!parsed.Ok()) return Usage(io, parsed.Error());
+    if (parsed.Positional().size() != 1) return Usage(io, "give one RST file");
+    std::vector<EReportKind> kinds;
+    const std::string kind = parsed.ValueOr("--kind", "all");
+    if (!KindsFromName(kind, kinds)) return Usage(io, "unknown kind \"" + kind + "\"");
+
+    const std::string& rstPath = parsed.Positional()[0];
+    CRstFile rst;
+    if (!rst.Load(rstPath)) {
+        io.err << "veskar report: " << rstPath << ": " << CUtility::LoadText(CUtility::kIdsFileNotLoaded) << "\n";
+        return kExitFailure;
+    }
+    CReportWriter writer(rst);
+    for (EReportKind each : kinds) {
+        const std::string path = writer.Write(each);
+        if (path.empty()) {
+            const std::string& reason = writer.GetLastError();
+            io.err << "veskar report: " << kPageFailed << " "
+                   << (reason.empty() ? "(cannot make the folder " + writer.GetFolder() + ")" : reason) << "\n";
+            return kExitFailure;
+        }
+        io.out << path << "\n";
+    }
+    io.out.flush();
+    return io.out ? kExitOk : kExitFailure;
+}

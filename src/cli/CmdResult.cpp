@@ -1,0 +1,401 @@
+// "veskar result ...": making a result from a collection and editing it as the result view does. Every
+// editing subcommand loads the file, applies one change, checks the company names as the save button
+// does, saves the file over itself (safely) and loads it again, which drops what was deleted and
+// numbers the programs afresh.
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "cli/CArgs.h"
+#include "cli/CliCommand.h"
+#include "collect/CTlsFile.h"
+#include "core/CMultiTable.h"
+#include "core/CSingleTable.h"
+#include "core/CUtility.h"
+#include "result/CCompanyInfo.h"
+#include "result/CQuantityRules.h"
+#include "result/CResultMaker.h"
+#include "result/CRstFile.h"
+
+int ResultMake(const std::vector<std::string>& args, CCliIo& io);
+int ResultSet(const std::vector<std::string>& args, CCliIo& io);
+int ResultDelete(const std::vector<std::string>& args, CCliIo& io);
+int ResultCompany(const std::vector<std::string>& args, CCliIo& io);
+// Used by "veskar show" and "veskar export" for ".rst" files.
+int ShowRst(const std::string& path, CCliIo& io);
+int ExportRst(const std::string& path, const std::string& outPath, CCliIo& io);
+
+namespace {
+
+struct SResultSub {
+    const char* name;
+    const char* usage;
+    const char* summary;
+    CliFn fn;
+};
+
+const std::vector<SResultSub>& Subcommands() {
+    static const std::vector<SResultSub> subs = {
+        {"make", "make TLS [--seq N,...] [-o OUT.rst] --check-dept D --checker C --confirm-dept D --confirmer C "
+                 "[--memo M]",
+         "make a result from the programs of a collection", ResultMake},
+        {"set", "set RST --seq N [--installed X] [--genuine Y]", "change a program's installed or genuine quantity",
+         ResultSet},
+        {"delete", "delete RST --seq N[,M...]", "delete programs from a result", ResultDelete},
+        {"company", "company RST [--check-dept D] [--checker C] [--confirm-dept D] [--confirmer C] [--memo M]",
+         "show or change who checked and confirmed the result", ResultCompany},
+    };
+    return subs;
+}
+
+void PrintResultUsage(std::ostream& out) {
+    out << "usage: veskar result SUBCOMMAND ...\n\nResult (.rst) files: the programs found with their installed "
+           "and genuine\n(licensed) quantities, copies and illegal-copy rate.\n\nSubcommands:\n";
+    for (const SResultSub& sub : Subcommands()) out << "  " << sub.name << "\t" << sub.summary << "\n";
+    out << "\nRun \"veskar result SUBCOMMAND --help\" for details.\n";
+}
+
+const std::set<std::string> kCompanyOptions = {"--check-dept", "--checker", "--confirm-dept", "--confirmer",
+                                               "--memo"};
+
+std::string FileNameOf(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string NotLoadedMessage() { return CUtility::LoadText(CUtility::kIdsFileNotLoaded); }
+
+// "1,4,7" as numbers; FALSE when a piece is not a positive decimal number.
+bool ParseSequences(const std::string& text, std::vector<int>& out) {
+    out.clear();
+    std::stringstream pieces(text);
+    std::string piece;
+    while (std::getline(pieces, piece, ',')) {
+        size_t first = piece.find_first_not_of(' ');
+        size_t last = piece.find_last_not_of(' ');
+        if (first == std::string::npos) return false;
+        piece = piece.substr(first, last - first + 1);
+        int n = CUtility::ToInt(piece);
+        if (n < 1 || piece.size() > 9) return false;
+        out.push_back(n);
+    }
+    return !out.empty();
+}
+
+// A "#SWLIST" row's sequence number as the lists show it.
+std::string SeqText(int index) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%03d", index + 1);
+    return text;
+}
+
+void CopyCompanyOptions(const CArgs& parsed, CCompanyInfo& info) {
+    if (auto v = parsed.Value("--check-dept")) info.m_strCheckDept = *v;
+    if (auto v = parsed.Value("--checker")) info.m_strChecker = *v;
+    if (auto v = parsed.Value("--confirm-dept")) info.m_strConfirmDept = *v;
+    if (auto v = parsed.Value("--confirmer")) info.m_strConfirmer = *v;
+    if (auto v = parsed.Value("--memo")) info.m_strMemo = *v;
+}
+
+// Parses the words of a subcommand; answers -1 to go on, else the exit code (help or usage error).
+int ParseOrExit(const CArgs& parsed, size_t positional, const char* name, const char* usage, CCliIo& io) {
+    if (parsed.WantsHelp()) {
+        io.out << usage;
+        return kExitOk;
+    }
+    if (parsed.Ok() && parsed.Positional().size() == positional) return -1;
+    io.err << "veskar result " << name << ": "
+           << (parsed.Ok() ? "give " + std::to_string(positional) + " file name(s)" : parsed.Error()) << "\n\n"
+           << usage;
+    return kExitUsage;
+}
+
+int Fail(CCliIo& io, const char* name, const std::string& message) {
+    io.err << "veskar result " << name << ": " << message << "\n";
+    return kExitFailure;
+}
+
+std::unique_ptr<CRstFile> LoadRst(const std::string& path, const char* name, CCliIo& io) {
+    auto rst = std::make_unique<CRstFile>();
+    if (rst->Load(path)) return rst;
+    Fail(io, name, path + ": " + NotLoadedMessage());
+    return nullptr;
+}
+
+// The result view's save: company names checked, header and company row set, saved, loaded again.
+// Answers the reloaded result, or none after printing why.
+std::unique_ptr<CRstFile> SaveAndReload(CRstFile& rst, CCompanyInfo& company, const std::string& path,
+                                        const char* name, CCliIo& io) {
+    if (!rst.IsLoaded()) {
+        Fail(io, name, "Open된 RST 파일이 없습니다.");
+        return nullptr;
+    }
+    std::string message;
+    if (company.Validate(message) != CCompanyInfo::kNone) {
+        Fail(io, name, message);
+        return nullptr;
+    }
+    rst.GetHeaderTable()->AddRowText(CUtility::LoadText(CUtility::kIdsHeaderVersion), "\t");
+    company.StoreIn(rst);
+    if (!rst.Save(path)) {
+        Fail(io, name, "결과저장에 실패하였습니다. (" + rst.GetErrorText() + ")");
+        return nullptr;
+    }
+    io.out << FileNameOf(path) << "가 생성되었습니다.\n";
+    auto reloaded = std::make_unique<CRstFile>();
+    if (!reloaded->Load(path)) {
+        Fail(io, name, path + ": " + NotLoadedMessage());
+        return nullptr;
+    }
+    return reloaded;
+}
+
+// The live program row shown with this sequence number, -1 when there is none.
+int ProgramOfSequence(CRstFile& rst, int seq) {
+    int index = seq - 1;
+    const CStringArray* row = rst.GetSwTable()->GetRow(index);
+    if (row == nullptr || (*row)[CRstFile::kSwDelete] != "N") return -1;
+    return index;
+}
+
+void PrintProgram(CRstFile& rst, int index, std::ostream& out) {
+    const CStringArray& row = *rst.GetSwTable()->GetRow(index);
+    int installed = CUtility::ToInt(row[CRstFile::kSwInstallCnt]);
+    int genuine = CUtility::ToInt(row[CRstFile::kSwRightCnt]);
+    out << SeqText(index) << "\t" << row[CRstFile::kSwCompany] << "\t" << row[CRstFile::kSwProduct] << "\t"
+        << row[CRstFile::kSwVersion] << "\t" << row[CRstFile::kSwOriginalFile] << "\t" << row[CRstFile::kSwInstallCnt]
+        << "\t" << row[CRstFile::kSwRightCnt] << "\t" << CQuantityRules::Copies(installed, genuine) << "\t"
+        << CQuantityRules::Rate(installed, genuine) << "\t" << row[CRstFile::kSwStatus] << "\t"
+        << (row[CRstFile::kSwStatus] == "1"
+                ? CUtility::GetCategoryLabel(row[CRstFile::kSwGubun], row[CRstFile::kSwDbId],
+                                             row[CRstFile::kSwOriginalFile])
+                : std::string())
+        << "\n";
+}
+
+void PrintCompany(const CCompanyInfo& info, std::ostream& out) {
+    std::string memo = info.m_strMemo;
+    for (size_t pos = 0; (pos = memo.find("\r\n", pos)) != std::string::npos;) memo.replace(pos, 2, "\n");
+    out << "점검부서 : " << info.m_strCheckDept << "\n"
+        << "점검자 : " << info.m_strChecker << "\n"
+        << "확인부서 : " << info.m_strConfirmDept << "\n"
+        << "확인자명 : " << info.m_strConfirmer << "\n"
+        << "PC 수량 : " << info.m_strPcCount << "\n"
+        << "기타메모 : " << memo << "\n";
+}
+
+std::string DefaultResultPath() {
+    std::string folder = TheUtility().GetProgramFolder() + "CheckOut/RST";
+    if (!CUtility::MakeFolder(folder)) folder = TheUtility().GetProgramFolder();
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder + "/" + CUtility::GetTimeStamp(true) + ".rst";
+}
+
+} // namespace
+
+int CmdResult(const std::vector<std::string>& args, CCliIo& io) {
+    if (args.empty()) {
+        PrintResultUsage(io.err);
+        return kExitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
+        PrintResultUsage(io.out);
+        return kExitOk;
+    }
+    for (const SResultSub& sub : Subcommands()) {
+        if (args[0] == sub.name) return sub.fn(std::vector<std::string>(args.begin() + 1, args.end()), io);
+    }
+    io.err << "veskar result: unknown subcommand \"" << args[0] << "\"\n\n";
+    PrintResultUsage(io.err);
+    return kExitUsage;
+}
+
+int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
+    static const char* usage =
+        "usage: veskar result make TLS [--seq N,...] [-o OUT.rst] --check-dept D --checker C\n"
+        "                          --confirm-dept D --confirmer C [--memo M]\n\n"
+        "Makes a result from the programs of the collection TLS and saves it as OUT.rst (default:\n"
+        "CheckOut/RST/ under the home folder, named after the time). --seq takes the sequence numbers of\n"
+        "the collection's program list as \"veskar show TLS\" prints them (001 is 1); without it every\n"
+        "program is taken. Every PC of the collection is kept. The four names are required; the memo may\n"
+        "hold line breaks and tabs.\n";
+    std::set<std::string> options = kCompanyOptions;
+    options.insert({"--seq", "-o", "--output"});
+    CArgs parsed(args, options, {});
+    if (int exit = ParseOrExit(parsed, 1, "make", usage, io); exit >= 0) return exit;
+
+    CCompanyInfo company;
+    CopyCompanyOptions(parsed, company);
+    std::string message;
+    // Checked first: a result whose names are missing could not be saved.
+    if (company.Validate(message) != CCompanyInfo::kNone) return Fail(io, "make", message);
+
+    const std::string& tlsPath = parsed.Positional()[0];
+    CTlsFile tls;
+    if (!tls.Load(tlsPath)) return Fail(io, "make", tlsPath + ": " + NotLoadedMessage());
+
+    std::vector<SProgramRow> chosen;
+    if (auto seqText = parsed.Value("--seq")) {
+        std::vector<int> seqs;
+        if (!ParseSequences(*seqText, seqs)) {
+            io.err << "veskar result make: --seq takes sequence numbers such as 1,4,7\n\n" << usage;
+            return kExitUsage;
+        }
+        std::set<int> taken;
+        for (int seq : seqs) {
+            SProgramRow row;
+            if (!CResultMaker::RowOfSequence(tls, seq, row)) {
+                return Fail(io, "make", "the program list of " + tlsPath + " has no row " + SeqText(seq - 1));
+            }
+            if (taken.insert(seq).second) chosen.push_back(row);
+        }
+    } else {
+        chosen = CResultMaker::ListRows(tls);
+    }
+    if (chosen.empty()) return Fail(io, "make", CResultMaker::kNothingChosen);
+
+    CRstFile rst;
+    CResultMaker::Make(tls, chosen, rst);
+    CCompanyInfo panel;
+    panel.LoadFrom(rst); // a new result: no company row yet, the PC count is the number of PCs
+    company.m_strPcCount = panel.m_strPcCount;
+    std::string outPath = parsed.ValueOr("-o", parsed.ValueOr("--output", ""));
+    if (outPath.empty()) outPath = DefaultResultPath();
+    std::unique_ptr<CRstFile> saved = SaveAndReload(rst, company, outPath, "make", io);
+    if (!saved) return kExitFailure;
+    io.out << saved->GetPath() << "\n"
+           << "programs " << saved->GetSwTable()->GetCount() << ", PCs " << saved->GetUserTable()->GetCount()
+           << ", installations " << saved->GetHistoryTable()->GetCount() << "\n";
+    return kExitOk;
+}
+
+int ResultSet(const std::vector<std::string>& args, CCliIo& io) {
+    static const char* usage =
+        "usage: veskar result set RST --seq N [--installed X] [--genuine Y]\n\n"
+        "Changes the installed (설치수량) and/or genuine (정품수량) quantity of program N (its sequence\n"
+        "number as \"veskar show RST\" prints it) by the rules of the result's quantity list: genuine <=\n"
+        "installed <= the number found, installed >= 1. Lowering the installed quantity removes that many\n"
+        "of the program's installations, chosen at random (for a package, whole PCs). A refused quantity\n"
+        "prints the reason and changes nothing (exit 1).\n";
+    CArgs parsed(args, {"--seq", "--installed", "--genuine"}, {});
+    if (int exit = ParseOrExit(parsed, 1, "set", usage, io); exit >= 0) return exit;
+    std::vector<int> seqs;
+    if (!ParseSequences(parsed.ValueOr("--seq", ""), seqs) || seqs.size() != 1 ||
+        (!parsed.Has("--installed") && !parsed.Has("--genuine"))) {
+        io.err << "veskar result set: give one --seq and --installed or --genuine\n\n" << usage;
+        return kExitUsage;
+    }
+    const std::string& path = parsed.Positional()[0];
+    std::unique_ptr<CRstFile> rst = LoadRst(path, "set", io);
+    if (!rst) return kExitFailure;
+    int program = ProgramOfSequence(*rst, seqs[0]);
+    if (program < 0) return Fail(io, "set", path + " has no program " + SeqText(seqs[0] - 1));
+
+    // With both quantities, take them in the order that the rules allow: a genuine count above the
+    // current installed count can only follow the new installed count.
+    CQuantityRules rules(*rst);
+    std::vector<std::pair<CQuantityRules::EQuantity, std::string>> edits;
+    auto installed = parsed.Value("--installed");
+    auto genuine = parsed.Value("--genuine");
+    int current = CUtility::ToInt(rst->GetSwTable()->GetCell(program, "INSTALL_CNT"));
+    bool genuineFirst = genuine && CUtility::ToInt(*genuine) <= current;
+    if (genuine && genuineFirst) edits.emplace_back(CQuantityRules::kGenuine, *genuine);
+    if (installed) edits.emplace_back(CQuantityRules::kInstalled, *installed);
+    if (genuine && !genuineFirst) edits.emplace_back(CQuantityRules::kGenuine, *genuine);
+    for (const auto& [which, text] : edits) {
+        SQuantityEdit edit = rules.Apply(program, which, text);
+        if (!edit.accepted) return Fail(io, "set", edit.message);
+    }
+
+    CCompanyInfo company;
+    company.LoadFrom(*rst);
+    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "set", io);
+    if (!saved) return kExitFailure;
+    // Saving keeps the program's place unless deleted rows before it were dropped.
+    int shown = 0;
+    for (int i = 0; i < program; ++i) shown += rst->GetSwTable()->GetCell(i, "DELETE") == "N";
+    PrintProgram(*saved, shown, io.out);
+    return kExitOk;
+}
+
+int ResultDelete(const std::vector<std::string>& args, CCliIo& io) {
+    static const char* usage =
+        "usage: veskar result delete RST --seq N[,M...]\n\n"
+        "Deletes programs (their sequence numbers as \"veskar show RST\" prints them) and their\n"
+        "installations from the result. The remaining programs are numbered afresh from 001.\n";
+    CArgs parsed(args, {"--seq"}, {});
+    if (int exit = ParseOrExit(parsed, 1, "delete", usage, io); exit >= 0) return exit;
+    auto seqText = parsed.Value("--seq");
+    if (!seqText) {
+        io.err << "veskar result delete: give --seq\n\n" << usage;
+        return kExitUsage;
+    }
+    std::vector<int> seqs;
+    if (seqText->find_first_not_of(" ,") == std::string::npos) return Fail(io, "delete", "삭제할 대상이 없습니다.");
+    if (!ParseSequences(*seqText, seqs)) {
+        io.err << "veskar result delete: --seq takes sequence numbers such as 1,4,7\n\n" << usage;
+        return kExitUsage;
+    }
+    const std::string& path = parsed.Positional()[0];
+    std::unique_ptr<CRstFile> rst = LoadRst(path, "delete", io);
+    if (!rst) return kExitFailure;
+    std::vector<int> indexes;
+    for (int seq : seqs) {
+        int program = ProgramOfSequence(*rst, seq);
+        if (program < 0) return Fail(io, "delete", path + " has no program " + SeqText(seq - 1));
+        indexes.push_back(program);
+    }
+    int deleted = rst->DeletePrograms(indexes);
+    CCompanyInfo company;
+    company.LoadFrom(*rst);
+    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "delete", io);
+    if (!saved) return kExitFailure;
+    io.out << "deleted " << deleted << ", programs " << saved->GetSwTable()->GetCount() << "\n";
+    return kExitOk;
+}
+
+int ResultCompany(const std::vector<std::string>& args, CCliIo& io) {
+    static const char* usage =
+        "usage: veskar result company RST [--check-dept D] [--checker C] [--confirm-dept D] [--confirmer C]\n"
+        "                             [--memo M]\n\n"
+        "Without options prints the company information of the result. With options changes those fields\n"
+        "and saves the result; all four names must then be present.\n";
+    CArgs parsed(args, kCompanyOptions, {});
+    if (int exit = ParseOrExit(parsed, 1, "company", usage, io); exit >= 0) return exit;
+    const std::string& path = parsed.Positional()[0];
+    std::unique_ptr<CRstFile> rst = LoadRst(path, "company", io);
+    if (!rst) return kExitFailure;
+    CCompanyInfo company;
+    company.LoadFrom(*rst);
+    bool changing = false;
+    for (const std::string& option : kCompanyOptions) changing = changing || parsed.Has(option);
+    if (!changing) {
+        PrintCompany(company, io.out);
+        return kExitOk;
+    }
+    CopyCompanyOptions(parsed, company);
+    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "company", io);
+    if (!saved) return kExitFailure;
+    CCompanyInfo stored;
+    stored.LoadFrom(*saved);
+    PrintCompany(stored, io.out);
+    return kExitOk;
+}
+
+int ShowRst(const std::string& path, CCliIo& io) {
+    std::unique_ptr<CRstFile> rst = LoadRst(path, "show", io);
+    if (!rst) return kExitFailure;
+    CCompanyInfo company;
+    company.LoadFrom(*rst);
+    PrintCompany(company, io.out);
+    io.out << "\n순번\t저작권사\t프로그램명\t버젼\t원본파일명\t설치수량\t정품수량\t복제수량\t불법복제율(%)\t구분\t비고\n";
+    for (int i = 0; i < rst->GetSwTable()->GetCount(); ++i) PrintProgram(*rst, i, io.out);
+    return kExitOk;
+}
+
+int ExportRst(const std::string& path, const std::string& outPath, CCliIo& io) {
+    std::unique_ptr<CRstFile> rst = LoadRst(path, "export", io);
+    if (!rst) return kExitFailure;
+    if (!rst->Export(outPath)) return Fail(io, "export", outPath + ": " + rst->GetErrorText());
+    return kExitOk;
+}
