@@ -34,9 +34,11 @@ void UseKoreanFont() {
 CVeskarApp::CVeskarApp(const std::string& lockFolder) : m_lock(lockFolder) {}
 
 CVeskarApp::~CVeskarApp() {
+    // The frame writes the END lines as it goes, so the log closes after it.
     m_pFrame.reset();
     if (GetLogSink() == &TheLogFile()) {
         SetLogSink(nullptr);
+        TheLogFile().Close();
     }
 }
 

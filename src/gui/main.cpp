@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,8 @@ const char* const kUsage = "usage: veskar-gui [--home DIR]\n"
                            "  --home DIR   use DIR instead of the program folder for VskSetting.ini,\n"
                            "               the reference files and CheckOut/ (also VESKAR_HOME)\n";
 
-// --home DIR (or --home=DIR) wins over VESKAR_HOME; answers 2 on a usage error, -1 to go on.
+// --home DIR (or --home=DIR) wins over VESKAR_HOME, as for the veskar command. Answers the exit code
+// when the program must not start, -1 to go on.
 int ApplyHome(int argc, char** argv) {
     std::string home;
     if (const char* env = getenv("VESKAR_HOME"); env && *env) {
@@ -28,15 +31,21 @@ int ApplyHome(int argc, char** argv) {
             home = argv[i] + 7;
         } else if (strcmp(argv[i], "--home") == 0) {
             if (i + 1 >= argc) {
-                fputs(kUsage, stderr);
+                fputs("veskar-gui: --home needs a folder\n", stderr);
                 return 2;
             }
             home = argv[++i];
         }
     }
-    if (!home.empty()) {
-        TheUtility().SetProgramFolder(home);
+    if (home.empty()) {
+        return -1;
     }
+    struct stat st;
+    if (stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        fprintf(stderr, "veskar-gui: the home folder %s does not exist\n", home.c_str());
+        return 1;
+    }
+    TheUtility().SetProgramFolder(home);
     return -1;
 }
 
