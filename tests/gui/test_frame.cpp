@@ -1,4 +1,5 @@
 // The main frame: its menu, accelerators, picture toolbar, view switching and web links.
+#include <QCursor>
 #include <QPainter>
 #include <QAction>
 #include <QLabel>
@@ -208,8 +209,13 @@ void TestFrame::hoverButtonPaintsTheFrameOfItsState() {
     auto* button = new CHoverButton(&window);
     QPixmap strip = CPictures::ButtonStrip(CPictures::kCollect);
     button->SetPicture(strip);
+    // The pointer must start outside the button: a button shown under the pointer is rightly hovered
+    // at once (the offscreen pointer rests at 0,0, where a new window lands).
+    window.setGeometry(200, 200, 300, 200);
+    QCursor::setPos(10, 10);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!button->rect().contains(button->mapFromGlobal(QCursor::pos())));
     QCOMPARE(button->size(), QSize(strip.width() / 4, strip.height()));
 
     auto painted = [&] { return button->grab().toImage().convertToFormat(QImage::Format_ARGB32); };
