@@ -1,0 +1,335 @@
+#include "scan/CSearchThread.h"
+
+#include "core/CLogSink.h"
+#include "core/CMultiTable.h"
+#include "core/CTextCodec.h"
+#include "core/CUtility.h"
+#include "platform/IRegistry.h"
+#include "platform/IScanTarget.h"
+#include "refdata/CCheckListFile.h"
+#include "refdata/CDiskFileProbe.h"
+#include "refdata/CEditionFile.h"
+#include "refdata/CFilterFile.h"
+#include "scan/CIptFile.h"
+#include "scan/IFilterSource.h"
+#include "scan/ISearchObserver.h"
+
+namespace {
+
+// Reports nowhere: a scan without an observer.
+class CQuietObserver : public ISearchObserver {
+public:
+    void OnFolder(const std::string&) override {}
+    void OnFile(const std::string&) override {}
+    void OnStep() override {}
+    void OnEnd(int) override {}
+};
+
+CQuietObserver g_quiet;
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string JoinKey(const std::string& company, const std::string& product, const std::string& version,
+                    const std::string& originalFile) {
+    return company + "\t" + product + "\t" + version + "\t" + originalFile;
+}
+
+// The list price of an operating-system edition, "0" for a name outside the price list. Only the exact
+// names the machine description produces have a price; a family prefix without its exact name has none.
+std::string OsPrice(const std::string& osName) {
+    struct SFamily {
+        const char* prefix;
+        std::vector<std::pair<const char*, const char*>> names; // empty: every name of the family
+        const char* familyPrice;
+    };
+    static const SFamily families[] = {
+        {"Windows-Vista",
+         {{"Windows-Vista(Home-Basic)", "275000"},
+          {"Windows-Vista(Home-Pre)", "326000"},
+          {"Windows-Vista(Ultimate)", "543000"},
+          {"Windows-Vista(Business)", "405000"},
+          {"Windows-Vista(Ent)", "392000"}},
+         nullptr},
+        {"Windows2003 Server",
+         {{"Windows2003 Server(Std)", "1273000"},
+          {"Windows2003 Server(Ent)", "4889000"},
+          {"Windows2003 Server(Web)", "575000"},
+          {"Windows2003 Server(Datacenter)", "4051000"}},
+         nullptr},
+        {"WindowsXP", {{"WindowsXP(Pro)", "405000"}, {"WindowsXP(Home)", "273000"}}, nullptr},
+        {"Windows2000",
+         {{"Windows2000 Server", "1347000"}, {"Windows2000 Server(Adv)", "5374000"}, {"Windows2000(Pro)", "378000"}},
+         nullptr},
+        {"Windows NT",
+         {{"Windows NT Server", "1189000"},
+          {"Windows NT Server 4.0", "1189000"},
+          {"Windows NT 4.0(Workstation)", "378000"}},
+         nullptr},
+        {"WindowsME", {}, "303600"},
+        {"Windows98", {}, "275000"},
+        {"Windows95", {}, "266000"},
+    };
+    size_t begin = osName.find_first_not_of(" \t\r\n");
+    size_t end = osName.find_last_not_of(" \t\r\n");
+    const std::string name = begin == std::string::npos ? std::string() : osName.substr(begin, end - begin + 1);
+    for (const SFamily& family : families) {
+        if (name.rfind(family.prefix, 0) != 0) continue;
+        if (family.familyPrice) return family.familyPrice;
+        for (const auto& [exact, price] : family.names) {
+            if (name == exact) return price;
+        }
+        return "0";
+    }
+    return "0";
+}
+
+// An App Paths value with its first %NAME% pair replaced by the variable's value on the target; the
+// text before the first "%" goes, and a name the target does not define leaves the value as it was.
+std::string ExpandOnce(const std::string& value, const IScanTarget& target) {
+    const size_t first = value.find('%');
+    if (first == std::string::npos) return value;
+    const size_t second = value.find('%', first + 1);
+    if (second == std::string::npos) return value;
+    std::string expanded;
+    if (!target.GetEnv(value.substr(first + 1, second - first - 1), expanded)) return value;
+    return expanded + value.substr(second + 1);
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+CSearchThread::CSearchThread(const IScanTarget& target, CIptFile& ipt, const CCheckListFile& checkList,
+                             const CEditionFile* edition, IFilterSource* filters, bool detailSearch)
+    : m_target(target), m_ipt(ipt), m_checkList(checkList), m_pEdition(edition), m_pFilters(filters),
+      m_bDetailSearch(detailSearch) {}
+
+CSearchThread::~CSearchThread() {
+    Stop();
+    if (m_worker.joinable()) m_worker.join();
+}
+
+bool CSearchThread::Start() {
+    if (m_worker.joinable()) return false;
+    m_worker = std::thread([this] { Run(); });
+    return true;
+}
+
+int CSearchThread::Wait() {
+    if (m_worker.joinable()) m_worker.join();
+    return m_result;
+}
+
+int CSearchThread::Run() {
+    ISearchObserver& observer = m_pObserver ? *m_pObserver : g_quiet;
+    if (m_bRun) {
+        AddOsRow();
+        for (const SDrive& drive : m_target.FixedDrives()) {
+            if (!m_bRun) break;
+            ScanDrive(drive.hostRoot);
+        }
+        if (m_bRun) ScanRegistry();
+    }
+    m_result = m_bRun ? kCompleted : kStopped;
+    observer.OnEnd(m_result);
+    return m_result;
+}
+
+int CSearchThread::CountSteps() const {
+    int total = 0;
+    std::vector<CFolderLister::SEntry> entries;
+    for (const SDrive& drive : m_target.FixedDrives()) {
+        if (!m_pLister->SetDrive(drive.hostRoot) || !m_pLister->List(drive.hostRoot, true, entries)) continue;
+        for (const CFolderLister::SEntry& entry : entries) total += !entry.compressed && !entry.temporary;
+    }
+    std::vector<std::string> names;
+    const IRegistry* registry = m_target.Registry();
+    if (registry && registry->EnumSubkeys(kAppPathsKey, names)) total += static_cast<int>(names.size());
+    return total;
+}
+
+void CSearchThread::AddOsRow() {
+    // Cell by cell: an empty Windows folder (the live host has none) would otherwise be a trailing empty
+    // field that the splitting rule drops, and the row would be refused.
+    std::string osName = m_target.OsName();
+    std::string windows = m_target.WindowsFolder();
+    CUtility::DashIfEmpty(osName);
+    CUtility::DashIfEmpty(windows);
+    m_ipt.GetSwTable()->AddRow(
+        CStringArray{"0", "-", "-", "-", "-", "-", "Microsoft", osName, OsPrice(m_target.OsName()), windows});
+}
+
+void CSearchThread::ScanDrive(const std::string& hostRoot) {
+    if (!m_pLister->SetDrive(hostRoot)) return;
+    ScanFolder(hostRoot, true);
+}
+
+void CSearchThread::ScanFolder(const std::string& hostFolder, bool isDriveRoot) {
+    if (!m_bRun) return;
+    ISearchObserver& observer = m_pObserver ? *m_pObserver : g_quiet;
+    // Every entry of a drive root advances the bar, so the root needs the attributes of all of them.
+    std::vector<CFolderLister::SEntry> entries;
+    if (!m_pLister->List(hostFolder, isDriveRoot, entries)) return;
+    for (const CFolderLister::SEntry& entry : entries) {
+        if (!m_bRun) return;
+        ++m_stats.entries;
+        if (entry.compressed || entry.temporary) continue;
+        if (isDriveRoot) observer.OnStep();
+        if (entry.isFolder) {
+            const std::string path = Join(hostFolder, entry.name);
+            if (m_target.IsSkippedFolder(path)) continue;
+            observer.OnFolder(m_target.StoredPath(path));
+            ScanFolder(path, false);
+        } else if (CFolderLister::IsExeName(entry.name)) {
+            ScanExe(hostFolder, entry.name);
+        }
+    }
+}
+
+void CSearchThread::ScanExe(const std::string& hostFolder, const std::string& name) {
+    ++m_stats.executables;
+    (m_pObserver ? *m_pObserver : g_quiet).OnFile(name);
+    // Normal search reads version resources only of executables the checklist names; detailed search
+    // reads every one and lets the version values speak for a renamed file.
+    int listed = -2; // not asked yet
+    if (!m_bDetailSearch) {
+        listed = m_checkList.FindExeFile(name);
+        if (listed < 0) return;
+    }
+    if (!m_VersionInfo.Load(Join(hostFolder, name))) return;
+    ++m_stats.versionReads;
+    const std::string company = m_VersionInfo.GetCompanyName();
+    const std::string product = m_VersionInfo.GetProductName();
+    const std::string version = m_VersionInfo.GetProductVersion();
+    const std::string originalFile = m_VersionInfo.GetOriginalFilename();
+    m_VersionInfo.Free();
+    if (m_bDetailSearch) {
+        const int missing = (company == "-") + (product == "-") + (version == "-") + (originalFile == "-");
+        if (missing >= 3 && m_checkList.FindExeFile(name) < 0) return;
+    }
+    const int row = MatchProduct(company, product, version, originalFile);
+    if (row >= 0) RecordProduct(row, hostFolder);
+}
+
+int CSearchThread::MatchProduct(const std::string& company, const std::string& product, const std::string& version,
+                                const std::string& originalFile) const {
+    // A checklist row with only a major version covers every build of it, so that key comes first.
+    const int row = m_checkList.FindProduct(JoinKey(company, product, CUtility::MajorVersion(version), originalFile));
+    if (row >= 0) return row;
+    return m_checkList.FindProduct(JoinKey(company, product, version, originalFile));
+}
+
+void CSearchThread::RecordProduct(int checkRow, const std::string& hostFolder) {
+    const CStringArray& check = *m_checkList.GetList()->GetRow(checkRow);
+    const std::string& dbId = check[CCheckListFile::kDbId];
+    std::string dispProduct = check[CCheckListFile::kDispProduct];
+    std::string price = check[CCheckListFile::kPrice];
+    if (m_pEdition) {
+        const int edition = m_pEdition->FindEdition(dbId, hostFolder);
+        if (edition >= 0) {
+            const CStringArray& row = *m_pEdition->GetList()->GetRow(edition);
+            dispProduct += " " + row[CEditionFile::kName];
+            price = row[CEditionFile::kPrice];
+        }
+    }
+    // One row per product, edition and price: further copies keep the path of the first one found.
+    CMultiTable& sw = *m_ipt.GetSwTable();
+    for (int i = 0; i < sw.GetCount(); ++i) {
+        const CStringArray& row = *sw.GetRow(i);
+        if (row[0] == dbId && row[7] == dispProduct && row[8] == price) return;
+    }
+    std::string path = CUtility::FlattenText(m_target.StoredPath(hostFolder));
+    CUtility::DashIfEmpty(path);
+    sw.AddRow(CStringArray{dbId, check[CCheckListFile::kCompany], check[CCheckListFile::kProduct],
+                           check[CCheckListFile::kVersion], check[CCheckListFile::kOriginalFile],
+                           check[CCheckListFile::kExeFile], check[CCheckListFile::kDispCompany], dispProduct, price,
+                           path});
+}
+
+void CSearchThread::ScanRegistry() {
+    ISearchObserver& observer = m_pObserver ? *m_pObserver : g_quiet;
+    observer.OnFolder(kRegistryPhaseText);
+    const IRegistry* registry = m_target.Registry();
+    std::vector<std::string> names;
+    if (!registry || !registry->OpenKey(kAppPathsKey) || !registry->EnumSubkeys(kAppPathsKey, names)) {
+        LogWrite("RegSearch");
+        return;
+    }
+    const CFilterFile* filter = m_pFilters ? m_pFilters->GetFilter() : nullptr;
+    for (const std::string& name : names) {
+        if (!m_bRun) break;
+        observer.OnFile(name);
+        observer.OnStep();
+        ++m_stats.appPaths;
+        ScanAppPath(name, filter);
+    }
+    if (m_pFilters) m_pFilters->ReleaseFilter();
+}
+
+void CSearchThread::ScanAppPath(const std::string& name, const CFilterFile* filter) {
+    std::string value;
+    if (!m_target.Registry()->ReadString(std::string(kAppPathsKey) + "\\" + name, "", value)) return;
+    std::erase(value, '"');
+    value = ExpandOnce(value, m_target);
+    // Programs of the system itself are not licences to count.
+    if (StartsWith(value, m_target.WindowsFolder()) || StartsWith(value, m_target.ProfileFolder())) return;
+
+    // A file search for the value: the folder as written, the first entry matching the last part.
+    const size_t cut = value.find_last_of('\\');
+    if (cut == std::string::npos) return;
+    const std::string storedFolder = value.substr(0, cut);
+    const std::string pattern = value.substr(cut + 1);
+    if (pattern.empty() || CDiskFileProbe::Match(pattern, ".")) return; // "." would be found first
+    std::string hostFolder;
+    if (!m_target.HostPath(storedFolder.empty() || storedFolder.back() == ':' ? storedFolder + "\\" : storedFolder,
+                           hostFolder))
+        return;
+    std::vector<CFolderLister::SEntry> entries;
+    if (!m_pLister->SetDrive(hostFolder) || !m_pLister->List(hostFolder, true, entries)) return;
+    const CFolderLister::SEntry* found = nullptr;
+    for (const CFolderLister::SEntry& entry : entries) {
+        if (CDiskFileProbe::Match(pattern, entry.name)) {
+            found = &entry;
+            break;
+        }
+    }
+    if (!found || found->isFolder || found->compressed || found->temporary) return;
+
+    const std::string key = MakeVersionKey(Join(hostFolder, found->name));
+    if (key.empty() || IsKnown(key, filter)) return;
+    CStringArray row = CUtility::Split(key, "\t");
+    row.push_back(CUtility::FlattenText(found->name));
+    row.push_back(CUtility::FlattenText(storedFolder));
+    CUtility::DashIfEmpty(row.back());
+    m_ipt.GetKeyTable()->AddRow(row);
+}
+
+std::string CSearchThread::MakeVersionKey(const std::string& hostPath) {
+    if (!m_VersionInfo.Load(hostPath)) return {};
+    ++m_stats.versionReads;
+    std::string key =
+        JoinKey(m_VersionInfo.GetCompanyName(), m_VersionInfo.GetProductName(),
+                CUtility::MajorVersion(m_VersionInfo.GetProductVersion()), m_VersionInfo.GetOriginalFilename());
+    m_VersionInfo.Free();
+    return key == "-\t-\t-\t-" ? std::string() : key;
+}
+
+bool CSearchThread::IsKnown(const std::string& key, const CFilterFile* filter) const {
+    if (filter && filter->FindFilter(key) >= 0) return true;
+    const std::string lower = AsciiLower(key);
+    const CMultiTable& sw = *m_ipt.GetSwTable();
+    for (int i = 0; i < sw.GetCount(); ++i) {
+        const CStringArray& row = *sw.GetRow(i);
+        if (AsciiLower(JoinKey(row[1], row[2], row[3], row[4])) == lower) return true;
+    }
+    const CMultiTable& keys = *m_ipt.GetKeyTable();
+    for (int i = 0; i < keys.GetCount(); ++i) {
+        const CStringArray& row = *keys.GetRow(i);
+        if (AsciiLower(JoinKey(row[0], row[1], row[2], row[3])) == lower) return true;
+    }
+    return false;
+}
