@@ -253,3 +253,53 @@ CUtility& TheUtility() {
     static CUtility utility;
     return utility;
 }
+
+std::string CUtility::GetOsPrice(const std::string& osName) {
+    struct SPrice {
+        const char* name;
+        const char* price;
+    };
+    struct SFamily {
+        const char* prefix;
+        std::vector<SPrice> prices; // empty: every name of the family has the family's price
+        const char* familyPrice;
+    };
+    // Tried in this order; the first family whose prefix matches decides.
+    static const std::vector<SFamily> families = {
+        {"Windows-Vista",
+         {{"Windows-Vista(Home-Basic)", "275000"},
+          {"Windows-Vista(Home-Pre)", "326000"},
+          {"Windows-Vista(Ultimate)", "543000"},
+          {"Windows-Vista(Business)", "405000"},
+          {"Windows-Vista(Ent)", "392000"}},
+         nullptr},
+        {"Windows2003 Server",
+         {{"Windows2003 Server(Std)", "1273000"},
+          {"Windows2003 Server(Ent)", "4889000"},
+          {"Windows2003 Server(Web)", "575000"},
+          {"Windows2003 Server(Datacenter)", "4051000"}},
+         nullptr},
+        {"WindowsXP", {{"WindowsXP(Pro)", "405000"}, {"WindowsXP(Home)", "273000"}}, nullptr},
+        {"Windows2000",
+         {{"Windows2000 Server", "1347000"}, {"Windows2000 Server(Adv)", "5374000"}, {"Windows2000(Pro)", "378000"}},
+         nullptr},
+        {"Windows NT",
+         {{"Windows NT Server", "1189000"},
+          {"Windows NT Server 4.0", "1189000"},
+          {"Windows NT 4.0(Workstation)", "378000"}},
+         nullptr},
+        {"WindowsME", {}, "303600"},
+        {"Windows98", {}, "275000"},
+        {"Windows95", {}, "266000"},
+    };
+    const std::string name = Trim(osName);
+    for (const SFamily& family : families) {
+        if (name.rfind(family.prefix, 0) != 0) continue;
+        if (family.familyPrice) return family.familyPrice;
+        for (const SPrice& p : family.prices) {
+            if (name == p.name) return p.price;
+        }
+        return "0";
+    }
+    return "0";
+}

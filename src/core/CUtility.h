@@ -43,6 +43,9 @@ public:
     static std::string GetExtension(const std::string& path);
     static std::string FlattenText(const std::string& text);
     static std::string MajorVersion(const std::string& text);
+    // The list price of an operating-system edition as GetOsName names it (the machine description of a
+    // scanned PC); "0" for a name without a price.
+    static std::string GetOsPrice(const std::string& osName);
     static int ToInt(const std::string& text);
     static double ToDouble(const std::string& text);
     static std::string IntToText(int n);

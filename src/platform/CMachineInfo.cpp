@@ -1,0 +1,297 @@
+#include "platform/CMachineInfo.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/CTextCodec.h"
+#include "platform/IRegistry.h"
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const char* space = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+// A string value read into a buffer of `bufferBytes` bytes in the system's code page: a value that does
+// not fit (with its NUL) is a failed read, as RegQueryValueEx answers ERROR_MORE_DATA.
+bool ReadBounded(const IRegistry& registry, const std::string& key, const std::string& name, size_t bufferBytes,
+                 std::string& value) {
+    std::string text;
+    if (!registry.ReadString(key, name, text)) return false;
+    if (Utf8ToCp949(text).size() + 1 > bufferBytes) return false;
+    value = text;
+    return true;
+}
+
+// "5.1" -> 5, 1; FALSE when the text does not start with a number.
+bool ParseVersion(const std::string& text, uint32_t& major, uint32_t& minor, uint32_t& build) {
+    const char* p = text.c_str();
+    char* end = nullptr;
+    const unsigned long a = std::strtoul(p, &end, 10);
+    if (end == p) return false;
+    major = static_cast<uint32_t>(a);
+    minor = build = 0;
+    if (*end == '.') {
+        p = end + 1;
+        minor = static_cast<uint32_t>(std::strtoul(p, &end, 10));
+        if (*end == '.') build = static_cast<uint32_t>(std::strtoul(end + 1, nullptr, 10));
+    }
+    return true;
+}
+
+constexpr uint16_t kSuiteEnterprise = 0x2;
+constexpr uint16_t kSuiteDatacenter = 0x80;
+constexpr uint16_t kSuitePersonal = 0x200;
+constexpr uint16_t kSuiteBlade = 0x400;
+constexpr uint16_t kArchIa64 = 6;
+constexpr uint16_t kArchAmd64 = 9;
+constexpr uint8_t kWorkstation = 1;
+constexpr uint8_t kDomainController = 2;
+constexpr uint8_t kServer = 3;
+
+std::string NtBaseName(const SOsVersion& v, uint16_t arch) {
+    if (v.major >= 7) return {};
+    if (v.major == 6) {
+        if (v.minor != 0) return {};
+        return v.productType == kWorkstation ? "Windows-Vista" : "Windows Server Longhorn";
+    }
+    if (v.major == 5) {
+        switch (v.minor) {
+        case 2: return v.productType == kWorkstation && arch == kArchAmd64 ? "WindowsXP(Pro)" : "Windows2003 Server";
+        case 1: return "WindowsXP";
+        case 0: return "Windows2000";
+        default: return {};
+        }
+    }
+    return "Windows NT";
+}
+
+std::string ProductInfoSuffix(const SOsVersion& v) {
+    if (!v.hasProductInfo) return {};
+    switch (v.productInfo) {
+    case 1: return "(Ultimate)";
+    case 2: return "(Home-Basic)";
+    case 3: return "(Home-Pre)";
+    case 4: return "(Ent)";
+    case 6: return "(Business)";
+    default: return {};
+    }
+}
+
+std::string ExtendedSuffix(const SOsVersion& v, uint16_t arch) {
+    const bool datacenter = v.suiteMask & kSuiteDatacenter;
+    const bool enterprise = v.suiteMask & kSuiteEnterprise;
+    if (v.productType == kWorkstation) {
+        if (arch == kArchAmd64) return {};
+        if (v.major == 4) return " 4.0(Workstation)";
+        if (v.major == 6 && v.minor == 0) return ProductInfoSuffix(v);
+        return (v.suiteMask & kSuitePersonal) ? "(Home)" : "(Pro)";
+    }
+    if (v.productType != kServer && v.productType != kDomainController) return {};
+    if (v.major == 5 && v.minor == 2) {
+        if (datacenter) return "(Datacenter)";
+        if (enterprise) return "(Ent)";
+        if (arch == kArchIa64) return {};
+        if (arch == kArchAmd64) return "(Std)";
+        return (v.suiteMask & kSuiteBlade) ? "(Web)" : "(Std)";
+    }
+    if (v.major == 5 && v.minor == 0) {
+        if (datacenter) return " Server(Datacenter)";
+        return enterprise ? " Server(Adv)" : " Server";
+    }
+    if (v.major == 6 && v.minor == 0) return {};
+    return enterprise ? " Server 4.0(Ent)" : " Server 4.0";
+}
+
+// Only the basic record: the product type the system keeps in its ProductOptions key. FALSE (the whole
+// name is then empty) when it cannot be read.
+bool BasicSuffix(const IRegistry* registry, std::string& suffix) {
+    std::string type;
+    if (!registry || !registry->OpenKey(CMachineInfo::kProductOptionsKey) ||
+        !ReadBounded(*registry, CMachineInfo::kProductOptionsKey, "ProductType", 80, type)) {
+        return false;
+    }
+    const std::string lower = AsciiLower(type);
+    if (lower == "winnt") suffix = "(Workstation)";
+    else if (lower == "lanmannt") suffix = " Server";
+    else if (lower == "servernt") suffix = " Server(Adv)";
+    else suffix.clear();
+    return true;
+}
+
+} // namespace
+
+std::string CMachineInfo::CpuNameFromSystemInfo(const SSystemInfo& info) {
+    const char* arch = "";
+    switch (info.architecture) {
+    case 0: arch = "Intel"; break;
+    case 1: arch = "MIPS"; break;
+    case 2: arch = "ALPHA"; break;
+    case 3: arch = "PPC"; break;
+    case 0xFFFF: arch = "Other"; break;
+    default: break;
+    }
+    std::string level;
+    switch (info.level) {
+    case 3: level = "80386"; break;
+    case 4: level = "80486"; break;
+    case 5: level = "Pentinum"; break;
+    case 6: level = "Pentinum Pro or Pentium II"; break;
+    default: level = std::to_string(info.level); break;
+    }
+    char text[300];
+    std::snprintf(text, sizeof text, "%s %s Revision %x", arch, level.c_str(), static_cast<unsigned>(info.revision));
+    return text;
+}
+
+std::string CMachineInfo::GetCpuName(const IRegistry* registry, const SSystemInfo& info) {
+    std::string name;
+    if (registry && registry->OpenKey(kCpuKey)) {
+        if (!ReadBounded(*registry, kCpuKey, "ProcessorNameString", 260, name) &&
+            ReadBounded(*registry, kCpuKey, "Identifier", 260, name)) {
+            std::erase(name, '"');
+        }
+    }
+    name = Trim(name);
+    return name.empty() ? CpuNameFromSystemInfo(info) : name;
+}
+
+std::string CMachineInfo::GetOsName(const SOsVersion& v, const SSystemInfo& info, const IRegistry* registry) {
+    if (!v.known) return {};
+    switch (v.platform) {
+    case SOsVersion::kWin32s: return "Win32s";
+    case SOsVersion::kWin9x: {
+        if (v.major != 4) return {};
+        const char second = v.servicePack.size() > 1 ? v.servicePack[1] : '\0';
+        if (v.minor == 0) return std::string("Windows95") + (second == 'C' || second == 'B' ? " OSR2" : "");
+        if (v.minor == 10) return std::string("Windows98") + (second == 'A' || second == 'B' ? "(SE)" : "");
+        if (v.minor == 90) return "WindowsME";
+        return {};
+    }
+    case SOsVersion::kNt: break;
+    default: return {};
+    }
+    const std::string base = NtBaseName(v, info.architecture);
+    if (v.extended) return base + ExtendedSuffix(v, info.architecture);
+    std::string suffix;
+    if (!BasicSuffix(registry, suffix)) return {};
+    return base + suffix;
+}
+
+uint16_t CMachineInfo::ArchitectureFromName(const std::string& name) {
+    static const struct {
+        const char* name;
+        uint16_t value;
+    } names[] = {{"x86", 0},   {"MIPS", 1},    {"ALPHA", 2},   {"PPC", 3},  {"SHX", 4},
+                 {"ARM", 5},   {"IA64", 6},    {"ALPHA64", 7}, {"MSIL", 8}, {"AMD64", 9},
+                 {"IA32_ON_WIN64", 10}, {"ARM64", 12}};
+    for (const auto& n : names) {
+        if (IRegistry::SameName(n.name, Trim(name))) return n.value;
+    }
+    return 0xFFFF;
+}
+
+uint32_t CMachineInfo::ProductFromEditionId(const std::string& editionId) {
+    static const struct {
+        const char* name;
+        uint32_t value;
+    } editions[] = {
+        {"Ultimate", 0x01},          {"HomeBasic", 0x02},          {"HomePremium", 0x03},
+        {"Enterprise", 0x04},        {"HomeBasicN", 0x05},         {"Business", 0x06},
+        {"ServerStandard", 0x07},    {"ServerDatacenter", 0x08},   {"ServerSBSStandard", 0x09},
+        {"ServerEnterprise", 0x0A},  {"Starter", 0x0B},            {"ServerDatacenterCore", 0x0C},
+        {"ServerStandardCore", 0x0D}, {"ServerEnterpriseCore", 0x0E}, {"ServerEnterpriseIA64", 0x0F},
+        {"BusinessN", 0x10},         {"ServerWeb", 0x11},          {"ServerHPC", 0x12},
+        {"ServerHomeStandard", 0x13}, {"ServerStorageExpress", 0x14}, {"ServerStorageStandard", 0x15},
+        {"ServerStorageWorkgroup", 0x16}, {"ServerStorageEnterprise", 0x17}, {"ServerForSBSolutions", 0x18},
+        {"ServerSBSPremium", 0x19},  {"HomePremiumN", 0x1A},       {"EnterpriseN", 0x1B},
+        {"UltimateN", 0x1C},         {"ServerWebCore", 0x1D},      {"StarterN", 0x2F},
+        {"Professional", 0x30},      {"ProfessionalN", 0x31},      {"Core", 0x65},
+    };
+    for (const auto& e : editions) {
+        if (IRegistry::SameName(e.name, Trim(editionId))) return e.value;
+    }
+    return 0;
+}
+
+uint16_t CMachineInfo::SuiteMaskFromNames(const std::vector<std::string>& names) {
+    static const struct {
+        const char* name;
+        uint16_t bit;
+    } suites[] = {
+        {"Small Business", 0x1},     {"Enterprise", 0x2},         {"BackOffice", 0x4},
+        {"CommunicationServer", 0x8}, {"Terminal Server", 0x10},   {"Small Business(Restricted)", 0x20},
+        {"EmbeddedNT", 0x40},        {"DataCenter", 0x80},         {"Personal", 0x200},
+        {"Blade", 0x400},            {"Embedded(Restricted)", 0x800}, {"Security Appliance", 0x1000},
+        {"Storage Server", 0x2000},  {"Compute Server", 0x4000},   {"WH Server", 0x8000},
+    };
+    uint16_t mask = 0;
+    for (const std::string& name : names) {
+        for (const auto& s : suites) {
+            if (IRegistry::SameName(s.name, Trim(name))) mask |= s.bit;
+        }
+    }
+    return mask;
+}
+
+SOsVersion CMachineInfo::OsVersionFromRegistry(const IRegistry& r) {
+    SOsVersion v;
+    std::string text;
+    if (r.ReadString(kNtVersionKey, "CurrentVersion", text) && ParseVersion(text, v.major, v.minor, v.build)) {
+        v.known = true;
+        v.platform = SOsVersion::kNt;
+        // Windows 10 and later keep "6.3" here for old programs and the real numbers beside it.
+        uint32_t number = 0;
+        if (r.ReadDword(kNtVersionKey, "CurrentMajorVersionNumber", number)) v.major = number;
+        if (r.ReadDword(kNtVersionKey, "CurrentMinorVersionNumber", number)) v.minor = number;
+        if (r.ReadString(kNtVersionKey, "CurrentBuildNumber", text) ||
+            r.ReadString(kNtVersionKey, "CurrentBuild", text)) {
+            v.build = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+        }
+        r.ReadString(kNtVersionKey, "CSDVersion", v.servicePack);
+        uint32_t csd = 0;
+        if (r.ReadDword("SYSTEM\\CurrentControlSet\\Control\\Windows", "CSDVersion", csd)) {
+            v.spMajor = static_cast<uint16_t>((csd >> 8) & 0xFF);
+            v.spMinor = static_cast<uint16_t>(csd & 0xFF);
+        } else if (v.servicePack.rfind("Service Pack ", 0) == 0) {
+            v.spMajor = static_cast<uint16_t>(std::strtoul(v.servicePack.c_str() + 13, nullptr, 10));
+        }
+        // The extended record exists from NT 4.0 Service Pack 6 on.
+        v.extended = v.major >= 5 || (v.major == 4 && v.spMajor >= 6);
+        if (r.ReadString(kProductOptionsKey, "ProductType", text)) {
+            const std::string lower = AsciiLower(Trim(text));
+            v.productType = lower == "winnt" ? kWorkstation : lower == "lanmannt" ? kDomainController
+                                                          : lower == "servernt" ? kServer : 0;
+        }
+        std::vector<std::string> suite;
+        if (r.ReadMultiString(kProductOptionsKey, "ProductSuite", suite)) v.suiteMask = SuiteMaskFromNames(suite);
+        v.hasProductInfo = v.major >= 6;
+        if (v.hasProductInfo && r.ReadString(kNtVersionKey, "EditionID", text)) {
+            v.productInfo = ProductFromEditionId(text);
+        }
+        return v;
+    }
+    // Windows 95, 98 and ME: "4.10.2222" and the letter of the second edition (" A ").
+    if (r.ReadString(kVersionKey, "VersionNumber", text) && ParseVersion(text, v.major, v.minor, v.build)) {
+        v.known = true;
+        v.platform = SOsVersion::kWin9x;
+        r.ReadString(kVersionKey, "SubVersionNumber", v.servicePack);
+    }
+    return v;
+}
+
+SSystemInfo CMachineInfo::SystemInfoFromRegistry(const IRegistry& r) {
+    SSystemInfo info;
+    std::string text;
+    if (r.ReadString(kEnvironmentKey, "PROCESSOR_ARCHITECTURE", text)) info.architecture = ArchitectureFromName(text);
+    if (r.ReadString(kEnvironmentKey, "PROCESSOR_LEVEL", text)) {
+        info.level = static_cast<uint16_t>(std::strtoul(text.c_str(), nullptr, 10));
+    }
+    if (r.ReadString(kEnvironmentKey, "PROCESSOR_REVISION", text)) {
+        info.revision = static_cast<uint16_t>(std::strtoul(text.c_str(), nullptr, 16));
+    }
+    return info;
+}
