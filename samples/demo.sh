@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# make demo: audits the sample organisation under samples/ from end to end in a temporary home folder.
+#
+#   bash samples/demo.sh BUILD        (BUILD: the build folder, default "build")
+#
+# Builds the sample PCs with veskar-mkpc, scans each offline, adds the Macintosh's IPT file, collects,
+# makes a result, applies the owned licences from samples/licences, writes the four reports and prints
+# the result as a table. VESKAR_DEMO_KEEP=1 keeps the home folder for a look at the files afterwards.
+set -euo pipefail
+
+SAMPLES=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BUILD=$(cd "${1:-build}" 2>/dev/null && pwd) || { echo "demo: no build folder \"${1:-build}\" (run make build)" >&2; exit 1; }
+VESKAR=$BUILD/src/cli/veskar
+MKPC=$BUILD/src/tools/veskar-mkpc
+REFDATA=$BUILD/refdata
+
+STAGE="start"
+die() {
+    echo "demo: FAILED: $*" >&2
+    exit 1
+}
+on_error() {
+    echo "demo: FAILED during \"$STAGE\" (exit status $1; the output above says why)" >&2
+}
+trap 'on_error $?' ERR
+
+for f in "$VESKAR" "$MKPC" "$REFDATA/checklist.dat" "$REFDATA/edition.dat" "$REFDATA/filter.dat" \
+         "$REFDATA/package.dat"; do
+    [ -e "$f" ] || die "$f is missing: build first (make build, or cmake --build $BUILD)"
+done
+
+HOME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/veskar-demo.XXXXXX")
+cleanup() {
+    if [ -n "${VESKAR_DEMO_KEEP:-}" ]; then
+        echo "demo: the home folder is kept: $HOME_DIR"
+    else
+        rm -rf "$HOME_DIR"
+    fi
+}
+trap cleanup EXIT
+
+START=$(date +%s)
+stage() {
+    STAGE=$1
+    printf '\n== %s\n' "$1"
+}
+# The program, in the demo's home folder, its output indented under the stage heading.
+veskar() { "$VESKAR" --home "$HOME_DIR" "$@"; }
+indent() { sed 's/^/   /'; }
+
+stage "Reference data (samples/refdata, packed by the build)"
+cp "$REFDATA"/checklist.dat "$REFDATA"/edition.dat "$REFDATA"/filter.dat "$REFDATA"/package.dat "$HOME_DIR"/
+veskar refdata check | indent
+
+stage "Sample PCs (samples/pcs.manifest, built by veskar-mkpc)"
+"$MKPC" "$SAMPLES/pcs.manifest" "$HOME_DIR/pcs" > "$HOME_DIR/pcs.tsv"
+while IFS=$'\t' read -r name root kind group; do
+    printf '%-12s %-10s %-26s %s\n' "$name" "$kind" "${root#"$HOME_DIR"/}" "$group"
+done < "$HOME_DIR/pcs.tsv" | indent
+PC_COUNT=$(wc -l < "$HOME_DIR/pcs.tsv")
+[ "$PC_COUNT" -gt 0 ] || die "veskar-mkpc built no PC"
+
+stage "Scanning each PC offline (veskar scan --root)"
+while IFS=$'\t' read -r name root kind group; do
+    echo "-- $name ($group)"
+    veskar scan --root "$root" --group "$group" --pc-kind "$kind" --name "$name" --force < /dev/null | indent
+done < "$HOME_DIR/pcs.tsv"
+
+stage "The Macintosh's IPT file (samples/mac, made on the other platform)"
+mkdir -p "$HOME_DIR/CheckOut/IPT"
+for ipt in "$SAMPLES"/mac/*.ipt; do
+    cp "$ipt" "$HOME_DIR/CheckOut/IPT/"
+    echo "   ${ipt#"$SAMPLES"/}"
+done
+
+stage "Collecting every IPT file (veskar collect --all)"
+TLS=$HOME_DIR/CheckOut/TLS/sample.tls
+mkdir -p "$HOME_DIR/CheckOut/TLS"
+veskar collect --all -o "$TLS" | indent
+
+stage "Making the result (veskar result make)"
+RST=$HOME_DIR/CheckOut/RST/sample.rst
+mkdir -p "$HOME_DIR/CheckOut/RST"
+veskar result make "$TLS" -o "$RST" --check-dept "(주)한빛물산 전산실" --checker "오지훈" \
+    --confirm-dept "(주)한빛물산 경영지원팀" --confirmer "한상철" \
+    --memo "샘플 조직의 정기 점검 (make demo)" | indent
+
+# The result's programs, one line each: sequence, label, installed, genuine, price, kind. The label is
+# the program name as the result lists it, with " (MAC)" for programs of the Macintosh PCs.
+programs() {
+    iconv -f CP949 -t UTF-8 "$RST" | tr -d '\r' | awk -F'\t' '
+        $0 == "#SWLIST_START" { inside = 1; next }
+        $0 == "#SWLIST_END" { inside = 0 }
+        inside {
+            label = $5
+            if ($3 == "2") label = label " (MAC)"
+            kind = $2 == "0" ? "suite" : $2 == "2" ? "registry" : $2 == "3" ? "added" : $1 == "0" ? "OS" : "product"
+            printf "%d\t%s\t%s\t%s\t%s\t%s\n", ++n, label, $8, $9, $10, kind
+        }'
+}
+
+stage "Owned licences (samples/licences, veskar result set)"
+programs > "$HOME_DIR/programs.tsv"
+LINE=0
+while IFS= read -r line || [ -n "$line" ]; do
+    LINE=$((LINE + 1))
+    case "$line" in '' | '#'*) continue ;; esac
+    [[ "$line" == *=* ]] || die "samples/licences:$LINE: expected \"PROGRAM = COUNT\""
+    program=$(echo "${line%=*}" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//')
+    count=$(echo "${line##*=}" | tr -d '[:space:]')
+    [[ "$count" =~ ^[0-9]+$ ]] || die "samples/licences:$LINE: \"$count\" is not a count"
+    seqs=$(awk -F'\t' -v p="$program" '$2 == p { print $1 }' "$HOME_DIR/programs.tsv")
+    [ -n "$seqs" ] || die "samples/licences:$LINE: the result lists no program \"$program\""
+    [ "$(echo "$seqs" | wc -l)" -eq 1 ] || die "samples/licences:$LINE: \"$program\" names several programs"
+    veskar result set "$RST" --seq "$seqs" --genuine "$count" > /dev/null ||
+        die "samples/licences:$LINE: veskar result set refused $count licence(s) for \"$program\""
+    printf '%3d  %s\n' "$count" "$program"
+done < "$SAMPLES/licences" | indent
+
+stage "Reports (veskar report --kind all)"
+veskar report "$RST" --kind all > "$HOME_DIR/reports.txt"
+indent < "$HOME_DIR/reports.txt"
+
+stage "Result"
+programs | LC_ALL=C awk -F'\t' '
+    # Display width of UTF-8 text: Hangul and other three-byte characters take two columns.
+    function width(s,   t) { t = s; gsub(/[\200-\377]/, "", t); return length(t) + (length(s) - length(t)) * 2 / 3 }
+    function pad(s, w) { return s sprintf("%" (w - width(s) > 0 ? w - width(s) : 0) "s", "") }
+    function lpad(s, w) { return sprintf("%" (w - width(s) > 0 ? w - width(s) : 0) "s", "") s }
+    function group(n,   s) { s = sprintf("%d", n); while (s ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]($|,)/, ",&", s); return s }
+    function rate(i, g) { return i > 0 ? int((i - g) * 100 / i) : 0 }
+    {
+        label[NR] = $2; inst[NR] = $3 + 0; gen[NR] = $4 + 0; price[NR] = $5; kind[NR] = $6
+        if (width($2) > w) w = width($2)
+    }
+    END {
+        if (w < 20) w = 20
+        line = sprintf("%" (w + 68) "s", ""); gsub(/ /, "-", line)
+        print pad("program", w) "  kind      installed  genuine  copies  rate(%)        price"
+        print line
+        for (r = 1; r <= NR; ++r) {
+            copies = inst[r] - gen[r]
+            p = price[r] ~ /^[0-9]+$/ ? group(price[r]) : "-"
+            print pad(label[r], w) "  " pad(kind[r], 8) lpad(inst[r], 11) lpad(gen[r], 9) lpad(copies, 8) lpad(rate(inst[r], gen[r]), 9) lpad(p, 13)
+            ti += inst[r]; tg += gen[r]
+            if (price[r] ~ /^[0-9]+$/) { value += (inst[r] - gen[r]) * price[r] }
+        }
+        print line
+        print pad("total (" NR " programs)", w) "          " lpad(ti, 11) lpad(tg, 9) lpad(ti - tg, 8) lpad(rate(ti, tg), 9)
+        print ""
+        printf "Overall illegal-copy rate: %d%% (%d of %d installations without a licence)\n", rate(ti, tg), ti - tg, ti
+        printf "Unlicensed copies at list price: %s won\n", group(value)
+    }'
+
+echo
+echo "Files written (under $HOME_DIR):"
+{
+    find "$HOME_DIR/CheckOut/IPT" -name '*.ipt' | sort
+    echo "$TLS"
+    echo "$RST"
+    cat "$HOME_DIR/reports.txt"
+} | sed "s|^$HOME_DIR/|   |"
+[ -n "${VESKAR_DEMO_KEEP:-}" ] || echo "   (removed at exit; VESKAR_DEMO_KEEP=1 keeps them)"
+echo
+echo "demo: $PC_COUNT PCs built and scanned, one Macintosh IPT added, audited in $(($(date +%s) - START)) s"
