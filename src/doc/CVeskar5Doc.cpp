@@ -9,7 +9,9 @@ CVeskar5Doc::~CVeskar5Doc() {
     ReleaseEdition();
     ReleaseFilter();
     ReleasePackage();
+    ReleaseIpt();
     ReleaseTls();
+    ReleaseRst();
 }
 
 std::string CVeskar5Doc::ProgramFile(const char* fileName) {
@@ -20,10 +22,14 @@ CCheckListFile* CVeskar5Doc::GetCheckList() { return GetReference(m_pCheckList, 
 CEditionFile* CVeskar5Doc::GetEdition() { return GetReference(m_pEdition, kEditionName); }
 CFilterFile* CVeskar5Doc::GetFilter() { return GetReference(m_pFilter, kFilterName); }
 CPackageFile* CVeskar5Doc::GetPackage() { return GetReference(m_pPackage, kPackageName); }
+CIptFile* CVeskar5Doc::GetIpt() { return GetWorking(m_pIpt); }
 CTlsFile* CVeskar5Doc::GetTls() { return GetWorking(m_pTls); }
+CRstFile* CVeskar5Doc::GetRst() { return GetWorking(m_pRst); }
 
 void CVeskar5Doc::ReleaseCheckList() { m_pCheckList.reset(); }
 void CVeskar5Doc::ReleaseEdition() { m_pEdition.reset(); }
 void CVeskar5Doc::ReleaseFilter() { m_pFilter.reset(); }
 void CVeskar5Doc::ReleasePackage() { m_pPackage.reset(); }
+void CVeskar5Doc::ReleaseIpt() { m_pIpt.reset(); }
 void CVeskar5Doc::ReleaseTls() { m_pTls.reset(); }
+void CVeskar5Doc::ReleaseRst() { m_pRst.reset(); }

@@ -7,6 +7,8 @@
 #include "refdata/CEditionFile.h"
 #include "refdata/CFilterFile.h"
 #include "refdata/CPackageFile.h"
+#include "result/CRstFile.h"
+#include "scan/CIptFile.h"
 
 // The one owner of every file object: the four reference files and the current working files.
 //
@@ -32,16 +34,14 @@ public:
     void ReleaseEdition();
     void ReleaseFilter();
     void ReleasePackage();
+    // The working files: created empty on first request, never loaded here (the caller loads or fills
+    // them). A releaser discards the current one, before another file of the kind is opened.
+    CIptFile* GetIpt();
     CTlsFile* GetTls();
+    CRstFile* GetRst();
+    void ReleaseIpt();
     void ReleaseTls();
-
-    // The working files come here as their classes arrive, each the same three lines:
-    //   CIptFile* GetIpt(); void ReleaseIpt();   (scan)      field m_pIpt
-    //   CTlsFile* GetTls(); void ReleaseTls();   (collect)   field m_pTls
-    //   CRstFile* GetRst(); void ReleaseRst();   (result)    field m_pRst
-    // A working getter creates an empty object when the field is empty and loads nothing:
-    //   return GetWorking(m_pIpt);
-    // and the destructor releases it with the others.
+    void ReleaseRst();
 
     // The file names of the reference files in the program folder.
     static constexpr const char* kCheckListName = "checklist.dat";
@@ -69,5 +69,7 @@ private:
     std::unique_ptr<CEditionFile> m_pEdition;
     std::unique_ptr<CFilterFile> m_pFilter;
     std::unique_ptr<CPackageFile> m_pPackage;
+    std::unique_ptr<CIptFile> m_pIpt;
     std::unique_ptr<CTlsFile> m_pTls;
+    std::unique_ptr<CRstFile> m_pRst;
 };

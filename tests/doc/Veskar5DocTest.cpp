@@ -108,4 +108,33 @@ TEST_F(Veskar5DocTest, EachFileIsReadFromTheProgramFolderOfTheMoment) {
     EXPECT_EQ(doc.GetCheckList()->GetVersion(), "other");
 }
 
+TEST_F(Veskar5DocTest, WorkingFilesAreMadeEmptyOnRequestAndFreshAfterRelease) {
+    CVeskar5Doc doc;
+    struct SWorking {
+        const char* name;
+        std::function<CDataFile*()> get;
+        std::function<void()> release;
+    };
+    const std::vector<SWorking> kinds = {
+        {"ipt", [&] { return doc.GetIpt(); }, [&] { doc.ReleaseIpt(); }},
+        {"tls", [&] { return doc.GetTls(); }, [&] { doc.ReleaseTls(); }},
+        {"rst", [&] { return doc.GetRst(); }, [&] { doc.ReleaseRst(); }},
+    };
+    for (const SWorking& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        CDataFile* file = kind.get();
+        ASSERT_NE(file, nullptr);
+        EXPECT_FALSE(file->IsLoaded()) << "nothing is loaded for a working file";
+        EXPECT_EQ(kind.get(), file) << "the same object until it is released";
+        // Mark the object so that a fresh one can be told apart even at the same address.
+        file->SetSaved(true);
+        kind.release();
+        kind.release();
+        CDataFile* fresh = kind.get();
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_FALSE(fresh->IsSaved());
+    }
+    EXPECT_TRUE(LogLines().empty());
+}
+
 }  // namespace
