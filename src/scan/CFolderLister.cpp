@@ -60,6 +60,18 @@ void CFolderLister::ReadAttributes(const std::string& path, SEntry& entry) const
     entry.temporary = (attributes & kAttrTemporary) != 0;
 }
 
+bool CFolderLister::Stat(const std::string& hostPath, SEntry& entry) const {
+    struct statx st;
+    if (statx(AT_FDCWD, hostPath.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE, &st) != 0) return false;
+    entry = {};
+    const size_t slash = hostPath.find_last_of('/');
+    entry.name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    entry.isFolder = S_ISDIR(st.stx_mode);
+    entry.compressed = (st.stx_attributes & st.stx_attributes_mask & STATX_ATTR_COMPRESSED) != 0;
+    ReadAttributes(hostPath, entry);
+    return true;
+}
+
 bool CFolderLister::List(const std::string& hostFolder, bool allAttributes, std::vector<SEntry>& entries) const {
     entries.clear();
     const int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -28,6 +28,10 @@ public:
     // FALSE when the folder cannot be read; entries are sorted, "." and ".." left out.
     bool List(const std::string& hostFolder, bool allAttributes, std::vector<SEntry>& entries) const;
 
+    // One entry by its path, with all its attributes (links followed): the file an App Paths value names.
+    // SetDrive with a path on the same file system first. FALSE when it does not exist.
+    bool Stat(const std::string& hostPath, SEntry& entry) const;
+
     static bool IsExeName(const std::string& name);
 
 protected:

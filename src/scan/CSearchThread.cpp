@@ -4,10 +4,11 @@
 #include "core/CMultiTable.h"
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
+#include "platform/CEnvironment.h"
+#include "platform/CFileSearch.h"
 #include "platform/IRegistry.h"
 #include "platform/IScanTarget.h"
 #include "refdata/CCheckListFile.h"
-#include "refdata/CDiskFileProbe.h"
 #include "refdata/CEditionFile.h"
 #include "refdata/CFilterFile.h"
 #include "scan/CIptFile.h"
@@ -34,67 +35,6 @@ std::string Join(const std::string& folder, const std::string& name) {
 std::string JoinKey(const std::string& company, const std::string& product, const std::string& version,
                     const std::string& originalFile) {
     return company + "\t" + product + "\t" + version + "\t" + originalFile;
-}
-
-// The list price of an operating-system edition, "0" for a name outside the price list. Only the exact
-// names the machine description produces have a price; a family prefix without its exact name has none.
-std::string OsPrice(const std::string& osName) {
-    struct SFamily {
-        const char* prefix;
-        std::vector<std::pair<const char*, const char*>> names; // empty: every name of the family
-        const char* familyPrice;
-    };
-    static const SFamily families[] = {
-        {"Windows-Vista",
-         {{"Windows-Vista(Home-Basic)", "275000"},
-          {"Windows-Vista(Home-Pre)", "326000"},
-          {"Windows-Vista(Ultimate)", "543000"},
-          {"Windows-Vista(Business)", "405000"},
-          {"Windows-Vista(Ent)", "392000"}},
-         nullptr},
-        {"Windows2003 Server",
-         {{"Windows2003 Server(Std)", "1273000"},
-          {"Windows2003 Server(Ent)", "4889000"},
-          {"Windows2003 Server(Web)", "575000"},
-          {"Windows2003 Server(Datacenter)", "4051000"}},
-         nullptr},
-        {"WindowsXP", {{"WindowsXP(Pro)", "405000"}, {"WindowsXP(Home)", "273000"}}, nullptr},
-        {"Windows2000",
-         {{"Windows2000 Server", "1347000"}, {"Windows2000 Server(Adv)", "5374000"}, {"Windows2000(Pro)", "378000"}},
-         nullptr},
-        {"Windows NT",
-         {{"Windows NT Server", "1189000"},
-          {"Windows NT Server 4.0", "1189000"},
-          {"Windows NT 4.0(Workstation)", "378000"}},
-         nullptr},
-        {"WindowsME", {}, "303600"},
-        {"Windows98", {}, "275000"},
-        {"Windows95", {}, "266000"},
-    };
-    size_t begin = osName.find_first_not_of(" \t\r\n");
-    size_t end = osName.find_last_not_of(" \t\r\n");
-    const std::string name = begin == std::string::npos ? std::string() : osName.substr(begin, end - begin + 1);
-    for (const SFamily& family : families) {
-        if (name.rfind(family.prefix, 0) != 0) continue;
-        if (family.familyPrice) return family.familyPrice;
-        for (const auto& [exact, price] : family.names) {
-            if (name == exact) return price;
-        }
-        return "0";
-    }
-    return "0";
-}
-
-// An App Paths value with its first %NAME% pair replaced by the variable's value on the target; the
-// text before the first "%" goes, and a name the target does not define leaves the value as it was.
-std::string ExpandOnce(const std::string& value, const IScanTarget& target) {
-    const size_t first = value.find('%');
-    if (first == std::string::npos) return value;
-    const size_t second = value.find('%', first + 1);
-    if (second == std::string::npos) return value;
-    std::string expanded;
-    if (!target.GetEnv(value.substr(first + 1, second - first - 1), expanded)) return value;
-    return expanded + value.substr(second + 1);
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -160,7 +100,7 @@ void CSearchThread::AddOsRow() {
     CUtility::DashIfEmpty(osName);
     CUtility::DashIfEmpty(windows);
     m_ipt.GetSwTable()->AddRow(
-        CStringArray{"0", "-", "-", "-", "-", "-", "Microsoft", osName, OsPrice(m_target.OsName()), windows});
+        CStringArray{"0", "-", "-", "-", "-", "-", "Microsoft", osName, CUtility::GetOsPrice(m_target.OsName()), windows});
 }
 
 void CSearchThread::ScanDrive(const std::string& hostRoot) {
@@ -274,35 +214,25 @@ void CSearchThread::ScanAppPath(const std::string& name, const CFilterFile* filt
     std::string value;
     if (!m_target.Registry()->ReadString(std::string(kAppPathsKey) + "\\" + name, "", value)) return;
     std::erase(value, '"');
-    value = ExpandOnce(value, m_target);
+    value = CEnvironment::ExpandFirst(
+        value, [this](const std::string& name, std::string& text) { return m_target.GetEnv(name, text); });
     // Programs of the system itself are not licences to count.
     if (StartsWith(value, m_target.WindowsFolder()) || StartsWith(value, m_target.ProfileFolder())) return;
 
-    // A file search for the value: the folder as written, the first entry matching the last part.
-    const size_t cut = value.find_last_of('\\');
-    if (cut == std::string::npos) return;
-    const std::string storedFolder = value.substr(0, cut);
-    const std::string pattern = value.substr(cut + 1);
-    if (pattern.empty() || CDiskFileProbe::Match(pattern, ".")) return; // "." would be found first
-    std::string hostFolder;
-    if (!m_target.HostPath(storedFolder.empty() || storedFolder.back() == ':' ? storedFolder + "\\" : storedFolder,
-                           hostFolder))
+    CFileSearch::SFound found;
+    if (!CFileSearch::FindFirst(m_target, value, found) || found.isFolder) return; // "." and ".." are folders
+    CFolderLister::SEntry entry;
+    if (!m_pLister->SetDrive(found.hostPath) || !m_pLister->Stat(found.hostPath, entry) || entry.isFolder ||
+        entry.compressed || entry.temporary)
         return;
-    std::vector<CFolderLister::SEntry> entries;
-    if (!m_pLister->SetDrive(hostFolder) || !m_pLister->List(hostFolder, true, entries)) return;
-    const CFolderLister::SEntry* found = nullptr;
-    for (const CFolderLister::SEntry& entry : entries) {
-        if (CDiskFileProbe::Match(pattern, entry.name)) {
-            found = &entry;
-            break;
-        }
-    }
-    if (!found || found->isFolder || found->compressed || found->temporary) return;
+    // The folder as the value spells it, as a file search hands back only the name it found.
+    const size_t cut = value.find_last_of('\\');
+    const std::string storedFolder = cut == std::string::npos ? std::string() : value.substr(0, cut);
 
-    const std::string key = MakeVersionKey(Join(hostFolder, found->name));
+    const std::string key = MakeVersionKey(found.hostPath);
     if (key.empty() || IsKnown(key, filter)) return;
     CStringArray row = CUtility::Split(key, "\t");
-    row.push_back(CUtility::FlattenText(found->name));
+    row.push_back(CUtility::FlattenText(found.name));
     row.push_back(CUtility::FlattenText(storedFolder));
     CUtility::DashIfEmpty(row.back());
     m_ipt.GetKeyTable()->AddRow(row);

@@ -295,7 +295,9 @@ TEST_F(SearchThreadTest, AppPathsListOtherProgramsOnce) {
     Exe("C/WINDOWS/winapp.exe", "Win Co", "WinApp", "1", "WINAPP.EXE");
     Exe("C/root.exe", "Root Co", "Rooted", "2", "ROOTED.EXE");
     PlainExe("C/Apps/noversion.exe");
+    Exe("C/Apps/tmp_app.exe", "Tmp Co", "Temporary", "1", "TMP.EXE");
 
+    AppPath("temporary.exe", "C:\\Apps\\tmp_app.exe");
     AppPath("writer.exe", "C:\\Program Files\\Writer\\writer.exe");  // already a product row
     AppPath("calc.exe", "C:\\Program Files\\Calc\\calc.exe");        // product with a full version
     AppPath("envapp.exe", "%ProgramFiles%\\Env\\envapp.exe");
