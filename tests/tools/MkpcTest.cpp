@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/CHiveRegistry.h"
+#include "platform/COfflineTarget.h"
 #include "platform/CVersionInfo.h"
 #include "platform/CWineRegistry.h"
 #include "support/TestSupport.h"
@@ -202,4 +205,51 @@ TEST(Mkpc, SampleManifestDescribesTheDemoOrganisation) {
     EXPECT_EQ(wine, 1);
     EXPECT_GT(brand, 0);
     EXPECT_GT(assembled, 0);
+}
+
+// The sample PCs, built and opened as a scan opens them, describe themselves as the Windows they stand for.
+TEST(Mkpc, SamplePcsDescribeThemselvesAsTheirWindows) {
+    CPcManifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.Load(std::string(VESKAR_SOURCE_DIR) + "/samples/pcs.manifest", error)) << error;
+    const struct {
+        const char* id;
+        const char* osName;
+        const char* windowsFolder;
+        const char* cpu;
+    } expected[] = {
+        {"ACCT-01", "WindowsXP(Pro)", "C:\\WINDOWS", "Intel Pentinum Pro or Pentium II Revision 170a"},
+        {"ACCT-02", "WindowsXP(Home)", "C:\\WINDOWS", "Intel 15 Revision 403"},
+        {"DESIGN-01", "Windows-Vista(Business)", "C:\\Windows", "Intel Pentinum Pro or Pentium II Revision 170a"},
+        {"DESIGN-02", "Windows2000(Pro)", "C:\\WINNT", "Intel 15 Revision 209"},
+        // 5.2 workstation on x64; the x64 architecture has no name in the description
+        {"DEV-01", "WindowsXP(Pro)", "C:\\WINDOWS", " Pentinum Pro or Pentium II Revision f0b"},
+        {"SRV-01", "Windows2003 Server(Std)", "C:\\WINDOWS", "Intel 15 Revision 604"},
+        {"SALES-WINE", "WindowsXP(Pro)", "C:\\windows", "Intel(R) Core(TM)2 Duo CPU     E8400  @ 3.00GHz"},
+    };
+    ASSERT_EQ(manifest.Pcs().size(), std::size(expected));
+    TempDir out;
+    for (size_t i = 0; i < manifest.Pcs().size(); ++i) {
+        const SPcSpec& pc = manifest.Pcs()[i];
+        ASSERT_EQ(pc.id, expected[i].id);
+        std::string root;
+        ASSERT_TRUE(CPcBuilder::Build(pc, out.Path(), root, error)) << error;
+        std::unique_ptr<COfflineTarget> target = COfflineTarget::Open(root, error);
+        ASSERT_TRUE(target) << pc.id << ": " << error;
+        EXPECT_EQ(target->OsName(), expected[i].osName) << pc.id;
+        EXPECT_EQ(target->WindowsFolder(), expected[i].windowsFolder) << pc.id;
+        EXPECT_EQ(target->ComputerName(), pc.Get("ComputerName")) << pc.id;
+        EXPECT_EQ(target->UserName(), pc.Get("UserName")) << pc.id;
+        // Only Wine keeps the processor's name; a hive PC is described from its processor variables.
+        EXPECT_EQ(target->CpuName(), expected[i].cpu) << pc.id;
+        // Every App Paths entry outside the Windows folder leads to a file the PC holds.
+        for (const auto& [name, value] : pc.appPaths) {
+            std::string stored = value;
+            std::erase(stored, '"');
+            if (stored.rfind("%ProgramFiles%", 0) == 0) stored = "C:\\Program Files" + stored.substr(14);
+            if (stored.rfind(expected[i].windowsFolder, 0) == 0) continue;
+            std::string host;
+            EXPECT_TRUE(target->HostPath(stored, host)) << pc.id << ": " << name << " -> " << stored;
+        }
+    }
 }
