@@ -151,7 +151,9 @@ int CmdCollect(const std::vector<std::string>& args, CCliIo& io) {
         return kExitFailure;
     }
 
-    const std::string output = parsed.Value("-o").value_or(parsed.ValueOr("--output", DefaultOutput()));
+    // The default is made only when needed: it creates CheckOut/TLS.
+    std::string output = parsed.ValueOr("-o", parsed.ValueOr("--output", ""));
+    if (output.empty()) output = DefaultOutput();
     doc.ReleaseTls();
     CTlsFile& tls = *doc.GetTls();
     CCollector collector;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/CWorkFolders.h"
 #include "cli/CArgs.h"
 #include "cli/CliCommand.h"
 #include "collect/CTlsFile.h"
@@ -185,8 +186,8 @@ void PrintCompany(const CCompanyInfo& info, std::ostream& out) {
 }
 
 std::string DefaultResultPath() {
-    std::string folder = TheUtility().GetProgramFolder() + "CheckOut/RST";
-    if (!CUtility::MakeFolder(folder)) folder = TheUtility().GetProgramFolder();
+    std::string folder = CWorkFolders::Rst();
+    if (!CWorkFolders::Make(folder)) folder = TheUtility().GetProgramFolder();
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
     return folder + "/" + CUtility::GetTimeStamp(true) + ".rst";
 }
@@ -224,10 +225,16 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     CArgs parsed(args, options, {});
     if (int exit = ParseOrExit(parsed, 1, "make", usage, io); exit >= 0) return exit;
 
+    std::vector<int> seqs;
+    auto seqText = parsed.Value("--seq");
+    if (seqText && !ParseSequences(*seqText, seqs)) {
+        io.err << "veskar result make: --seq takes sequence numbers such as 1,4,7\n\n" << usage;
+        return kExitUsage;
+    }
     CCompanyInfo company;
     CopyCompanyOptions(parsed, company);
     std::string message;
-    // Checked first: a result whose names are missing could not be saved.
+    // Checked before any work: a result whose names are missing could not be saved.
     if (company.Validate(message) != CCompanyInfo::kNone) return Fail(io, "make", message);
 
     const std::string& tlsPath = parsed.Positional()[0];
@@ -235,12 +242,7 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     if (!tls.Load(tlsPath)) return Fail(io, "make", tlsPath + ": " + NotLoadedMessage());
 
     std::vector<SProgramRow> chosen;
-    if (auto seqText = parsed.Value("--seq")) {
-        std::vector<int> seqs;
-        if (!ParseSequences(*seqText, seqs)) {
-            io.err << "veskar result make: --seq takes sequence numbers such as 1,4,7\n\n" << usage;
-            return kExitUsage;
-        }
+    if (seqText) {
         std::set<int> taken;
         for (int seq : seqs) {
             SProgramRow row;

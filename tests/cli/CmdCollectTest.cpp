@@ -1,0 +1,189 @@
+// "veskar collect" run in-process against a temporary home: which files it takes, where it writes, what
+// it prints, and how it fails.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "cli/CliCommand.h"
+#include "collect/CTlsFile.h"
+#include "core/CMultiTable.h"
+#include "core/CSingleTable.h"
+#include "core/CTextCodec.h"
+#include "refdata/RefdataTestKit.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct SRun {
+    int code;
+    std::string out, err;
+};
+
+// One PC's IPT file: the user row, "#SWLIST" rows and "#KEYLIST" rows, CP949 with CR CR LF.
+std::string IptBytes(const std::string& pc, const std::vector<std::string>& sw,
+                     const std::vector<std::string>& key = {}) {
+    std::string text = "#HEADER_START\r\r\n1\t20240102_030405\t-\r\r\n#HEADER_END\r\r\n";
+    text += "#USERINFO_START\r\r\n본사\t" + pc + "\t사용자\tIntel\tWindows XP\t0\t-\r\r\n#USERINFO_END\r\r\n";
+    text += "#SWLIST_START\r\r\n";
+    for (const std::string& row : sw) text += row + "\r\r\n";
+    text += "#SWLIST_END\r\r\n#KEYLIST_START\r\r\n";
+    for (const std::string& row : key) text += row + "\r\r\n";
+    text += "#KEYLIST_END\r\r\n#ADDLIST_START\r\r\n#ADDLIST_END\r\r\n";
+    return Utf8ToCp949(text);
+}
+
+// DB_ID, COMPANY, PRODUCT, VERSION, ORIGINAL_FILE, EXE_FILE, DISP_COMPANY, DISP_PRODUCT, PRICE, PATH
+std::string Sw(const std::string& dbId, const std::string& company, const std::string& product) {
+    return dbId + "\t" + company + "\t" + product + "\t1\tapp.exe\tapp.exe\t" + company + "\t" + product +
+           "\t100\tC:\\App";
+}
+
+class CmdCollectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("VESKAR_HOME");
+        // Products 12 and 57 together are the package 900's edition "Pro".
+        m_home.Write("package.dat", refdata_test::ScrambleWithDefaultKey(refdata_test::PlainBytes(
+                                        "#HEADER_START\n2024.06.01\n#HEADER_END\n"
+                                        "#PACKAGE_START\n900\tMaker\tSuite\t12;57;\n#PACKAGE_END\n"
+                                        "#SUB_START\n900\tPro\t500\t12;57;\n#SUB_END\n")));
+    }
+
+    std::string Ipt(const std::string& name, const std::string& bytes) {
+        return m_home.Write("CheckOut/IPT/" + name, bytes);
+    }
+    // Two PCs with the package, a product, the operating system and a registry program.
+    void WriteTwoPcs() {
+        m_a = Ipt("a.ipt", IptBytes("PC-A", {Sw("12", "Maker", "Word"), Sw("57", "Maker", "Calc"),
+                                             Sw("5", "Acme", "Tool"), Sw("0", "Microsoft", "Windows")},
+                                    {"Vim\tgvim\t7\tgvim.exe\tgvim.exe\tC:\\Vim"}));
+        m_b = Ipt("b.ipt", IptBytes("PC-B", {Sw("5", "Acme", "Tool"), Sw("12", "Maker", "Word")}));
+    }
+
+    SRun Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--home", m_home.Path(), "collect"});
+        std::ostringstream out, err;
+        CCliIo io{out, err, false};
+        const int code = VeskarMain(args, io);
+        return {code, out.str(), err.str()};
+    }
+
+    TempDir m_home;
+    std::string m_a, m_b;
+};
+
+} // namespace
+
+TEST_F(CmdCollectTest, MergesTheGivenFilesInOrderAndPrintsThePathAndASummary) {
+    WriteTwoPcs();
+    const std::string out = m_home / "out.tls";
+    SRun r = Run({m_b, m_a, "-o", out});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(r.out, out + "\nPCs: 2, packages: 1, products: 3, registry programs: 1, hand-added programs: 0\n");
+    EXPECT_EQ(r.err, "");
+
+    CTlsFile tls;
+    ASSERT_TRUE(tls.Load(out));
+    EXPECT_EQ(tls.GetHeaderTable()->GetCell(0, "VeskarVer"), "1");
+    // The files in the order given; the vendor's product first.
+    EXPECT_EQ(tls.GetUserTable()->GetCell(0, "PC_NAME"), "PC-B");
+    EXPECT_EQ(tls.GetSwTable()->GetCell(0, "DISP_COMPANY"), "Microsoft");
+    // PC-B has only one member: its product 12 counts alone; PC-A's pair is the package.
+    EXPECT_EQ(tls.GetPackageTable()->JoinRow(0), "900\tMaker\tSuite(Pro)\t500\t1");
+    EXPECT_EQ(tls.GetSwTable()->GetCell(1, "DISP_PRODUCT"), "Word");
+    EXPECT_EQ(tls.GetSwTable()->GetCell(1, "COUNT"), "1");
+    EXPECT_EQ(tls.GetSwTable()->GetCell(2, "DISP_PRODUCT"), "Tool");
+    EXPECT_EQ(tls.GetSwTable()->GetCell(2, "COUNT"), "2");
+}
+
+TEST_F(CmdCollectTest, AllTakesEveryIptFileOfTheWorkFolderAndWritesToTheTlsFolderByDefault) {
+    WriteTwoPcs();
+    Ipt("C.IPT", IptBytes("PC-C", {Sw("5", "Acme", "Tool")}));
+    Ipt("notes.txt", "not an IPT file");
+    Ipt("old.ipt.bak", "not an IPT file");
+    SRun r = Run({"--all"});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+
+    std::smatch m;
+    const std::regex expected(std::regex_replace(m_home.Path(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                              R"(/CheckOut/TLS/(\d{8}_\d{6})\.tls\n)");
+    ASSERT_TRUE(std::regex_search(r.out, m, expected)) << r.out;
+    CTlsFile tls;
+    ASSERT_TRUE(tls.Load(m_home / "CheckOut/TLS/" + m[1].str() + ".tls"));
+    // By name: C.IPT, a.ipt, b.ipt.
+    EXPECT_EQ(tls.GetUserTable()->GetCount(), 3);
+    EXPECT_EQ(tls.GetUserTable()->GetCell(0, "PC_NAME"), "PC-C");
+    EXPECT_EQ(tls.GetUserTable()->GetCell(2, "PC_NAME"), "PC-B");
+}
+
+TEST_F(CmdCollectTest, AFileThatCannotBeMergedStopsWithoutSavingUnlessToldToGoOn) {
+    WriteTwoPcs();
+    const std::string bad = Ipt("bad.ipt", "#HEADER_START\r\r\n1\r\r\n");
+    const std::string out = m_home.Write("out.tls", "previous collection");
+
+    SRun stopped = Run({m_a, bad, m_b, "-o", out});
+    EXPECT_EQ(stopped.code, kExitFailure);
+    EXPECT_EQ(stopped.err, bad + " 파일을 취합할 수 없습니다.\n");
+    EXPECT_EQ(stopped.out, "");
+    EXPECT_EQ(ReadFileBytes(out), "previous collection");
+
+    SRun goingOn = Run({m_a, bad, m_b, "-o", out, "--keep-going"});
+    ASSERT_EQ(goingOn.code, kExitOk);
+    EXPECT_EQ(goingOn.err, bad + " 파일을 취합할 수 없습니다.\n");
+    EXPECT_EQ(goingOn.out, out + "\nPCs: 2, packages: 1, products: 3, registry programs: 1, hand-added programs: 0, "
+                                 "files not collected: 1\n");
+    CTlsFile tls;
+    ASSERT_TRUE(tls.Load(out));
+    EXPECT_EQ(tls.GetUserTable()->GetCell(1, "PC_NAME"), "PC-B");
+}
+
+TEST_F(CmdCollectTest, FailuresBeforeAndAfterTheMergeExitWithOne) {
+    WriteTwoPcs();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool removePackage;
+        std::string err;
+    } cases[] = {
+        {"no package file", {m_a, "-o", m_home / "x.tls"}, true,
+         "패키지 파일이 없습니다.\n패키지파일을 갱신해 주십시요(CTRL+U)\n"},
+        {"the TLS file cannot be written", {m_a, "-o", m_home / "no/such/x.tls"}, false,
+         m_home / "no/such/x.tls" + " 파일을 저장할 수 없습니다.\n"},
+        // Last: it removes the IPT files.
+        {"no IPT file in the work folder", {"--all", "-o", m_home / "x.tls"}, false, "취합할 대상이 없습니다.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.removePackage) std::filesystem::rename(m_home / "package.dat", m_home / "package.away");
+        if (std::string(c.name).find("work folder") != std::string::npos) {
+            std::filesystem::remove(m_a);
+            std::filesystem::remove(m_b);
+        }
+        SRun r = Run(c.args);
+        EXPECT_EQ(r.code, kExitFailure);
+        EXPECT_EQ(r.err, c.err);
+        // A failed save is never announced as a written file.
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(FileExists(m_home / "x.tls"));
+        if (c.removePackage) std::filesystem::rename(m_home / "package.away", m_home / "package.dat");
+    }
+    EXPECT_FALSE(FileExists(m_home / "CheckOut/TLS"));
+}
+
+TEST_F(CmdCollectTest, UsageErrorsExitWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"--all", "a.ipt"}, {"a.ipt", "--bogus"}, {"a.ipt", "-o"}, {"--keep-going"},
+    };
+    for (const auto& args : cases) {
+        SRun r = Run(args);
+        EXPECT_EQ(r.code, kExitUsage) << testing::PrintToString(args);
+        EXPECT_NE(r.err.find("usage: veskar collect"), std::string::npos);
+        EXPECT_EQ(r.out, "");
+    }
+    SRun help = Run({"--help"});
+    EXPECT_EQ(help.code, kExitOk);
+    EXPECT_NE(help.out.find("--keep-going"), std::string::npos);
+}
