@@ -1,0 +1,91 @@
+#include "gui/CListCtrl.h"
+
+#include <QHeaderView>
+
+CListCtrl::CListCtrl(QWidget* parent) : QTableWidget(parent) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    setSortingEnabled(false); // rows move only through SortListByColumn, so they sort as on Windows
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setStretchLastSection(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CListCtrl::ColumnClicked);
+    connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { emit ItemDoubleClicked(row); });
+}
+
+void CListCtrl::SetColumns(const std::vector<SColumn>& columns) {
+    setColumnCount(static_cast<int>(columns.size()));
+    QStringList captions;
+    for (const SColumn& column : columns) {
+        captions << column.caption;
+    }
+    setHorizontalHeaderLabels(captions);
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        setColumnWidth(i, columns[i].width);
+    }
+}
+
+int CListCtrl::AppendItem(const QStringList& texts) {
+    const int row = rowCount();
+    insertRow(row);
+    for (int column = 0; column < columnCount(); ++column) {
+        auto* item = new QTableWidgetItem(column < texts.size() ? texts[column] : QString());
+        item->setToolTip(item->text()); // the info tip of a cell too narrow for its text
+        setItem(row, column, item);
+    }
+    return row;
+}
+
+void CListCtrl::DeleteAllItems() {
+    clearSelection();
+    setRowCount(0);
+}
+
+QString CListCtrl::ItemText(int row, int column) const {
+    const QTableWidgetItem* cell = item(row, column);
+    return cell ? cell->text() : QString();
+}
+
+QStringList CListCtrl::RowTexts(int row) const {
+    QStringList texts;
+    for (int column = 0; column < columnCount(); ++column) {
+        texts << ItemText(row, column);
+    }
+    return texts;
+}
+
+void CListCtrl::SelectItem(int row) {
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    selectRow(row);
+    setCurrentCell(row, 0);
+    scrollToItem(item(row, 0));
+    setFocus();
+}
+
+int CListCtrl::SelectedItem() const {
+    const QList<QTableWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : selected.first()->row();
+}
+
+std::string CListCtrl::Text(int row, int column) const { return ItemText(row, column).toStdString(); }
+
+// Whole items change places, so whatever an item carries (check state, data) travels with its texts.
+void CListCtrl::SwapRows(int a, int b) {
+    if (a == b) {
+        return;
+    }
+    for (int column = 0; column < columnCount(); ++column) {
+        QTableWidgetItem* first = takeItem(a, column);
+        QTableWidgetItem* second = takeItem(b, column);
+        setItem(a, column, second);
+        setItem(b, column, first);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <QStringList>
+#include <QTableWidget>
+#include <vector>
+
+#include "core/CUtility.h"
+
+// A report-style list as every view of the program shows one: fixed columns with captions and widths,
+// grid lines, whole rows selected one at a time, the selection kept visible without the focus. Column
+// clicks are left to the owner (each view keeps its own sort direction) and arrive as ColumnClicked.
+// The rows can be sorted in place by CUtility::SortListByColumn.
+class CListCtrl : public QTableWidget, public ISortableRows {
+    Q_OBJECT
+public:
+    struct SColumn {
+        QString caption;
+        int width;
+    };
+
+    explicit CListCtrl(QWidget* parent = nullptr);
+
+    void SetColumns(const std::vector<SColumn>& columns);
+    // Appends a row; texts beyond the column count are dropped, missing ones left empty. Answers the row.
+    int AppendItem(const QStringList& texts);
+    void DeleteAllItems();
+    int ItemCount() const { return rowCount(); }
+    QString ItemText(int row, int column) const;
+    // The texts of a row, column by column.
+    QStringList RowTexts(int row) const;
+    // Selects the row, gives it the focus and scrolls it into view.
+    void SelectItem(int row);
+    int SelectedItem() const;
+
+    // ISortableRows
+    int ColumnCount() const override { return columnCount(); }
+    int RowCount() const override { return rowCount(); }
+    std::string Text(int row, int column) const override;
+    void SwapRows(int a, int b) override;
+
+signals:
+    void ColumnClicked(int column);
+    void ItemDoubleClicked(int row);
+};
