@@ -1,0 +1,77 @@
+// "veskar sysinfo": what a scan would record about the machine it audits, the live host or a Windows
+// system offline.
+#include <memory>
+
+#include "cli/CArgs.h"
+#include "cli/CliCommand.h"
+#include "core/CUtility.h"
+#include "platform/CLiveTarget.h"
+#include "platform/COfflineTarget.h"
+
+int CmdSysinfo(const std::vector<std::string>& args, CCliIo& io);
+
+namespace {
+
+const char* const kUsage =
+    "usage: veskar sysinfo [--root DIR]\n"
+    "\n"
+    "Prints the description of the machine a scan audits: where its registry comes from, computer\n"
+    "and user name, processor, operating-system name and its price, Windows and profile folders,\n"
+    "and the fixed drives that the scan walks.\n"
+    "\n"
+    "  --root DIR   a Windows system offline instead of this computer: a mounted Windows volume,\n"
+    "               a disk image mounted read-only, or a Wine prefix's drive_c. DIR is its system\n"
+    "               drive; its registry is Windows/System32/config/SOFTWARE and SYSTEM, or the\n"
+    "               Wine prefix's system.reg.\n"
+    "\n"
+    "On this computer the operating-system name is the distribution's, priced 0.\n"
+    "Exit status: 0 printed, 1 DIR is not a Windows system that can be read, 2 usage error.\n";
+
+void Print(std::ostream& out, const char* label, const std::string& value) {
+    out << label << "\t" << (value.empty() ? "-" : value) << "\n";
+}
+
+} // namespace
+
+int CmdSysinfo(const std::vector<std::string>& args, CCliIo& io) {
+    CArgs parsed(args, {"--root"}, {});
+    if (parsed.WantsHelp()) {
+        io.out << kUsage;
+        return kExitOk;
+    }
+    if (!parsed.Ok() || !parsed.Positional().empty()) {
+        io.err << "veskar sysinfo: " << (parsed.Ok() ? "unexpected argument \"" + parsed.Positional()[0] + "\""
+                                                     : parsed.Error())
+               << "\n\n"
+               << kUsage;
+        return kExitUsage;
+    }
+    std::unique_ptr<IScanTarget> target;
+    std::string source = "none (this computer)";
+    if (const auto root = parsed.Value("--root")) {
+        std::string error;
+        auto offline = COfflineTarget::Open(*root, error);
+        if (!offline) {
+            io.err << "veskar sysinfo: " << error << "\n";
+            return kExitFailure;
+        }
+        source = offline->RegistrySource();
+        target = std::move(offline);
+    } else {
+        target = std::make_unique<CLiveTarget>();
+    }
+    const std::string osName = target->OsName();
+    Print(io.out, "Target", target->Describe());
+    Print(io.out, "Registry", source);
+    Print(io.out, "ComputerName", target->ComputerName());
+    Print(io.out, "UserName", target->UserName());
+    Print(io.out, "CpuName", target->CpuName());
+    Print(io.out, "OsName", osName);
+    Print(io.out, "OsPrice", CUtility::GetOsPrice(osName));
+    Print(io.out, "WindowsFolder", target->WindowsFolder());
+    Print(io.out, "ProfileFolder", target->ProfileFolder());
+    for (const SDrive& drive : target->FixedDrives()) {
+        io.out << "Drive\t" << drive.storedRoot << "\t" << drive.hostRoot << "\n";
+    }
+    return kExitOk;
+}
