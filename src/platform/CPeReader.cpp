@@ -32,7 +32,8 @@ bool Slice(const std::vector<uint8_t>& head, uint64_t offset, size_t size, std::
 CPeReader::~CPeReader() { Close(); }
 
 bool CPeReader::Open(const std::string& path) {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // O_NONBLOCK: opening a named pipe called "x.exe" must not wait for a writer; a regular file ignores it.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (m_fd < 0) {
         return false;
     }

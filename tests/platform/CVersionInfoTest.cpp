@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -315,4 +316,14 @@ TEST(VersionInfo, GarbageAndNonPeFiles) {
         CVersionInfo info;
         EXPECT_FALSE(info.Load(dir.Write("g.bin", bytes)));
     }
+}
+
+TEST(VersionInfo, FoldersAndPipesNamedLikeProgramsAreNotRead) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe.exe").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir / "folder.exe").c_str(), 0700), 0);
+    CVersionInfo info;
+    EXPECT_FALSE(info.Load(dir / "pipe.exe")); // returns at once instead of waiting for a writer
+    EXPECT_FALSE(info.Load(dir / "folder.exe"));
+    EXPECT_FALSE(info.Load(dir / "missing.exe"));
 }
