@@ -1,5 +1,11 @@
 // Loading a checklist of 200,000 rows, against `cat` reading the same file, and the two lookups the scan
 // makes for every executable it meets. argv[1] is a scratch folder.
+//
+// Times are CPU times (the process's own, and cat's as a child), so that the figures stay meaningful
+// on a machine that other work shares; the wall-clock load time is printed beside them.
+#include <sys/resource.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -12,6 +18,7 @@
 
 #include "core/CDataFile.h"
 #include "core/CLogSink.h"
+#include "core/CMultiTable.h"
 #include "core/CTextCodec.h"
 #include "refdata/CCheckListFile.h"
 
@@ -20,6 +27,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+double CpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// CPU time of the finished children so far (user and system).
+double ChildrenCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 struct SRowKeys {
     std::string product;
@@ -51,25 +72,27 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-double CatSeconds(const std::string& path) {
-    const std::string command = "cat '" + path + "' > /dev/null";
-    double best = 1e9;
+// cat reading the file, best of five: wall and CPU seconds. The shell that starts cat is counted too.
+void CatSeconds(const std::string& path, double& wall, double& cpu) {
+    const std::string command = "exec cat '" + path + "' > /dev/null";
+    wall = cpu = 1e9;
     for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
-        if (std::system(command.c_str()) != 0) return -1;
-        best = std::min(best, Seconds(start));
+        const double cpuStart = ChildrenCpu();
+        if (std::system(command.c_str()) != 0) return;
+        wall = std::min(wall, Seconds(start));
+        cpu = std::min(cpu, ChildrenCpu() - cpuStart);
     }
-    return best;
 }
 
 template <class Fn>
 double LookupsPerSecond(const std::vector<std::string>& queries, Fn find, long& hits) {
     const int rounds = 10;
-    const auto start = Clock::now();
+    const double start = CpuNow();
     for (int r = 0; r < rounds; ++r) {
         for (const std::string& q : queries) hits += find(q) >= 0;
     }
-    return rounds * static_cast<double>(queries.size()) / Seconds(start);
+    return rounds * static_cast<double>(queries.size()) / (CpuNow() - start);
 }
 
 }  // namespace
@@ -84,21 +107,25 @@ int main(int argc, char** argv) {
     std::vector<SRowKeys> keys;
     WriteFile(path, CDataFile::Scramble(Utf8ToCp949(MakePlainText(rows, keys))));
 
-    const double cat = CatSeconds(path);
-    double load = 1e9;
+    double catWall = 0, catCpu = 0;
+    CatSeconds(path, catWall, catCpu);
+    double load = 1e9, loadCpu = 1e9;
     CCheckListFile loaded;
     for (int i = 0; i < 3; ++i) {
         CCheckListFile file;
         const auto start = Clock::now();
+        const double cpuStart = CpuNow();
         if (!file.Load(path) || file.GetList()->GetCount() != rows) {
             std::fprintf(stderr, "checklist did not load\n");
             return 1;
         }
         load = std::min(load, Seconds(start));
+        loadCpu = std::min(loadCpu, CpuNow() - cpuStart);
         if (i == 2) loaded.Load(path);
     }
-    std::printf("load %d rows: %.1f ms, cat %.2f ms, ratio %.1fx (target <= 20x)\n", rows, load * 1e3,
-                cat * 1e3, load / cat);
+    std::printf("load %d rows: %.1f ms CPU (%.1f ms wall), cat %.2f ms CPU (%.2f ms wall), ratio %.1fx CPU, "
+                "%.1fx wall (target <= 20x)\n",
+                rows, loadCpu * 1e3, load * 1e3, catCpu * 1e3, catWall * 1e3, loadCpu / catCpu, load / catWall);
 
     // The scan asks in its own letter case and mostly for things the checklist does not hold.
     std::mt19937 random(7);
@@ -117,7 +144,7 @@ int main(int argc, char** argv) {
         products, [&](const std::string& q) { return loaded.FindProduct(q); }, hits);
     const double exeRate = LookupsPerSecond(
         exes, [&](const std::string& q) { return loaded.FindExeFile(q); }, hits);
-    std::printf("FindProduct: %.1f M/s, FindExeFile: %.1f M/s (target > 5 M/s each; %ld hits)\n",
+    std::printf("FindProduct: %.1f M/s, FindExeFile: %.1f M/s of CPU time (target > 5 M/s each; %ld hits)\n",
                 productRate / 1e6, exeRate / 1e6, hits);
     return 0;
 }

@@ -107,15 +107,22 @@ bool CDataFile::ReadSectionFile(const std::string& path, const SFileTexts& texts
     const size_t count = m_tables.size();
     std::vector<std::string> starts, ends;
     size_t longest = 0;
+    std::string heads; // the first bytes of the markers ("#")
     for (const auto& table : m_tables) {
         starts.push_back(Utf8ToCp949(StartMarker(table->GetName())));
         ends.push_back(Utf8ToCp949(EndMarker(table->GetName())));
         longest = std::max({longest, starts.back().size(), ends.back().size()});
+        if (heads.find(starts.back()[0]) == std::string::npos) heads += starts.back()[0];
     }
     std::vector<uint64_t> startPos(count, kNotFound), endPos(count, kNotFound);
+    std::string_view view;
     std::string line;
-    while (reader.Next(line)) {
-        if (line.size() > longest && line.find('\r') == std::string::npos) continue;
+    while (reader.NextView(view)) {
+        // A line that cannot begin like a marker once its CRs are gone is passed over uncopied.
+        const size_t first = view.find_first_not_of('\r');
+        if (first == std::string_view::npos || heads.find(view[first]) == std::string::npos) continue;
+        if (view.size() > longest && view.find('\r') == std::string_view::npos) continue;
+        line.assign(view);
         RemoveCr(line);
         bool matched = false;
         for (size_t i = 0; i < count && !matched; ++i) {
@@ -152,10 +159,14 @@ bool CDataFile::ReadSectionFile(const std::string& path, const SFileTexts& texts
 bool CDataFile::ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t start, uint64_t end) {
     if (!reader.Seek(start)) return false;
     CDataTable& table = *m_tables[index];
+    std::string_view view;
     std::string line;
-    while (reader.Next(line)) {
+    while (reader.NextView(view)) {
         if (reader.Offset() >= end) break;
-        RemoveCr(line);
+        // Lines end in CR CR LF: drop the trailing CRs first, so that most lines need no further scan.
+        while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
+        line.assign(view);
+        if (view.find('\r') != std::string_view::npos) RemoveCr(line);
         int added = IsAsciiText(line) ? table.AddRowText(line, "\t") : table.AddRowText(Cp949ToUtf8(line), "\t");
         if (added < 0) LogWrite(m_rejectTexts[index] + Cp949ToUtf8(line));
     }
@@ -213,7 +224,17 @@ bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& tex
         table->SetStart(CDataTable::kNoPos);
         table->SetEnd(CDataTable::kNoPos);
     }
-    for (size_t i = 0; i < lines.size(); ++i) MatchReferenceMarker(lines[i], static_cast<uint32_t>(i));
+    std::vector<std::string> starts, ends;
+    std::string heads; // the first bytes of the markers ("#")
+    for (const auto& table : m_tables) {
+        starts.push_back(StartMarker(table->GetName()));
+        ends.push_back(EndMarker(table->GetName()));
+        if (heads.find(starts.back()[0]) == std::string::npos) heads += starts.back()[0];
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty() || heads.find(lines[i][0]) == std::string::npos) continue;
+        MatchReferenceMarker(lines[i], static_cast<uint32_t>(i), starts, ends);
+    }
     for (const auto& table : m_tables) {
         if (table->GetStart() < table->GetEnd()) continue;
         LogWrite(texts.damaged);
@@ -233,12 +254,13 @@ bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& tex
     return true;
 }
 
-void CDataFile::MatchReferenceMarker(const std::string& line, uint32_t index) {
-    for (auto& table : m_tables) {
-        if (line == StartMarker(table->GetName())) return table->SetStart(index);
+void CDataFile::MatchReferenceMarker(const std::string& line, uint32_t index,
+                                     const std::vector<std::string>& starts, const std::vector<std::string>& ends) {
+    for (size_t t = 0; t < m_tables.size(); ++t) {
+        if (line == starts[t]) return m_tables[t]->SetStart(index);
     }
-    for (auto& table : m_tables) {
-        if (line == EndMarker(table->GetName())) return table->SetEnd(index);
+    for (size_t t = 0; t < m_tables.size(); ++t) {
+        if (line == ends[t]) return m_tables[t]->SetEnd(index);
     }
 }
 
@@ -252,9 +274,10 @@ bool CDataFile::ReadScrambledLines(const std::string& path, std::vector<std::str
     std::string plain = Unscramble(bytes);
     // The plain text ends at its first zero byte, as a C string would.
     if (size_t zero = plain.find('\0'); zero != std::string::npos) plain.resize(zero);
-    CStringArray raw = CUtility::Split(plain, "\r\n");
-    lines.reserve(raw.size());
-    for (const std::string& line : raw) lines.push_back(Cp949ToUtf8(line));
+    CUtility::Split(plain, "\r\n", lines);
+    for (std::string& line : lines) {
+        if (!IsAsciiText(line)) line = Cp949ToUtf8(line);
+    }
     return true;
 }
 
@@ -264,17 +287,28 @@ std::string CDataFile::ScrambleKey() {
     return key.empty() ? std::string(kDefaultScrambleKey) : Utf8ToCp949(key);
 }
 
+namespace {
+
+// XORs byte i with key[i mod key length], without a division per byte.
+void XorWithKey(std::string& bytes, const std::string& key) {
+    const size_t n = key.size();
+    for (size_t i = 0, k = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(bytes[i] ^ key[k]);
+        if (++k == n) k = 0;
+    }
+}
+
+} // namespace
+
 std::string CDataFile::Scramble(const std::string& plainBytes) {
-    const std::string key = ScrambleKey();
     std::string out(plainBytes);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ key[i % key.size()]);
+    XorWithKey(out, ScrambleKey());
     std::reverse(out.begin(), out.end());
     return out;
 }
 
 std::string CDataFile::Unscramble(const std::string& storedBytes) {
-    const std::string key = ScrambleKey();
     std::string out(storedBytes.rbegin(), storedBytes.rend());
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ key[i % key.size()]);
+    XorWithKey(out, ScrambleKey());
     return out;
 }

@@ -75,5 +75,6 @@ protected:
 
 private:
     bool ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t start, uint64_t end);
-    void MatchReferenceMarker(const std::string& line, uint32_t index);
+    void MatchReferenceMarker(const std::string& line, uint32_t index, const std::vector<std::string>& starts,
+                              const std::vector<std::string>& ends);
 };

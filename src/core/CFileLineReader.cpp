@@ -63,13 +63,20 @@ bool CFileLineReader::Fill() {
 }
 
 bool CFileLineReader::Next(std::string& line) {
+    std::string_view view;
+    if (!NextView(view)) return false;
+    line.assign(view);
+    return true;
+}
+
+bool CFileLineReader::NextView(std::string_view& line) {
     size_t scanned = m_pos;
     for (;;) {
         const char* base = m_buffer.data();
         const void* lf = memchr(base + scanned, '\n', m_buffer.size() - scanned);
         if (lf != nullptr) {
             size_t end = static_cast<const char*>(lf) - base;
-            line.assign(base + m_pos, end - m_pos);
+            line = std::string_view(base + m_pos, end - m_pos);
             m_offset += end + 1 - m_pos;
             m_pos = end + 1;
             return true;
@@ -79,7 +86,7 @@ bool CFileLineReader::Next(std::string& line) {
         if (!Fill()) break;
     }
     if (m_pos >= m_buffer.size() || !m_error.empty()) return false;
-    line.assign(m_buffer, m_pos, std::string::npos);
+    line = std::string_view(m_buffer.data() + m_pos, m_buffer.size() - m_pos);
     m_offset += m_buffer.size() - m_pos;
     m_pos = m_buffer.size();
     return true;

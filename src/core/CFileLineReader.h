@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Reads a file line by line through a large buffer, keeping the byte offset of the next line, so
 // that a reader can note where a line ends and seek back there later. Lines are cut at LF only; the
@@ -17,6 +18,9 @@ public:
     void Close();
     // FALSE at the end of the file or on a read error (then Error() is set).
     bool Next(std::string& line);
+    // The same without a copy: the view points into the reader's buffer and is valid until the next
+    // call of Next, NextView or Seek.
+    bool NextView(std::string_view& line);
     bool Seek(uint64_t offset);
     // Offset just after the last line read.
     uint64_t Offset() const { return m_offset; }

@@ -106,7 +106,7 @@ TEST_F(DataFileTest, SavedFileReadsBackWithTheSameRowsAndPositions) {
 
 TEST_F(DataFileTest, ReaderDropsEveryCrAndIgnoresLinesOutsideSections) {
     const std::string bytes = "junk before\n#HEADER_START\r\n1\t2\r\n#HEADER_END\n between \r\r\n"
-                              "#SW\rLIST_START\r\r\nA\tB\r\tC\n#SWLIST_END\r\n#KEYLIST_START\n#KEYLIST_END";
+                              "#SW\rLIST_START\r\r\nA\tB\r\tC\n#SWLIST_END\r\n\r#KEYLIST_START\n#KEYLIST_END";
     CSampleFile file;
     ASSERT_TRUE(file.Load(m_home.Write("c.rst", bytes)));
     EXPECT_EQ(file.m_header->JoinRow(0), "1\t2");

@@ -1,0 +1,190 @@
+// Loading and saving a section file of 1,000,000 rows of 10 cells (about 100 MB, mostly ASCII with some
+// Korean), each against `cat` reading or writing the same bytes, and the memory the loaded tables take
+// against the file size. argv[1] is a scratch folder.
+//
+// The load and the save run in a child process of their own, so the peak resident size reported belongs
+// to that load alone and not to the generator. Ratios are of CPU times (ours, and cat's as a child), so
+// they stay meaningful on a machine that other work shares; wall-clock times are printed beside them.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "core/CDataFile.h"
+#include "core/CMultiTable.h"
+#include "core/CSingleTable.h"
+#include "core/CTextCodec.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRows = 1000000;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+double CpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// CPU time of the finished children so far (user and system).
+double ChildrenCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct STimes {
+    double wall = 1e9;
+    double cpu = 1e9;
+};
+
+const SFileTexts kTexts = {"BENCH FILE OPEN FAIL : ", "BENCH CREATE FAIL : ", "", "BENCH DAMAGED"};
+
+// A file laid out like a collection: a one-row header and one list section of ten columns.
+class CBenchFile : public CDataFile {
+public:
+    CBenchFile() {
+        AddSingleSection("#HEADER", "Version\tDate");
+        m_pList = AddMultiSection("#SWLIST", "ID\tCOMPANY\tPRODUCT\tVERSION\tFILE\tPATH\tGUBUN\tSTATUS\tCOUNT\tPRICE",
+                                  "BENCH SWLIST INSERT FALE : ");
+    }
+    bool Load(const std::string& path) override { return ReadSectionFile(path, kTexts); }
+    bool Save(const std::string& path) override { return WriteSectionFile(path, kTexts); }
+    CMultiTable* m_pList;
+};
+
+// Writes the file row by row (CP949, CR CR LF), a Korean company on every eighth row.
+uint64_t WriteSample(const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string korean = Utf8ToCp949("(주)한빛소프트");
+    out << "#HEADER_START\r\r\n1\t20240601\r\r\n#HEADER_END\r\r\n#SWLIST_START\r\r\n";
+    std::string line;
+    for (int i = 0; i < kRows; ++i) {
+        const std::string n = std::to_string(i);
+        line = std::to_string(100000 + i);
+        line += '\t';
+        line += i % 8 == 0 ? korean : "Vendor " + std::to_string(i % 97);
+        line += "\tProduct " + std::to_string(i % 4000);
+        line += "\t" + std::to_string(1 + i % 13) + ".0";
+        line += "\tP" + n + ".EXE";
+        line += "\tC:\\Apps\\P" + std::to_string(i % 500);
+        line += "\t1\t1\t" + std::to_string(1 + i % 30);
+        line += "\t" + std::to_string(10000 + i % 90000) + "\r\r\n";
+        out << line;
+    }
+    out << "#SWLIST_END\r\r\n";
+    out.flush();
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+STimes BestOf(int runs, const std::string& command) {
+    STimes best;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        const double cpuStart = ChildrenCpu();
+        if (std::system(command.c_str()) != 0) return {-1, -1};
+        best.wall = std::min(best.wall, Seconds(start));
+        best.cpu = std::min(best.cpu, ChildrenCpu() - cpuStart);
+    }
+    return best;
+}
+
+// Resident set size now, or at its peak, in bytes, from /proc/self/status.
+uint64_t StatusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    uint64_t kb = 0;
+    while (status >> name) {
+        if (name == field) {
+            status >> kb;
+            return kb * 1024;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// The child: load (time and memory), then save (time). Answers the exit status.
+int MeasureInChild(const std::string& path, const std::string& savedPath, STimes catRead, STimes catWrite,
+                   uint64_t fileSize) {
+    const uint64_t before = StatusBytes("VmRSS:");
+    CBenchFile file;
+    const auto loadStart = Clock::now();
+    const double loadCpuStart = CpuNow();
+    if (!file.Load(path) || file.m_pList->GetCount() != kRows) {
+        std::fprintf(stderr, "the section file did not load\n");
+        return 1;
+    }
+    const double loadCpu = CpuNow() - loadCpuStart;
+    const double load = Seconds(loadStart);
+    const uint64_t peak = StatusBytes("VmHWM:");
+    const auto saveStart = Clock::now();
+    const double saveCpuStart = CpuNow();
+    if (!file.Save(savedPath)) {
+        std::fprintf(stderr, "the section file did not save\n");
+        return 1;
+    }
+    const double saveCpu = CpuNow() - saveCpuStart;
+    const double save = Seconds(saveStart);
+    std::printf("load %d rows (%.0f MB): %.0f ms CPU (%.0f ms wall), cat %.0f ms CPU (%.0f ms wall), "
+                "ratio %.1fx CPU, %.1fx wall (target <= 20x)\n",
+                kRows, fileSize / 1e6, loadCpu * 1e3, load * 1e3, catRead.cpu * 1e3, catRead.wall * 1e3,
+                loadCpu / catRead.cpu, load / catRead.wall);
+    std::printf("save: %.0f ms CPU (%.0f ms wall), cat to a file and sync %.0f ms CPU (%.0f ms wall), "
+                "ratio %.1fx CPU, %.1fx wall (target <= 20x)\n",
+                saveCpu * 1e3, save * 1e3, catWrite.cpu * 1e3, catWrite.wall * 1e3, saveCpu / catWrite.cpu,
+                save / catWrite.wall);
+    std::printf("memory of the loaded file: %.0f MB above the start, %.2fx the file size (target <= 3x)\n",
+                (peak - before) / 1e6, static_cast<double>(peak - before) / static_cast<double>(fileSize));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s SCRATCH_DIR\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const std::string path = dir + "/bench.tls";
+    const std::string savedPath = dir + "/bench-saved.tls";
+    const std::string catPath = dir + "/bench-cat.tls";
+    const uint64_t size = WriteSample(path);
+
+    const STimes catRead = BestOf(3, "exec cat '" + path + "' > /dev/null");
+    // The save flushes its file to the disk before the rename, so cat's copy is synced too.
+    const STimes catWrite = BestOf(3, "cat '" + path + "' > '" + catPath + "' && exec sync '" + catPath + "'");
+    std::remove(catPath.c_str());
+
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        const int code = MeasureInChild(path, savedPath, catRead, catWrite, size);
+        std::fflush(stdout);
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    // The saved file must be the same bytes as the one loaded.
+    const bool same = std::system(("cmp -s '" + path + "' '" + savedPath + "'").c_str()) == 0;
+    std::printf("saved file %s the loaded one\n", same ? "is byte-identical to" : "DIFFERS from");
+    std::remove(savedPath.c_str());
+    std::remove(path.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && same ? 0 : 1;
+}
