@@ -1,0 +1,153 @@
+// The scan's walk over a generated drive: a tree of files (200,000 by default) of which some are
+// executables with version information (2,000 by default; half of them named in the checklist). A normal
+// scan is timed against `find ROOT -iname '*.exe'` on the same tree; the detailed scan, which reads the
+// version resource of every executable, in files per second.
+// usage: bench_scan SCRATCH_DIR [FILES [EXECUTABLES]]
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/CDataFile.h"
+#include "core/CMultiTable.h"
+#include "core/CTextCodec.h"
+#include "platform/COfflineTarget.h"
+#include "platform/CPeWriter.h"
+#include "refdata/CCheckListFile.h"
+#include "scan/CIptFile.h"
+#include "scan/CSearchThread.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+constexpr int kProducts = 500;
+
+std::string CheckListText() {
+    std::string text = "#HEADER_START\r\n1\r\n#HEADER_END\r\n#CHECKLIST_START\r\n";
+    for (int i = 0; i < kProducts; ++i) {
+        const std::string n = std::to_string(i);
+        text += std::to_string(1000 + i) + "\tVendor " + n + "\tProduct " + n + "\t" + std::to_string(1 + i % 9) +
+                "\tPROD" + n + ".EXE\tprod" + n + ".exe\tVendor " + n + "\tProduct " + n + "\t1000\r\n";
+    }
+    return text + "#CHECKLIST_END\r\n";
+}
+
+// 20 top folders of 100 folders each hold the files; the executables are spread evenly over them.
+bool MakeTree(const std::string& root, int files, int exes) {
+    const int folders = 2000;
+    std::vector<std::string> paths;
+    for (int f = 0; f < folders; ++f) {
+        const std::string top = root + "/Top" + std::to_string(f / 100);
+        const std::string folder = top + "/Folder" + std::to_string(f % 100);
+        mkdir(top.c_str(), 0755);
+        if (mkdir(folder.c_str(), 0755) != 0) return false;
+        paths.push_back(folder);
+    }
+    for (int i = 0; i < exes; ++i) {
+        const int product = i % kProducts;
+        const std::string n = std::to_string(product);
+        // Even numbers carry the checklist's file name; odd ones were renamed (detailed search finds them).
+        const std::string name = i % 2 == 0 ? "prod" + n + ".exe" : "tool" + std::to_string(i) + ".exe";
+        CPeWriter writer;
+        writer.SetVersion(SVersionSpec::Simple("Vendor " + n, "Product " + n, std::to_string(1 + product % 9) + ".0.1",
+                                               "PROD" + n + ".EXE"))
+            .SetCodeSize(16 * 1024);
+        if (!writer.Write(paths[i % folders] + "/" + name)) return false;
+    }
+    static const char* const kinds[] = {".dll", ".txt", ".ini", ".dat", ".hlp"};
+    for (int i = 0; i < files - exes; ++i) {
+        const std::string path = paths[i % folders] + "/file" + std::to_string(i) + kinds[i % 5];
+        std::ofstream(path).put('x');
+    }
+    return true;
+}
+
+double FindSeconds(const std::string& root) {
+    const std::string command = "find '" + root + "' -iname '*.exe' > /dev/null";
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        if (std::system(command.c_str()) != 0) return -1;
+        best = std::min(best, Seconds(start));
+    }
+    return best;
+}
+
+struct SRun {
+    double seconds = 1e9;
+    CSearchThread::SStats stats;
+    int products = 0;
+};
+
+SRun ScanSeconds(const IScanTarget& target, const CCheckListFile& checkList, bool detailed) {
+    SRun best;
+    for (int i = 0; i < 3; ++i) {
+        CIptFile ipt;
+        CSearchThread scan(target, ipt, checkList, nullptr, nullptr, detailed);
+        const auto start = Clock::now();
+        scan.Run();
+        const double seconds = Seconds(start);
+        if (seconds < best.seconds) {
+            best.seconds = seconds;
+            best.stats = scan.GetStats();
+            best.products = ipt.GetSwTable()->GetCount() - 1;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s SCRATCH_DIR [FILES [EXECUTABLES]]\n", argv[0]);
+        return 2;
+    }
+    const int files = argc > 2 ? std::atoi(argv[2]) : 200000;
+    const int exes = argc > 3 ? std::atoi(argv[3]) : 2000;
+    const std::string scratch = argv[1];
+    const std::string root = scratch + "/scan-drive";
+    mkdir(root.c_str(), 0755);
+    const auto made = Clock::now();
+    if (!MakeTree(root, files, exes)) {
+        std::fprintf(stderr, "cannot make the tree under %s\n", root.c_str());
+        return 1;
+    }
+    std::printf("tree of %d files (%d executables) made in %.1f s\n", files, exes, Seconds(made));
+
+    const std::string checkListPath = scratch + "/scan-checklist.dat";
+    WriteFile(checkListPath, CDataFile::Scramble(Utf8ToCp949(CheckListText())));
+    CCheckListFile checkList;
+    if (!checkList.Load(checkListPath)) {
+        std::fprintf(stderr, "checklist did not load\n");
+        return 1;
+    }
+    COfflineTarget target(root, nullptr);
+
+    const double find = FindSeconds(root);
+    const SRun normal = ScanSeconds(target, checkList, false);
+    const SRun detailed = ScanSeconds(target, checkList, true);
+    std::printf("normal scan: %.3f s (%llu entries, %llu version reads, %d products), find -iname: %.3f s, "
+                "ratio %.2fx (target <= 1.5x)\n",
+                normal.seconds, static_cast<unsigned long long>(normal.stats.entries),
+                static_cast<unsigned long long>(normal.stats.versionReads), normal.products, find,
+                normal.seconds / find);
+    std::printf("detailed scan: %.3f s, %.0f files/s, %.0f executables/s (%llu version reads, %d products)\n",
+                detailed.seconds, static_cast<double>(detailed.stats.entries) / detailed.seconds,
+                static_cast<double>(detailed.stats.executables) / detailed.seconds,
+                static_cast<unsigned long long>(detailed.stats.versionReads), detailed.products);
+    return 0;
+}
