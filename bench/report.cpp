@@ -1,6 +1,10 @@
 // The report pages of a large result: 20,000 PCs, 2,000 programs and 1,000,000 history entries. The
 // usage-by-PC page groups the history by PC in one pass, so it grows with the history, not with PCs times
-// history. argv[1] is a scratch folder (the pages are written under it).
+// history. argv[1] is a scratch folder (the pages are written under it). CPU time is printed beside the
+// wall-clock time: writing a page ends with flushing it to the disk, which the CPU time leaves out.
+#include <sys/stat.h>
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -15,6 +19,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+double CpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+double MegaBytes(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_size) / 1e6 : 0;
+}
 
 // A row of the table's width with the named cells set; every other cell "-".
 CStringArray Row(const CDataTable& table, std::initializer_list<std::pair<const char*, std::string>> cells) {
@@ -68,13 +83,16 @@ int main(int argc, char** argv) {
     CReportWriter writer(rst, std::string(argv[1]) + "/RST");
     for (EReportKind kind : CReportWriter::AllKinds()) {
         const auto start = Clock::now();
+        const double cpuStart = CpuNow();
         const std::string path = writer.Write(kind);
+        const double cpu = CpuNow() - cpuStart;
         const double seconds = Seconds(start);
         if (path.empty()) {
             std::fprintf(stderr, "page not written: %s\n", writer.GetLastError().c_str());
             return 1;
         }
-        std::printf("%-40s %7.0f ms\n", CReportWriter::FileName(kind).c_str(), seconds * 1e3);
+        std::printf("%-40s %6.0f ms CPU %7.0f ms wall %7.1f MB\n", CReportWriter::FileName(kind).c_str(),
+                    cpu * 1e3, seconds * 1e3, MegaBytes(path));
     }
     std::printf("(%d PCs, %d programs, %d history entries)\n", pcs, programs, history.GetCount());
     return 0;

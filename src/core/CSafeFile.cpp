@@ -54,17 +54,21 @@ bool CSafeFile::Write(std::string_view bytes) {
     if (m_fd < 0 || m_bFailed) return false;
     m_offset += bytes.size();
     if (m_buffer.size() + bytes.size() > kBufferSize && !Flush()) return false;
-    if (bytes.size() >= kBufferSize) {
-        m_buffer.assign(bytes);
-        return Flush();
-    }
+    // A large block goes to the file as it is, without passing through the buffer.
+    if (bytes.size() >= kBufferSize) return WriteDirect(bytes);
     m_buffer.append(bytes);
     return true;
 }
 
 bool CSafeFile::Flush() {
-    const char* p = m_buffer.data();
-    size_t left = m_buffer.size();
+    if (!WriteDirect(m_buffer)) return false;
+    m_buffer.clear();
+    return true;
+}
+
+bool CSafeFile::WriteDirect(std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
     while (left > 0) {
         ssize_t n = write(m_fd, p, left);
         if (n < 0 && errno == EINTR) continue;
@@ -72,7 +76,6 @@ bool CSafeFile::Flush() {
         p += n;
         left -= static_cast<size_t>(n);
     }
-    m_buffer.clear();
     return true;
 }
 

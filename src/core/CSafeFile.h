@@ -31,6 +31,7 @@ public:
 
 private:
     bool Flush();
+    bool WriteDirect(std::string_view bytes);
     bool Fail(int error);
 
     std::string m_path;

@@ -9,7 +9,8 @@ namespace {
 
 // The pages are written in text mode: any line feed stands as CR LF on disk (the pages hold none of
 // their own, so this only matters for a value that somehow carries one).
-std::string TextMode(const std::string& bytes) {
+std::string TextMode(std::string bytes) {
+    if (bytes.find('\n') == std::string::npos) return bytes;
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes) {
