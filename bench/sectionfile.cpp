@@ -76,10 +76,10 @@ uint64_t WriteSample(const std::string& path) {
         line = std::to_string(100000 + i);
         line += '\t';
         line += i % 8 == 0 ? korean : "Vendor " + std::to_string(i % 97);
-        line += "\tProduct " + std::to_string(i % 4000);
+        line += "\tProduct Suite Professional " + std::to_string(i % 4000);
         line += "\t" + std::to_string(1 + i % 13) + ".0";
         line += "\tP" + n + ".EXE";
-        line += "\tC:\\Apps\\P" + std::to_string(i % 500);
+        line += "\tC:\\Program Files\\App" + std::to_string(i % 500);
         line += "\t1\t1\t" + std::to_string(1 + i % 30);
         line += "\t" + std::to_string(10000 + i % 90000) + "\r\r\n";
         out << line;
