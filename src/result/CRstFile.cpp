@@ -26,13 +26,16 @@ std::string AbsolutePath(const std::string& path) {
     return error ? path : full.lexically_normal().string();
 }
 
-// A cell must not hold a tab or a line break, or its row would not read back as one row.
+// A cell must not hold a tab or a line break, or its row would not read back as one row. Tested with a
+// plain loop: find_first_of searches the set once per character, which showed in saves of a million rows.
 void AppendCell(std::string& line, const std::string& cell) {
-    if (cell.find_first_of("\t\r\n") == std::string::npos) {
-        line += cell;
-    } else {
-        line += CUtility::FlattenText(cell);
+    for (char c : cell) {
+        if (c == '\t' || c == '\r' || c == '\n') {
+            line += CUtility::FlattenText(cell);
+            return;
+        }
     }
+    line += cell;
 }
 
 // Writes one line of UTF-8 text as CP949; ASCII (most lines) is the same in both encodings.

@@ -154,6 +154,12 @@ TEST_F(CmdResultTest, MakeRefusesMissingNamesInThePanelsOrderAndUnknownRows) {
         EXPECT_EQ(r.err, "veskar result make: " + c.err + "\n");
         EXPECT_FALSE(FileExists(m_home / "r.rst"));
     }
+
+    // A result that cannot be written is reported as such, with the reason, and never as created.
+    SRun unsaved = Run(withNames({"make", m_tls, "-o", m_home / "no/such/r.rst"}));
+    EXPECT_EQ(unsaved.code, kExitFailure);
+    EXPECT_EQ(unsaved.err.rfind("veskar result make: 결과저장에 실패하였습니다. (", 0), 0u) << unsaved.err;
+    EXPECT_EQ(unsaved.out, "");
 }
 
 TEST_F(CmdResultTest, MakeWritesToTheResultFolderByDefault) {
