@@ -254,6 +254,26 @@ void AppendCells(std::string& line, const CStringArray& row, size_t count) {
     }
 }
 
+// A history read in program order jumps about in memory when its rows are scattered over the table (the
+// quantity list and deletions leave them so), and every row then waits for the memory. Asking for the
+// rows a few lines ahead, first the row and then its cells, lets them arrive meanwhile. Only a hint: the
+// lines written are the same.
+enum class EPrefetch { kRow, kCells, kText };
+
+void PrefetchHistoryRow(CMultiTable& history, const std::vector<int>& rows, size_t k, EPrefetch what) {
+    if (k >= rows.size()) return;
+    const CStringArray* row = history.GetRow(rows[k]);
+    if (what == EPrefetch::kRow) {
+        __builtin_prefetch(row);
+    } else if (what == EPrefetch::kCells) {
+        const char* bytes = reinterpret_cast<const char*>(row->data());
+        for (size_t b = 0; b < row->size() * sizeof(std::string); b += 64) __builtin_prefetch(bytes + b);
+    } else {
+        // The folder is the one cell long enough to live outside its string.
+        __builtin_prefetch((*row)[CRstFile::kHistPath].data());
+    }
+}
+
 void WriteWholeSection(CSafeFile& out, CDataTable& table) {
     WriteMarker(out, CDataFile::StartMarker(table.GetName()));
     table.SetStart(ToTablePos(out.Offset()));
@@ -305,6 +325,9 @@ bool CRstFile::WriteFile(const std::string& path) {
         if ((*m_pSwList->GetRow(i))[kSwDelete] != "N") continue;
         std::string id = std::to_string(fileIndex++);
         for (size_t k = starts[static_cast<size_t>(i)]; k < starts[static_cast<size_t>(i) + 1]; ++k) {
+            PrefetchHistoryRow(*m_pHistory, rows, k + 24, EPrefetch::kRow);
+            PrefetchHistoryRow(*m_pHistory, rows, k + 16, EPrefetch::kCells);
+            PrefetchHistoryRow(*m_pHistory, rows, k + 8, EPrefetch::kText);
             const CStringArray& row = *m_pHistory->GetRow(rows[k]);
             line = id;
             for (int c = kHistUserId; c < kHistFileColumns; ++c) {
