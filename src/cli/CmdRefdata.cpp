@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,13 +110,19 @@ int RefdataUnpack(const std::vector<std::string>& args, CCliIo& io) {
         return kExitUsage;
     }
     const std::string& path = parsed.Positional()[0];
-    // Opened here first only to tell the user why it cannot be read.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened here first only to tell the user why it cannot be read (without waiting on a named pipe).
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         io.err << "veskar refdata unpack: cannot read " << path << ": " << Describe(errno) << "\n";
         return kExitFailure;
     }
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     close(fd);
+    if (!regular) {
+        io.err << "veskar refdata unpack: cannot read " << path << ": not a regular file\n";
+        return kExitFailure;
+    }
     std::vector<std::string> lines;
     if (!CDataFile::ReadScrambledLines(path, lines)) {
         io.err << "veskar refdata unpack: cannot read " << path << "\n";

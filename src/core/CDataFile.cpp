@@ -36,15 +36,23 @@ uint32_t ToPos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kN
 bool NeedsFlattening(const std::string& cell) { return cell.find_first_of("\t\r\n") != std::string::npos; }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer that may never come.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = Describe(errno);
         return false;
     }
+    // A folder, a pipe or a device (which could stream for ever) is no data file.
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    int code = 0;
+    if (fstat(fd, &st) != 0) {
+        code = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (code != 0) {
         close(fd);
-        error = Describe(EISDIR);
+        error = Describe(code);
         return false;
     }
     bytes.clear();

@@ -18,15 +18,23 @@ CFileLineReader::~CFileLineReader() { Close(); }
 bool CFileLineReader::Open(const std::string& path) {
     Close();
     m_error.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer that may never come.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         m_error = Describe(errno);
         return false;
     }
+    // A folder, a pipe or a device (which could stream for ever) is no data file.
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    int error = 0;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (error != 0) {
         close(fd);
-        m_error = Describe(EISDIR);
+        m_error = Describe(error);
         return false;
     }
     m_fd = fd;

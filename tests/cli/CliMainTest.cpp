@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -109,10 +110,13 @@ TEST_F(CliTest, UnpackShowsWhatTheReaderSeesAndKeepsOddBytes) {
 TEST_F(CliTest, FailuresTheUserCanMendExitWithOne) {
     const std::string dat = m_home / "keep.dat";
     m_home.Write("keep.dat", "previous");
+    ASSERT_EQ(mkfifo((m_home / "pipe.dat").c_str(), 0600), 0);
     struct {
         std::vector<std::string> args;
     } cases[] = {
         {{"refdata", "unpack", m_home / "missing.dat"}},
+        {{"refdata", "unpack", m_home.Path()}},
+        {{"refdata", "unpack", m_home / "pipe.dat"}}, // a named pipe without a writer: refused, not awaited
         {{"refdata", "pack", m_home / "missing.txt", dat}},
         {{"refdata", "pack", m_home.Write("emoji.txt", "#HEADER_START\nsmile 😀\n"), dat}},
         {{"refdata", "pack", m_home.Write("ok.txt", "a\n"), m_home / "no/such/dir/out.dat"}},

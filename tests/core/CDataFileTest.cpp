@@ -216,6 +216,24 @@ TEST_F(DataFileTest, OpenAndCreateFailuresAreLoggedWithTheReason) {
     EXPECT_FALSE(file.IsLoaded());
 }
 
+TEST_F(DataFileTest, PipesAndDevicesAreRefusedWithoutWaiting) {
+    // A named pipe with no writer would block an ordinary open for ever; a device could stream for ever.
+    const std::string fifo = m_home / "pipe.ipt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        CSampleFile file;
+        EXPECT_FALSE(file.Load(path));
+        EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"XYZ FILE OPEN FAIL : Invalid argument"});
+        m_log.Clear();
+        CSampleReference reference;
+        EXPECT_FALSE(reference.Load(path));
+        EXPECT_EQ(m_log.Lines(), (std::vector<std::string>{"CHECKLIST FILE OPEN FAIL : Invalid argument",
+                                                           "XYZ DECRYPT FAIL"}));
+        m_log.Clear();
+    }
+}
+
 TEST_F(DataFileTest, FailedSaveLeavesThePreviousFileWhole) {
     const std::string path = m_home / "j.tls";
     CSampleFile first;
