@@ -121,17 +121,34 @@ stage "Reports (veskar report --kind all)"
 veskar report "$RST" --kind all > "$HOME_DIR/reports.txt"
 indent < "$HOME_DIR/reports.txt"
 
-stage "Result"
-programs | LC_ALL=C awk -F'\t' '
+stage "Result (veskar show, prices from the result file)"
+# The quantities, copies and rates as the program computes them ("veskar show"), joined by sequence
+# number with the result file's kind, price and Macintosh mark.
+programs > "$HOME_DIR/programs.tsv"
+veskar show "$RST" | awk -F'\t' 'listed { print } /^순번\t/ { listed = 1 }' > "$HOME_DIR/shown.tsv"
+awk -F'\t' -v OFS='\t' '
+    NR == FNR { label[$1] = $2; price[$1] = $5; kind[$1] = $6; next }
+    {
+        seq = $1 + 0
+        if (!(seq in label) || index(label[seq], $3) != 1) {
+            print "demo: veskar show lists program " $1 " as \"" $3 "\", the result file as \"" label[seq] "\"" > "/dev/stderr"
+            exit 1
+        }
+        print label[seq], kind[seq], $6, $7, $8, $9, price[seq]
+        ++shown
+    }
+    END { if (shown == 0) { print "demo: veskar show listed no program" > "/dev/stderr"; exit 1 } }' \
+    "$HOME_DIR/programs.tsv" "$HOME_DIR/shown.tsv" > "$HOME_DIR/table.tsv"
+LC_ALL=C awk -F'\t' '
     # Display width of UTF-8 text: Hangul and other three-byte characters take two columns.
     function width(s,   t) { t = s; gsub(/[\200-\377]/, "", t); return length(t) + (length(s) - length(t)) * 2 / 3 }
     function pad(s, w) { return s sprintf("%" (w - width(s) > 0 ? w - width(s) : 0) "s", "") }
     function lpad(s, w) { return sprintf("%" (w - width(s) > 0 ? w - width(s) : 0) "s", "") s }
     function group(n,   s) { s = sprintf("%d", n); while (s ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]($|,)/, ",&", s); return s }
-    function rate(i, g) { return i > 0 ? int((i - g) * 100 / i) : 0 }
+    function rate(i, c) { return i > 0 ? int(c * 100 / i) : 0 }
     {
-        label[NR] = $2; inst[NR] = $3 + 0; gen[NR] = $4 + 0; price[NR] = $5; kind[NR] = $6
-        if (width($2) > w) w = width($2)
+        label[NR] = $1; kind[NR] = $2; inst[NR] = $3; gen[NR] = $4; copies[NR] = $5; rates[NR] = $6; price[NR] = $7
+        if (width($1) > w) w = width($1)
     }
     END {
         if (w < 20) w = 20
@@ -139,18 +156,17 @@ programs | LC_ALL=C awk -F'\t' '
         print pad("program", w) "  kind      installed  genuine  copies  rate(%)        price"
         print line
         for (r = 1; r <= NR; ++r) {
-            copies = inst[r] - gen[r]
             p = price[r] ~ /^[0-9]+$/ ? group(price[r]) : "-"
-            print pad(label[r], w) "  " pad(kind[r], 8) lpad(inst[r], 11) lpad(gen[r], 9) lpad(copies, 8) lpad(rate(inst[r], gen[r]), 9) lpad(p, 13)
-            ti += inst[r]; tg += gen[r]
-            if (price[r] ~ /^[0-9]+$/) { value += (inst[r] - gen[r]) * price[r] }
+            print pad(label[r], w) "  " pad(kind[r], 8) lpad(inst[r], 11) lpad(gen[r], 9) lpad(copies[r], 8) lpad(rates[r], 9) lpad(p, 13)
+            ti += inst[r]; tg += gen[r]; tc += copies[r]
+            if (price[r] ~ /^[0-9]+$/) value += copies[r] * price[r]
         }
         print line
-        print pad("total (" NR " programs)", w) "          " lpad(ti, 11) lpad(tg, 9) lpad(ti - tg, 8) lpad(rate(ti, tg), 9)
+        print pad("total (" NR " programs)", w) "          " lpad(ti, 11) lpad(tg, 9) lpad(tc, 8) lpad(rate(ti, tc), 9)
         print ""
-        printf "Overall illegal-copy rate: %d%% (%d of %d installations without a licence)\n", rate(ti, tg), ti - tg, ti
+        printf "Overall illegal-copy rate: %d%% (%d of %d installations without a licence)\n", rate(ti, tc), tc, ti
         printf "Unlicensed copies at list price: %s won\n", group(value)
-    }'
+    }' "$HOME_DIR/table.tsv"
 
 echo
 echo "Files written (under $HOME_DIR):"

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The demo as a test: it runs to the end twice with the same table, prints the stages and the figures the
+# sample organisation must give, removes its home folder, and fails loudly without a build.
+#
+#   bash tests/demo/check_demo.sh SOURCE_DIR BUILD_DIR
+set -uo pipefail
+SOURCE=$1
+BUILD=$2
+failures=0
+fail() {
+    echo "check_demo: $*" >&2
+    failures=$((failures + 1))
+}
+
+first=$(mktemp) second=$(mktemp)
+trap 'rm -f "$first" "$second"' EXIT
+
+bash "$SOURCE/samples/demo.sh" "$BUILD" > "$first" 2>&1 || { cat "$first"; fail "the demo failed"; exit 1; }
+cat "$first"
+
+expect() { grep -qE -- "$1" "$first" || fail "no line matching: $1"; }
+for heading in "Reference data" "Sample PCs" "Scanning each PC offline" "The Macintosh's IPT file" \
+               "Collecting every IPT file" "Making the result" "Owned licences" "Reports" "Result"; do
+    expect "^== $heading"
+done
+# Seven PCs and the Macintosh's file, each edition of Windows named as the system names itself.
+expect "^demo: 7 PCs built and scanned"
+expect "PCs: 8, packages: 4"
+for os in "WindowsXP\(Pro\)" "WindowsXP\(Home\)" "Windows-Vista\(Business\)" "Windows2000\(Pro\)" \
+          "Windows2003 Server\(Std\)" "Mac OS X 10.4 Tiger \(MAC\)"; do
+    expect "^$os +OS "
+done
+# Packages whose members are installed, the two editions of one product, registry programs, the result.
+expect "^Office Suite 2003\(Standard\) +suite +1 +1 +0 +0 +450,000$"
+expect "^Office Suite 2003\(Professional\) +suite +1 +1 +0 +0 +620,000$"
+expect "^Shieldwall Antivirus 10 Corporate +product +4 +4 +0 +0 +62,000$"
+expect "^Shieldwall Antivirus 10 Home +product +2 +1 +1 +50 +45,000$"
+expect "^Quokka QuickNotes +registry +1 +0 +1 +100 +0$"
+expect "^total \(45 programs\) +53 +28 +25 +47$"
+expect "^Overall illegal-copy rate: 47% \(25 of 53 installations without a licence\)$"
+for page in "SW 점검결과 확인표.html" "SW 점검결과 확인표\(소비자가포함\).html" "SW별 사용현황.html" "PC별 사용현황.html"; do
+    expect "CheckOut/RST/$page$"
+done
+home=$(sed -n 's/^Files written (under \(.*\)):$/\1/p' "$first")
+[ -n "$home" ] || fail "no home folder named"
+[ -z "$home" ] || [ ! -e "$home" ] || fail "the home folder $home was left behind"
+
+# Running it again gives the same table.
+bash "$SOURCE/samples/demo.sh" "$BUILD" > "$second" 2>&1 || fail "the second run failed"
+diff <(sed -n '/^== Result/,/^Unlicensed/p' "$first") <(sed -n '/^== Result/,/^Unlicensed/p' "$second") ||
+    fail "the second run gave another table"
+
+# Without a build the demo stops at once and says why.
+nobuild=$(mktemp -d)
+out=$(bash "$SOURCE/samples/demo.sh" "$nobuild" 2>&1)
+status=$?
+rmdir "$nobuild"
+[ "$status" -eq 1 ] || fail "without a build the demo exited with $status, not 1"
+grep -q "demo: FAILED: .*veskar is missing: build first" <<< "$out" || fail "without a build: $out"
+
+[ "$failures" -eq 0 ] || { echo "check_demo: $failures check(s) failed" >&2; exit 1; }
+echo "check_demo: passed"
