@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "core/CIniFile.h"
@@ -297,10 +298,27 @@ std::string CDataFile::ScrambleKey() {
 
 namespace {
 
-// XORs byte i with key[i mod key length], without a division per byte.
+// XORs byte i with key[i mod key length]. A key whose length divides 64 (the usual 16 bytes) is laid
+// out as one 64-byte pattern and applied eight bytes at a time; any other key goes byte by byte.
 void XorWithKey(std::string& bytes, const std::string& key) {
     const size_t n = key.size();
-    for (size_t i = 0, k = 0; i < bytes.size(); ++i) {
+    if (n == 0) return;
+    size_t i = 0;
+    if (64 % n == 0) {
+        uint64_t pattern[8];
+        char* out = reinterpret_cast<char*>(pattern);
+        for (size_t k = 0; k < 64; ++k) out[k] = key[k % n];
+        char* p = bytes.data();
+        for (; i + 64 <= bytes.size(); i += 64) {
+            for (int w = 0; w < 8; ++w) {
+                uint64_t word;
+                std::memcpy(&word, p + i + 8 * w, 8);
+                word ^= pattern[w];
+                std::memcpy(p + i + 8 * w, &word, 8);
+            }
+        }
+    }
+    for (size_t k = i % n; i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>(bytes[i] ^ key[k]);
         if (++k == n) k = 0;
     }
@@ -316,7 +334,8 @@ std::string CDataFile::Scramble(const std::string& plainBytes) {
 }
 
 std::string CDataFile::Unscramble(const std::string& storedBytes) {
-    std::string out(storedBytes.rbegin(), storedBytes.rend());
+    std::string out(storedBytes);
+    std::reverse(out.begin(), out.end());
     XorWithKey(out, ScrambleKey());
     return out;
 }

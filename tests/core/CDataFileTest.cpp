@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <random>
@@ -304,6 +305,25 @@ TEST_F(DataFileTest, ScramblingRoundTripsForAnyLength) {
     // XOR with the key first, then the whole text reversed.
     const std::string expected = {static_cast<char>('B' ^ 'a'), static_cast<char>('A' ^ 'M')};
     EXPECT_EQ(CDataFile::Scramble("AB"), expected);
+}
+
+TEST_F(DataFileTest, ScramblingMatchesTheByteRuleForEveryKeyLength) {
+    // Keys whose length divides 64 take the word-wise path, others the byte-wise one; both must give
+    // what the byte rule gives, across block boundaries and tails.
+    std::mt19937 random(64);
+    for (const std::string key : {"", "0123456789", "0123456789abcdefghijklmnopqrstuv", "Marquette7_Zolb!"}) {
+        CIniFile::WriteString(TheUtility().GetSettingPath(), "Setting", "ScrambleKey", key);
+        const std::string used = key.empty() ? CDataFile::kDefaultScrambleKey : key;
+        for (size_t n : {63, 64, 65, 129, 1001}) {
+            std::string plain(n, '\0');
+            for (char& c : plain) c = static_cast<char>(random() % 256);
+            std::string expected(plain);
+            for (size_t i = 0; i < n; ++i) expected[i] = static_cast<char>(plain[i] ^ used[i % used.size()]);
+            std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(CDataFile::Scramble(plain), expected) << key << " " << n;
+            EXPECT_EQ(CDataFile::Unscramble(expected), plain) << key << " " << n;
+        }
+    }
 }
 
 TEST_F(DataFileTest, ScrambleKeyIsASetting) {
