@@ -390,6 +390,17 @@ TEST_F(SearchThreadTest, StopBeforeTheStartAddsNothing) {
     EXPECT_THAT(observer.ends, ElementsAre(CSearchThread::kStopped));
 }
 
+// A Linux folder or file name may hold a tab or a line break; stored as they stand they would shift the
+// columns of the row in the IPT file.
+TEST_F(SearchThreadTest, TabsAndLineBreaksInNamesBecomeSpaces) {
+    Exe("C/Tab\tFolder/writer.exe", "Acme", "Acme Writer", "5", "WRITER.EXE");
+    Exe("C/Apps/Line\nBreak/new\tline.exe", "New Co", "New", "1", "NEW.EXE");
+    AppPath("new.exe", "C:\\Apps\\Line\nBreak\\new\tline.exe");
+    ASSERT_EQ(Scan(false), CSearchThread::kCompleted);
+    EXPECT_THAT(Products(), ElementsAre("101 Writer 5 1000 C:\\Tab Folder"));
+    EXPECT_THAT(KeyRows(), ElementsAre("New Co\tNew\t1\tNEW.EXE\tnew line.exe\tC:\\Apps\\Line Break"));
+}
+
 TEST_F(SearchThreadTest, ScanSavedAndLoadedGivesTheSameTables) {
     Exe("C/Program Files/Writer/writer.exe", "Acme", "Acme Writer", "5.0.1", "WRITER.EXE");
     Exe("C/Program Files/한글/calc.exe", "Acme", "Acme Calc", "2.1.7", "CALC.EXE");
