@@ -184,7 +184,7 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
         std::string error;
         target = COfflineTarget::Open(*root, error);
         if (!target) {
-            io.err << "veskar scan: " << *root << ": " << error << "\n";
+            io.err << "veskar scan: " << error << "\n";
             return kExitFailure;
         }
     } else {

@@ -126,7 +126,9 @@ TEST_F(CmdScanTest, RefusesWithTheDialogsMessages) {
          "파일명으로 \".\" 이나 \"..\" 은 쓸 수 없습니다.\n"},
         {{"scan", "--root", root, "--group", "g", "--pc-kind", "laptop"}, kExitUsage, ""},
         {{"scan", "--root", root, "extra"}, kExitUsage, ""},
-        {{"scan", "--root", m_prefix / "missing", "--group", "g", "--pc-kind", "brand"}, kExitFailure, ""},
+        {{"scan", "--root", m_prefix / "missing", "--group", "g", "--pc-kind", "brand"},
+         kExitFailure,
+         "veskar scan: " + m_prefix / "missing" + ": no such folder\n"},
     };
     for (const SCase& c : cases) {
         SRun r = Run(c.args);
