@@ -38,7 +38,7 @@ bool CFileLineReader::Open(const std::string& path) {
         return false;
     }
     m_fd = fd;
-    m_buffer.clear();
+    m_len = 0;
     m_pos = 0;
     m_offset = 0;
     m_bEof = false;
@@ -52,13 +52,21 @@ void CFileLineReader::Close() {
 
 bool CFileLineReader::Fill() {
     if (m_fd < 0 || m_bEof) return false;
-    m_buffer.erase(0, m_pos);
+    const size_t old = m_len - m_pos;
+    if (old + kBufferSize > m_cap) {
+        const size_t cap = old + kBufferSize;
+        auto data = std::make_unique_for_overwrite<char[]>(cap);
+        if (old > 0) memcpy(data.get(), m_data.get() + m_pos, old);
+        m_data = std::move(data);
+        m_cap = cap;
+    } else if (old > 0 && m_pos > 0) {
+        memmove(m_data.get(), m_data.get() + m_pos, old);
+    }
     m_pos = 0;
-    size_t old = m_buffer.size();
-    m_buffer.resize(old + kBufferSize);
+    m_len = old;
     ssize_t n;
     do {
-        n = read(m_fd, m_buffer.data() + old, kBufferSize);
+        n = read(m_fd, m_data.get() + old, kBufferSize);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         m_error = Describe(errno);
@@ -66,7 +74,7 @@ bool CFileLineReader::Fill() {
         n = 0;
     }
     if (n == 0) m_bEof = true;
-    m_buffer.resize(old + static_cast<size_t>(n));
+    m_len = old + static_cast<size_t>(n);
     return n > 0;
 }
 
@@ -80,8 +88,8 @@ bool CFileLineReader::Next(std::string& line) {
 bool CFileLineReader::NextView(std::string_view& line) {
     size_t scanned = m_pos;
     for (;;) {
-        const char* base = m_buffer.data();
-        const void* lf = memchr(base + scanned, '\n', m_buffer.size() - scanned);
+        const char* base = m_data.get();
+        const void* lf = memchr(base + scanned, '\n', m_len - scanned);
         if (lf != nullptr) {
             size_t end = static_cast<const char*>(lf) - base;
             line = std::string_view(base + m_pos, end - m_pos);
@@ -90,13 +98,13 @@ bool CFileLineReader::NextView(std::string_view& line) {
             return true;
         }
         // Fill moves the unread part to the front of the buffer.
-        scanned = m_buffer.size() - m_pos;
+        scanned = m_len - m_pos;
         if (!Fill()) break;
     }
-    if (m_pos >= m_buffer.size() || !m_error.empty()) return false;
-    line = std::string_view(m_buffer.data() + m_pos, m_buffer.size() - m_pos);
-    m_offset += m_buffer.size() - m_pos;
-    m_pos = m_buffer.size();
+    if (m_pos >= m_len || !m_error.empty()) return false;
+    line = std::string_view(m_data.get() + m_pos, m_len - m_pos);
+    m_offset += m_len - m_pos;
+    m_pos = m_len;
     return true;
 }
 
@@ -106,7 +114,7 @@ bool CFileLineReader::Seek(uint64_t offset) {
         m_error = Describe(errno);
         return false;
     }
-    m_buffer.clear();
+    m_len = 0;
     m_pos = 0;
     m_offset = offset;
     m_bEof = false;

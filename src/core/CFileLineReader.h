@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,11 @@ public:
 private:
     bool Fill();
 
-    std::string m_buffer;
+    // Not a std::string: growing one zero-fills it, and a reader of many small files paid for
+    // clearing a megabyte per file.
+    std::unique_ptr<char[]> m_data;
+    size_t m_cap = 0;
+    size_t m_len = 0;
     size_t m_pos = 0;
     uint64_t m_offset = 0;
     std::string m_error;
