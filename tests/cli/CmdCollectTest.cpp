@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 #include "cli/CliCommand.h"
@@ -107,12 +107,17 @@ TEST_F(CmdCollectTest, AllTakesEveryIptFileOfTheWorkFolderAndWritesToTheTlsFolde
     SRun r = Run({"--all"});
     ASSERT_EQ(r.code, kExitOk) << r.err;
 
-    std::smatch m;
-    const std::regex expected(std::regex_replace(m_home.Path(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                              R"(/CheckOut/TLS/(\d{8}_\d{6})\.tls\n)");
-    ASSERT_TRUE(std::regex_search(r.out, m, expected)) << r.out;
+    // The path printed is the TLS folder's, named by the time stamp "YYYYMMDD_HHMMSS".
+    const std::string prefix = m_home.Path() + "/CheckOut/TLS/";
+    const size_t at = r.out.find(prefix);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string stamp = r.out.substr(at + prefix.size(), 15);
+    ASSERT_EQ(r.out.substr(at + prefix.size() + 15, 5), ".tls\n") << r.out;
+    for (size_t i = 0; i < stamp.size(); ++i) {
+        EXPECT_TRUE(i == 8 ? stamp[i] == '_' : std::isdigit(static_cast<unsigned char>(stamp[i]))) << stamp;
+    }
     CTlsFile tls;
-    ASSERT_TRUE(tls.Load(m_home / "CheckOut/TLS/" + m[1].str() + ".tls"));
+    ASSERT_TRUE(tls.Load(prefix + stamp + ".tls"));
     // By name: C.IPT, a.ipt, b.ipt.
     EXPECT_EQ(tls.GetUserTable()->GetCount(), 3);
     EXPECT_EQ(tls.GetUserTable()->GetCell(0, "PC_NAME"), "PC-C");
