@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,3 +14,6 @@ bool IsAsciiText(std::string_view text);
 
 // Lower-cases the ASCII letters only; multibyte characters are never touched.
 std::string AsciiLower(std::string_view text);
+
+// Appends one code point as UTF-8 (1 to 4 bytes).
+void AppendUtf8(std::string& out, uint32_t codePoint);

@@ -1,5 +1,6 @@
 #include "platform/CUtf16.h"
 
+#include "core/CTextCodec.h"
 #include "platform/CLittleEndian.h"
 
 namespace {
@@ -40,24 +41,6 @@ uint32_t NextCodePoint(std::string_view text, size_t& i) {
 }
 
 } // namespace
-
-void CUtf16::AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 std::string CUtf16::ToUtf8(const std::u16string& units) {
     std::string out;

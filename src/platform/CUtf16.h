@@ -16,5 +16,4 @@ public:
     // Little-endian bytes of FromUtf8, with a terminating NUL unit when withNul.
     static std::vector<uint8_t> BytesFromUtf8(std::string_view utf8, bool withNul);
 
-    static void AppendUtf8(std::string& out, uint32_t codePoint);
 };
