@@ -34,7 +34,7 @@ void RemoveCr(std::string& line) {
 uint32_t ToPos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kNoPos - 1 : static_cast<uint32_t>(pos); }
 
 // A cell must not hold a line break or a tab, or the row would not read back; such a cell is flattened.
-bool NeedsFlattening(const std::string& cell) { return cell.find_first_of("\t\r\n") != std::string::npos; }
+bool NeedsFlattening(std::string_view cell) { return cell.find_first_of("\t\r\n") != std::string_view::npos; }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
     // Without O_NONBLOCK, opening a named pipe would wait for a writer that may never come.
@@ -174,10 +174,15 @@ bool CDataFile::ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t 
         if (reader.Offset() >= end) break;
         // Lines end in CR CR LF: drop the trailing CRs first, so that most lines need no further scan.
         while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
-        line.assign(view);
-        if (view.find('\r') != std::string_view::npos) RemoveCr(line);
-        int added = IsAsciiText(line) ? table.AddRowText(line, "\t") : table.AddRowText(Cp949ToUtf8(line), "\t");
-        if (added < 0) LogWrite(m_rejectTexts[index] + Cp949ToUtf8(line));
+        // The usual line (no CR inside, ASCII) goes to the table straight from the reader's buffer.
+        std::string_view text = view;
+        if (view.find('\r') != std::string_view::npos) {
+            line.assign(view);
+            RemoveCr(line);
+            text = line;
+        }
+        int added = IsAsciiText(text) ? table.AddRowText(text, "\t") : table.AddRowText(Cp949ToUtf8(text), "\t");
+        if (added < 0) LogWrite(m_rejectTexts[index] + Cp949ToUtf8(text));
     }
     return reader.Error().empty();
 }
@@ -210,9 +215,9 @@ bool CDataFile::WriteSectionFile(const std::string& path, const SFileTexts& text
 void CDataFile::WriteRow(CSafeFile& file, const CStringArray& row) {
     for (size_t i = 0; i < row.size(); ++i) {
         if (i > 0) file.Write("\t");
-        const std::string& cell = row[i];
+        const std::string_view cell = row[i];
         if (NeedsFlattening(cell)) {
-            file.Write(Utf8ToCp949(CUtility::FlattenText(cell)));
+            file.Write(Utf8ToCp949(CUtility::FlattenText(std::string(cell))));
         } else if (IsAsciiText(cell)) {
             file.Write(cell);
         } else {

@@ -32,13 +32,13 @@ int CMultiTable::AddRow(CStringArray&& values) {
     return static_cast<int>(m_rows.size()) - 1;
 }
 
-int CMultiTable::AddRowText(const std::string& text, const std::string& separator) {
+int CMultiTable::AddRowText(std::string_view text, const std::string& separator) {
     // Reserving the exact width keeps a loaded row at one cell per column, without spare capacity.
     auto row = std::make_unique<CStringArray>();
     row->reserve(m_columns.size());
     CUtility::Split(text, separator, *row);
     if (row->size() != m_columns.size()) {
-        LogWrite("MULTI TABLE ADD FALSE : " + text);
+        LogWrite("MULTI TABLE ADD FALSE : " + std::string(text));
         return -1;
     }
     m_rows.push_back(std::move(row));
