@@ -135,10 +135,12 @@ bool CRstFile::ReadFile(const std::string& path) {
     std::fill(std::begin(starts), std::end(starts), kNotFound);
     std::fill(std::begin(ends), std::end(ends), kNotFound);
     std::string line;
-    while (reader.Next(line)) {
-        // Only a line that starts with "#" once its CRs are gone can be a marker.
-        size_t first = line.find_first_not_of('\r');
-        if (first == std::string::npos || line[first] != '#') continue;
+    std::string_view view;
+    while (reader.NextView(view)) {
+        // Only a line that starts with "#" once its CRs are gone can be a marker; others are not copied.
+        size_t first = view.find_first_not_of('\r');
+        if (first == std::string_view::npos || view[first] != '#') continue;
+        line.assign(view);
         std::erase(line, '\r');
         for (int t = 0; t < kSections; ++t) {
             if (line == startMarkers[t]) starts[t] = reader.Offset();
@@ -157,7 +159,6 @@ bool CRstFile::ReadFile(const std::string& path) {
     }
 
     CStringArray cells;
-    std::string_view view;
     for (int t = 0; t < kSections; ++t) {
         tables[t]->SetStart(ToTablePos(starts[t]));
         tables[t]->SetEnd(ToTablePos(ends[t]));
