@@ -72,7 +72,9 @@ public:
     }
 
     bool IsOnHeap() const noexcept { return (static_cast<unsigned char>(m_bytes[15]) & kHeapMark) != 0; }
-    size_t size() const noexcept { return IsOnHeap() ? HeapSize() : kInlineMax - static_cast<unsigned char>(m_bytes[15]); }
+    size_t size() const noexcept {
+        return IsOnHeap() ? HeapSize() : kInlineMax - static_cast<unsigned char>(m_bytes[15]);
+    }
     size_t length() const noexcept { return size(); }
     bool empty() const noexcept { return size() == 0; }
     const char* data() const noexcept { return IsOnHeap() ? HeapPointer() : m_bytes; }
@@ -97,25 +99,37 @@ public:
     size_t find(char c, size_t pos = 0) const noexcept { return view().find(c, pos); }
     size_t rfind(std::string_view s, size_t pos = npos) const noexcept { return view().rfind(s, pos); }
     size_t rfind(char c, size_t pos = npos) const noexcept { return view().rfind(c, pos); }
-    size_t find_first_of(std::string_view s, size_t pos = 0) const noexcept { return view().find_first_of(s, pos); }
-    size_t find_last_of(std::string_view s, size_t pos = npos) const noexcept { return view().find_last_of(s, pos); }
+    size_t find_first_of(std::string_view s, size_t pos = 0) const noexcept {
+        return view().find_first_of(s, pos);
+    }
+    size_t find_last_of(std::string_view s, size_t pos = npos) const noexcept {
+        return view().find_last_of(s, pos);
+    }
     size_t find_first_not_of(std::string_view s, size_t pos = 0) const noexcept {
         return view().find_first_not_of(s, pos);
     }
     size_t find_last_not_of(std::string_view s, size_t pos = npos) const noexcept {
         return view().find_last_not_of(s, pos);
     }
-    std::string substr(size_t pos = 0, size_t count = npos) const { return std::string(view().substr(pos, count)); }
+    std::string substr(size_t pos = 0, size_t count = npos) const {
+        return std::string(view().substr(pos, count));
+    }
     int compare(std::string_view s) const noexcept { return view().compare(s); }
     bool starts_with(std::string_view s) const noexcept { return view().starts_with(s); }
     bool ends_with(std::string_view s) const noexcept { return view().ends_with(s); }
 
     friend bool operator==(const CCell& a, const CCell& b) noexcept { return a.view() == b.view(); }
     friend bool operator==(const CCell& a, std::string_view b) noexcept { return a.view() == b; }
-    friend bool operator==(const CCell& a, const std::string& b) noexcept { return a.view() == std::string_view(b); }
+    friend bool operator==(const CCell& a, const std::string& b) noexcept {
+        return a.view() == std::string_view(b);
+    }
     friend bool operator==(const CCell& a, const char* b) noexcept { return a.view() == std::string_view(b); }
-    friend std::strong_ordering operator<=>(const CCell& a, const CCell& b) noexcept { return a.view() <=> b.view(); }
-    friend std::strong_ordering operator<=>(const CCell& a, std::string_view b) noexcept { return a.view() <=> b; }
+    friend std::strong_ordering operator<=>(const CCell& a, const CCell& b) noexcept {
+        return a.view() <=> b.view();
+    }
+    friend std::strong_ordering operator<=>(const CCell& a, std::string_view b) noexcept {
+        return a.view() <=> b;
+    }
     friend std::strong_ordering operator<=>(const CCell& a, const std::string& b) noexcept {
         return a.view() <=> std::string_view(b);
     }
@@ -138,7 +152,8 @@ public:
 
 private:
     static constexpr unsigned char kHeapMark = 0x80;
-    static_assert(std::endian::native == std::endian::little, "the length and marker layout assumes little-endian");
+    static_assert(std::endian::native == std::endian::little,
+                  "the length and marker layout assumes little-endian");
 
     static std::string Join(std::string_view a, std::string_view b) {
         std::string out;
@@ -168,7 +183,7 @@ private:
     void Init(const char* text, size_t size) {
         if (size <= kInlineMax) {
             if (size > 0) std::memcpy(m_bytes, text, size);
-            m_bytes[size] = '\0'; // for size 15 this is the last byte, set again just below
+            m_bytes[size] = '\0';  // for size 15 this is the last byte, set again just below
             m_bytes[15] = static_cast<char>(kInlineMax - size);
             return;
         }

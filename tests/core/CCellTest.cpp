@@ -12,8 +12,14 @@ namespace {
 
 // Texts around the inline limit (15 bytes), with zero bytes, invalid UTF-8 and every byte value.
 std::vector<std::string> Samples() {
-    std::vector<std::string> texts = {"", "-", "a", std::string(1, '\0'), std::string("a\0b", 3), "\xff\xfe\x80",
-                                      "한글", std::string(200000, 'x')};
+    std::vector<std::string> texts = {"",
+                                      "-",
+                                      "a",
+                                      std::string(1, '\0'),
+                                      std::string("a\0b", 3),
+                                      "\xff\xfe\x80",
+                                      "한글",
+                                      std::string(200000, 'x')};
     for (size_t n : {14, 15, 16, 17, 31, 32, 33}) {
         std::string text;
         for (size_t i = 0; i < n; ++i) text += static_cast<char>(i * 37 + n);
@@ -39,7 +45,7 @@ void ExpectHolds(const CCell& cell, const std::string& text) {
     EXPECT_EQ(std::hash<CCell>{}(cell), std::hash<std::string>{}(text));
 }
 
-} // namespace
+}  // namespace
 
 TEST(Cell, HoldsAnyBytesAcrossTheInlineLimitThroughCopyMoveAndAssignment) {
     for (const std::string& text : Samples()) {
@@ -54,7 +60,7 @@ TEST(Cell, HoldsAnyBytesAcrossTheInlineLimitThroughCopyMoveAndAssignment) {
 
         CCell moved(std::move(copy));
         ExpectHolds(moved, text);
-        ExpectHolds(copy, ""); // NOLINT(bugprone-use-after-move): a moved-from cell is empty
+        ExpectHolds(copy, "");  // NOLINT(bugprone-use-after-move): a moved-from cell is empty
 
         // Assignment over every other size, in both directions between inline and heap.
         for (const std::string& other : {std::string("short"), std::string(40, 'L'), std::string()}) {

@@ -90,8 +90,8 @@ TEST(MultiTable, RowPointersStayValidWhileOtherRowsComeAndGo) {
     InitList(table);
     std::vector<const CStringArray*> kept;
     for (int i = 0; i < 3000; ++i) {
-        table.AddRowText("maker " + std::to_string(i) + "\ta product name longer than inline\t" + std::to_string(i),
-                         "\t");
+        table.AddRowText(
+            "maker " + std::to_string(i) + "\ta product name longer than inline\t" + std::to_string(i), "\t");
         if (i % 100 == 0) kept.push_back(table.GetRow(i));
     }
     for (int i = 2999; i >= 0; --i) {
