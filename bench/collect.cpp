@@ -215,7 +215,7 @@ private:
         m_tls.GetHistoryTable()->AddRow(
             CStringArray{status, CUtility::IntToText(listId), CUtility::IntToText(user), exe, path});
     }
-    static void Raise(std::string& count) { count = CUtility::IntToText(CUtility::ToInt(count) + 1); }
+    static void Raise(CCell& count) { count = CUtility::IntToText(CUtility::ToInt(count) + 1); }
 
     CTlsFile& m_tls;
 };

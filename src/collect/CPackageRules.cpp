@@ -19,7 +19,7 @@ void CPackageRules::Build(CPackageFile& file) {
     for (int p = 0; p < m_packageRows; ++p) {
         SPackageRule rule{
             packages.GetCell(p, "DB_ID"), packages.GetCell(p, "COMPANY"), packages.GetCell(p, "PRODUCT"), {}};
-        for (const std::string& member : CUtility::Split(packages.GetCell(p, "SUIT"), ";")) {
+        for (const CCell& member : CUtility::Split(packages.GetCell(p, "SUIT"), ";")) {
             auto it = std::find_if(rule.members.begin(), rule.members.end(),
                                    [&](const auto& known) { return known.first == member; });
             if (it == rule.members.end()) {

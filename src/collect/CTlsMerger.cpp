@@ -16,10 +16,10 @@
 
 namespace {
 
-const std::string kNoColumn = "ERROR : Out Of Bounds Index";
+const CCell kNoColumn = "ERROR : Out Of Bounds Index";
 
 // The cell of a row under a column found with FindColumn; a missing column reads as GetCell answers it.
-const std::string& Cell(const CStringArray& row, int column) {
+const CCell& Cell(const CStringArray& row, int column) {
     if (column < 0 || static_cast<size_t>(column) >= row.size()) return kNoColumn;
     return row[static_cast<size_t>(column)];
 }
@@ -91,10 +91,10 @@ void CTlsMerger::MergeSwList(CDataTable& iptSwList, const std::string& gubun, in
     const int rows = iptSwList.GetCount();
     for (int j = 0; j < rows; ++j) {
         const CStringArray& row = *iptSwList.GetRow(j);
-        const std::string& dbId = Cell(row, c.dbId);
-        const std::string& dispCompany = Cell(row, c.dispCompany);
-        const std::string& dispProduct = Cell(row, c.dispProduct);
-        const std::string& price = Cell(row, c.price);
+        const CCell& dbId = Cell(row, c.dbId);
+        const CCell& dispCompany = Cell(row, c.dispCompany);
+        const CCell& dispProduct = Cell(row, c.dispProduct);
+        const CCell& price = Cell(row, c.price);
         // A checklist product is the same product whoever made it; rows without a checklist id (the
         // operating system) and rows of the other platform are told apart by their maker too.
         const bool keyA = dbId != "0" && gubun != "2";
@@ -123,10 +123,10 @@ void CTlsMerger::MergeNamedList(CDataTable& iptList, CMultiTable& tlsList, CFirs
     const int rows = iptList.GetCount();
     for (int j = 0; j < rows; ++j) {
         const CStringArray& row = *iptList.GetRow(j);
-        const std::string& company = Cell(row, c.company);
-        const std::string& product = Cell(row, c.product);
-        const std::string& version = Cell(row, c.version);
-        const std::string& originalFile = Cell(row, c.originalFile);
+        const CCell& company = Cell(row, c.company);
+        const CCell& product = Cell(row, c.product);
+        const CCell& version = Cell(row, c.version);
+        const CCell& originalFile = Cell(row, c.originalFile);
         CFirstRowIndex::MakeKey(m_key, {company, product, version, originalFile});
         int k = index.Find(tlsList, m_key);
         if (k >= 0) {
@@ -174,7 +174,7 @@ void CTlsMerger::Packaging(CDataTable& iptSwList, int userInfoId) {
         for (int i : found) ids.push_back(Cell(*iptSwList.GetRow(i), c.dbId));
         CUtility::SortNumericTexts(ids, true);
         std::string suitKey;
-        for (const std::string& id : ids) suitKey += id + ";";
+        for (const CCell& id : ids) suitKey.append(id.view()).append(";");
 
         int edition = m_rules.FindEdition(package.dbId, suitKey);
         if (edition < 0) continue;
@@ -246,15 +246,15 @@ void CTlsMerger::OrderByVendor() {
     m_swByKeyB.Invalidate();
 }
 
-void CTlsMerger::AddHistory(const char* status, int listId, int userInfoId, const std::string& exeFile,
-                            const std::string& path) {
+void CTlsMerger::AddHistory(const char* status, int listId, int userInfoId, std::string_view exeFile,
+                            std::string_view path) {
     m_t.history->AddRow(
         CStringArray{status, CUtility::IntToText(listId), CUtility::IntToText(userInfoId), exeFile, path});
 }
 
-void CTlsMerger::RaiseCount(std::string& count) { count = CUtility::IntToText(CUtility::ToInt(count) + 1); }
+void CTlsMerger::RaiseCount(CCell& count) { count = CUtility::IntToText(CUtility::ToInt(count) + 1); }
 
-bool CTlsMerger::IsMajorVendor(const std::string& company) {
+bool CTlsMerger::IsMajorVendor(std::string_view company) {
     const std::string lower = AsciiLower(company);
     const auto& vendors = MajorVendorsLower();
     return std::find(vendors.begin(), vendors.end(), lower) != vendors.end();

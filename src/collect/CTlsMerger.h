@@ -39,10 +39,10 @@ private:
                         int userInfoId);
     int CountInPackage(const std::string& dbId, const std::string& company, const std::string& product,
                        const std::string& price);
-    void AddHistory(const char* status, int listId, int userInfoId, const std::string& exeFile,
-                    const std::string& path);
-    static void RaiseCount(std::string& count);
-    static bool IsMajorVendor(const std::string& company);
+    void AddHistory(const char* status, int listId, int userInfoId, std::string_view exeFile,
+                    std::string_view path);
+    static void RaiseCount(CCell& count);
+    static bool IsMajorVendor(std::string_view company);
 
     STlsTables m_t;
     CPackageFile* m_pPackage = nullptr;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <cstring>
 #include <system_error>
 
@@ -34,7 +35,7 @@ void RemoveCr(std::string& line) {
 uint32_t ToPos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kNoPos - 1 : static_cast<uint32_t>(pos); }
 
 // A cell must not hold a line break or a tab, or the row would not read back; such a cell is flattened.
-bool NeedsFlattening(const std::string& cell) { return cell.find_first_of("\t\r\n") != std::string::npos; }
+bool NeedsFlattening(std::string_view cell) { return cell.find_first_of("\t\r\n") != std::string_view::npos; }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
     // Without O_NONBLOCK, opening a named pipe would wait for a writer that may never come.
@@ -174,10 +175,15 @@ bool CDataFile::ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t 
         if (reader.Offset() >= end) break;
         // Lines end in CR CR LF: drop the trailing CRs first, so that most lines need no further scan.
         while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
-        line.assign(view);
-        if (view.find('\r') != std::string_view::npos) RemoveCr(line);
-        int added = IsAsciiText(line) ? table.AddRowText(line, "\t") : table.AddRowText(Cp949ToUtf8(line), "\t");
-        if (added < 0) LogWrite(m_rejectTexts[index] + Cp949ToUtf8(line));
+        // The usual line (no CR inside, ASCII) goes to the table straight from the reader's buffer.
+        std::string_view text = view;
+        if (view.find('\r') != std::string_view::npos) {
+            line.assign(view);
+            RemoveCr(line);
+            text = line;
+        }
+        int added = IsAsciiText(text) ? table.AddRowText(text, "\t") : table.AddRowText(Cp949ToUtf8(text), "\t");
+        if (added < 0) LogWrite(m_rejectTexts[index] + Cp949ToUtf8(text));
     }
     return reader.Error().empty();
 }
@@ -210,9 +216,9 @@ bool CDataFile::WriteSectionFile(const std::string& path, const SFileTexts& text
 void CDataFile::WriteRow(CSafeFile& file, const CStringArray& row) {
     for (size_t i = 0; i < row.size(); ++i) {
         if (i > 0) file.Write("\t");
-        const std::string& cell = row[i];
+        const std::string_view cell = row[i];
         if (NeedsFlattening(cell)) {
-            file.Write(Utf8ToCp949(CUtility::FlattenText(cell)));
+            file.Write(Utf8ToCp949(CUtility::FlattenText(std::string(cell))));
         } else if (IsAsciiText(cell)) {
             file.Write(cell);
         } else {
@@ -223,12 +229,24 @@ void CDataFile::WriteRow(CSafeFile& file, const CStringArray& row) {
 }
 
 bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& texts) {
-    std::vector<std::string> lines;
-    if (!ReadScrambledLines(path, lines)) {
+    std::string plain;
+    if (!ReadScrambledText(path, plain)) {
         LogWrite(texts.notUnscrambled);
         return false;
     }
-    for (auto& line : lines) RemoveCr(line);
+    // The lines as ReadScrambledLines cuts them, CRs then removed. Most are views into the text; a line
+    // that had to change (Korean text, a CR inside) is kept in changed, whose elements never move.
+    std::vector<std::string_view> lines;
+    std::deque<std::string> changed;
+    CutLines(plain, [&](std::string_view line) {
+        if (!IsAsciiText(line)) line = changed.emplace_back(Cp949ToUtf8(line));
+        if (line.find('\r') != std::string_view::npos) {
+            std::string& copy = changed.emplace_back(line);
+            RemoveCr(copy);
+            line = copy;
+        }
+        lines.push_back(line);
+    });
     for (auto& table : m_tables) {
         table->SetStart(CDataTable::kNoPos);
         table->SetEnd(CDataTable::kNoPos);
@@ -255,7 +273,7 @@ bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& tex
         int64_t end = table.GetEnd() == CDataTable::kNoPos ? int64_t{-1} : int64_t{table.GetEnd()};
         end = std::min<int64_t>(end, static_cast<int64_t>(lines.size()));
         for (int64_t i = static_cast<int64_t>(table.GetStart()) + 1; i < end; ++i) {
-            if (table.AddRowText(lines[i], "\t") < 0) LogWrite(m_rejectTexts[t] + lines[i]);
+            if (table.AddRowText(lines[i], "\t") < 0) LogWrite(m_rejectTexts[t] + std::string(lines[i]));
         }
     }
     m_path = path;
@@ -263,7 +281,7 @@ bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& tex
     return true;
 }
 
-void CDataFile::MatchReferenceMarker(const std::string& line, uint32_t index,
+void CDataFile::MatchReferenceMarker(std::string_view line, uint32_t index,
                                      const std::vector<std::string>& starts, const std::vector<std::string>& ends) {
     for (size_t t = 0; t < m_tables.size(); ++t) {
         if (line == starts[t]) return m_tables[t]->SetStart(index);
@@ -273,20 +291,36 @@ void CDataFile::MatchReferenceMarker(const std::string& line, uint32_t index,
     }
 }
 
-bool CDataFile::ReadScrambledLines(const std::string& path, std::vector<std::string>& lines) {
-    lines.clear();
+bool CDataFile::ReadScrambledText(const std::string& path, std::string& plain) {
     std::string bytes, error;
     if (!ReadWholeFile(path, bytes, error)) {
         LogWrite("CHECKLIST FILE OPEN FAIL : " + error);
         return false;
     }
-    std::string plain = Unscramble(bytes);
+    plain = Unscramble(bytes);
     // The plain text ends at its first zero byte, as a C string would.
     if (size_t zero = plain.find('\0'); zero != std::string::npos) plain.resize(zero);
-    CUtility::Split(plain, "\r\n", lines);
-    for (std::string& line : lines) {
-        if (!IsAsciiText(line)) line = Cp949ToUtf8(line);
+    return true;
+}
+
+template <typename Fn>
+void CDataFile::CutLines(std::string_view plain, Fn&& take) {
+    // Split's rule: cut at CR LF, an empty line becomes "-", an empty last piece is dropped.
+    size_t pos = 0;
+    for (size_t i = plain.find("\r\n"); i != std::string_view::npos; i = plain.find("\r\n", pos)) {
+        take(i == pos ? std::string_view("-") : plain.substr(pos, i - pos));
+        pos = i + 2;
     }
+    if (pos < plain.size()) take(plain.substr(pos));
+}
+
+bool CDataFile::ReadScrambledLines(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    std::string plain;
+    if (!ReadScrambledText(path, plain)) return false;
+    CutLines(plain, [&](std::string_view line) {
+        lines.push_back(IsAsciiText(line) ? std::string(line) : Cp949ToUtf8(line));
+    });
     return true;
 }
 
@@ -334,8 +368,19 @@ std::string CDataFile::Scramble(const std::string& plainBytes) {
 }
 
 std::string CDataFile::Unscramble(const std::string& storedBytes) {
-    std::string out(storedBytes);
-    std::reverse(out.begin(), out.end());
+    // Copied in reverse eight bytes at a time (a whole reference file passes through here at each load).
+    const size_t n = storedBytes.size();
+    std::string out(n, '\0');
+    const char* in = storedBytes.data();
+    char* o = out.data();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + n - 8 - i, 8);
+        word = __builtin_bswap64(word);
+        std::memcpy(o + i, &word, 8);
+    }
+    for (; i < n; ++i) o[i] = in[n - 1 - i];
     XorWithKey(out, ScrambleKey());
     return out;
 }

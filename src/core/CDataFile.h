@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/CDataTable.h"
@@ -75,6 +76,11 @@ protected:
 
 private:
     bool ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t start, uint64_t end);
-    void MatchReferenceMarker(const std::string& line, uint32_t index, const std::vector<std::string>& starts,
+    void MatchReferenceMarker(std::string_view line, uint32_t index, const std::vector<std::string>& starts,
                               const std::vector<std::string>& ends);
+    // Reads and unscrambles a reference file, up to its first zero byte.
+    static bool ReadScrambledText(const std::string& path, std::string& plain);
+    // Calls take for each line of the plain text (CP949, as read), with ReadScrambledLines' rule.
+    template <typename Fn>
+    static void CutLines(std::string_view plain, Fn&& take);
 };

@@ -12,7 +12,7 @@ std::string CDataTable::JoinRow(int index) const {
     const CStringArray* values = GetRow(index);
     if (values == nullptr) return {};
     size_t size = values->size();
-    for (const std::string& cell : *values) size += cell.size();
+    for (const CCell& cell : *values) size += cell.size();
     std::string line;
     line.reserve(size);
     for (size_t i = 0; i < values->size(); ++i) {

@@ -1,9 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-using CStringArray = std::vector<std::string>;
+#include "core/CCell.h"
+
+// A row of cells, or any list of texts. Cells are 16 bytes each and hold short texts in place.
+using CStringArray = std::vector<CCell>;
 
 // A named section of a data file held in memory: string cells under a fixed, ordered list of columns.
 // An absent value is stored as "-".
@@ -17,7 +21,7 @@ public:
     virtual int GetCount() const = 0;
     virtual int FindColumn(const std::string& name) const = 0;
     virtual int AddRow(const CStringArray& values) = 0;
-    virtual int AddRowText(const std::string& text, const std::string& separator) = 0;
+    virtual int AddRowText(std::string_view text, const std::string& separator) = 0;
     virtual bool DeleteRow(int index) = 0;
     // The table's own row (callers change cells in place), or nullptr.
     virtual CStringArray* GetRow(int index) = 0;

@@ -89,7 +89,8 @@ bool CFileLineReader::NextView(std::string_view& line) {
     size_t scanned = m_pos;
     for (;;) {
         const char* base = m_data.get();
-        const void* lf = memchr(base + scanned, '\n', m_len - scanned);
+        // Before the first fill there is no buffer at all, and memchr must not be given a null pointer.
+        const void* lf = scanned < m_len ? memchr(base + scanned, '\n', m_len - scanned) : nullptr;
         if (lf != nullptr) {
             size_t end = static_cast<const char*>(lf) - base;
             line = std::string_view(base + m_pos, end - m_pos);

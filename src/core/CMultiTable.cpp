@@ -5,7 +5,18 @@
 
 void CMultiTable::Clear() {
     m_rows.clear();
+    m_freeSlots.clear();
+    m_storage.clear();
     m_columns.clear();
+}
+
+CStringArray* CMultiTable::TakeSlot() {
+    if (!m_freeSlots.empty()) {
+        CStringArray* slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+        return slot;
+    }
+    return &m_storage.emplace_back();
 }
 
 void CMultiTable::SetColumns(const std::string& text, const std::string& separator) {
@@ -28,35 +39,42 @@ int CMultiTable::AddRow(CStringArray&& values) {
         LogWrite("MULTI TABLE ADD FALSE : SrcArr Size Error");
         return -1;
     }
-    m_rows.push_back(std::make_unique<CStringArray>(std::move(values)));
+    CStringArray* slot = TakeSlot();
+    *slot = std::move(values);
+    m_rows.push_back(slot);
     return static_cast<int>(m_rows.size()) - 1;
 }
 
-int CMultiTable::AddRowText(const std::string& text, const std::string& separator) {
+int CMultiTable::AddRowText(std::string_view text, const std::string& separator) {
     // Reserving the exact width keeps a loaded row at one cell per column, without spare capacity.
-    auto row = std::make_unique<CStringArray>();
+    CStringArray* row = TakeSlot();
     row->reserve(m_columns.size());
     CUtility::Split(text, separator, *row);
     if (row->size() != m_columns.size()) {
-        LogWrite("MULTI TABLE ADD FALSE : " + text);
+        CStringArray().swap(*row);
+        m_freeSlots.push_back(row);
+        LogWrite("MULTI TABLE ADD FALSE : " + std::string(text));
         return -1;
     }
-    m_rows.push_back(std::move(row));
+    m_rows.push_back(row);
     return static_cast<int>(m_rows.size()) - 1;
 }
 
 bool CMultiTable::DeleteRow(int index) {
     if (index < 0 || index >= GetCount()) return false;
+    CStringArray* row = m_rows[index];
     m_rows.erase(m_rows.begin() + index);
+    CStringArray().swap(*row);
+    m_freeSlots.push_back(row);
     return true;
 }
 
 CStringArray* CMultiTable::GetRow(int index) {
     if (index < 0 || index >= GetCount()) return nullptr;
-    return m_rows[index].get();
+    return m_rows[index];
 }
 
 bool CMultiTable::SwapRowPointers(int a, int b) {
-    m_rows[a].swap(m_rows[b]);
+    std::swap(m_rows[a], m_rows[b]);
     return true;
 }

@@ -28,7 +28,7 @@ int CSingleTable::AddRow(const CStringArray& values) {
     return 0;
 }
 
-int CSingleTable::AddRowText(const std::string& text, const std::string& separator) {
+int CSingleTable::AddRowText(std::string_view text, const std::string& separator) {
     CUtility::Split(text, separator, m_values);
     FillUp();
     return 0;

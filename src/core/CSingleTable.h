@@ -10,7 +10,7 @@ public:
     int GetCount() const override;
     int FindColumn(const std::string& name) const override;
     int AddRow(const CStringArray& values) override;
-    int AddRowText(const std::string& text, const std::string& separator) override;
+    int AddRowText(std::string_view text, const std::string& separator) override;
     bool DeleteRow(int index) override;
     CStringArray* GetRow(int index) override;
     using CDataTable::GetRow;

@@ -45,7 +45,7 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-bool AllDigits(const std::string& text) {
+bool AllDigits(std::string_view text) {
     for (char c : text) {
         if (c < '0' || c > '9') return false;
     }
@@ -98,29 +98,50 @@ bool CUtility::MakeFolder(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0 || IsFolder(path);
 }
 
-CStringArray CUtility::Split(const std::string& text, const std::string& separator) {
+namespace {
+
+// Cells are built straight from the pieces of the text, without a std::string in between.
+template <typename Strings>
+void SplitInto(std::string_view text, std::string_view separator, Strings& out) {
+    out.clear();
+    // Text is UTF-8 here, where a separator can never match inside a multibyte character.
+    if (separator.empty()) {
+        if (!text.empty()) out.emplace_back(text);
+        return;
+    }
+    size_t pos = 0;
+    for (size_t i = text.find(separator); i != std::string_view::npos; i = text.find(separator, pos)) {
+        if (i == pos) {
+            out.emplace_back("-");
+        } else {
+            out.emplace_back(text.substr(pos, i - pos));
+        }
+        pos = i + separator.size();
+    }
+    if (pos < text.size()) out.emplace_back(text.substr(pos));
+}
+
+} // namespace
+
+CStringArray CUtility::Split(std::string_view text, std::string_view separator) {
     CStringArray out;
     Split(text, separator, out);
     return out;
 }
 
-void CUtility::Split(const std::string& text, const std::string& separator, CStringArray& out) {
-    out.clear();
-    // Text is UTF-8 here, where a separator can never match inside a multibyte character.
-    if (separator.empty()) {
-        if (!text.empty()) out.push_back(text);
-        return;
-    }
-    size_t pos = 0;
-    for (size_t i = text.find(separator); i != std::string::npos; i = text.find(separator, pos)) {
-        out.emplace_back(text, pos, i - pos);
-        DashIfEmpty(out.back());
-        pos = i + separator.size();
-    }
-    if (pos < text.size()) out.emplace_back(text, pos);
+void CUtility::Split(std::string_view text, std::string_view separator, CStringArray& out) {
+    SplitInto(text, separator, out);
+}
+
+void CUtility::Split(std::string_view text, std::string_view separator, std::vector<std::string>& out) {
+    SplitInto(text, separator, out);
 }
 
 void CUtility::DashIfEmpty(std::string& value) {
+    if (value.empty()) value = "-";
+}
+
+void CUtility::DashIfEmpty(CCell& value) {
     if (value.empty()) value = "-";
 }
 
@@ -158,7 +179,7 @@ std::string CUtility::MajorVersion(const std::string& text) {
     return version;
 }
 
-int CUtility::ToInt(const std::string& text) {
+int CUtility::ToInt(std::string_view text) {
     if (!AllDigits(text)) return -1;
     // Wraps like the C conversion does for values beyond int; the texts are counts and prices.
     uint32_t value = 0;
@@ -166,7 +187,7 @@ int CUtility::ToInt(const std::string& text) {
     return static_cast<int>(value);
 }
 
-double CUtility::ToDouble(const std::string& text) {
+double CUtility::ToDouble(std::string_view text) {
     if (!AllDigits(text)) return -1;
     double value = 0;
     for (char c : text) value = value * 10 + (c - '0');
@@ -194,7 +215,7 @@ std::string CUtility::GroupThousands(double x) {
 void CUtility::SortNumericTexts(CStringArray& texts, bool ascending) {
     std::vector<uint32_t> numbers;
     numbers.reserve(texts.size());
-    for (const std::string& text : texts) numbers.push_back(static_cast<uint32_t>(ToInt(text)));
+    for (const CCell& text : texts) numbers.push_back(static_cast<uint32_t>(ToInt(text)));
     for (size_t pass = 0; pass + 1 < numbers.size(); ++pass) {
         for (size_t i = 0; i + 1 < numbers.size() - pass; ++i) {
             bool outOfOrder = ascending ? numbers[i] > numbers[i + 1] : numbers[i] < numbers[i + 1];

@@ -37,17 +37,20 @@ public:
     static std::string LoadText(int id);
     static std::string GetTimeStamp(bool withTime);
     static bool MakeFolder(const std::string& path);
-    static CStringArray Split(const std::string& text, const std::string& separator);
-    static void Split(const std::string& text, const std::string& separator, CStringArray& out);
+    // Pieces between separators; an empty piece becomes "-", an empty last piece is dropped.
+    static CStringArray Split(std::string_view text, std::string_view separator);
+    static void Split(std::string_view text, std::string_view separator, CStringArray& out);
+    static void Split(std::string_view text, std::string_view separator, std::vector<std::string>& out);
     static void DashIfEmpty(std::string& value);
+    static void DashIfEmpty(CCell& value);
     static std::string GetExtension(const std::string& path);
     static std::string FlattenText(const std::string& text);
     static std::string MajorVersion(const std::string& text);
     // The list price of an operating-system edition as GetOsName names it (the machine description of a
     // scanned PC); "0" for a name without a price.
     static std::string GetOsPrice(const std::string& osName);
-    static int ToInt(const std::string& text);
-    static double ToDouble(const std::string& text);
+    static int ToInt(std::string_view text);
+    static double ToDouble(std::string_view text);
     static std::string IntToText(int n);
     static std::string DoubleToText(double x);
     static std::string GroupThousands(double x);

@@ -16,13 +16,32 @@ void CCheckListFile::BuildIndexes() {
     const int count = m_pList->GetCount();
     m_productIndex.Reserve(count);
     m_exeIndex.Reserve(count);
-    std::string key;
-    for (int r = 0; r < count; ++r) {
+    // Keys are made and hashed a few rows ahead of storing them, and their slots asked for meanwhile:
+    // with a large list every slot is a cache miss, and this way the misses overlap.
+    constexpr int kAhead = 8;
+    struct SPending {
+        std::string product;
+        std::string_view exe;
+        uint64_t productHash = 0;
+        uint64_t exeHash = 0;
+    } pending[kAhead];
+    auto prepare = [&](int r) {
+        SPending& p = pending[r % kAhead];
         const CStringArray& row = *m_pList->GetRow(r);
-        key.assign(row[kCompany]).append(1, '\t').append(row[kProduct]).append(1, '\t');
-        key.append(row[kVersion]).append(1, '\t').append(row[kOriginalFile]);
-        m_productIndex.Assign(key, r);
-        m_exeIndex.Assign(row[kExeFile], r);
+        p.product.assign(row[kCompany]).append(1, '\t').append(row[kProduct]).append(1, '\t');
+        p.product.append(row[kVersion]).append(1, '\t').append(row[kOriginalFile]);
+        p.exe = row[kExeFile];
+        p.productHash = CKeyIndex::Hash(p.product);
+        p.exeHash = CKeyIndex::Hash(p.exe);
+        m_productIndex.Prefetch(p.productHash);
+        m_exeIndex.Prefetch(p.exeHash);
+    };
+    for (int r = 0; r < count && r < kAhead; ++r) prepare(r);
+    for (int r = 0; r < count; ++r) {
+        const SPending& p = pending[r % kAhead];
+        m_productIndex.Assign(p.product, p.productHash, r);
+        m_exeIndex.Assign(p.exe, p.exeHash, r);
+        if (r + kAhead < count) prepare(r + kAhead);
     }
 }
 

@@ -40,7 +40,7 @@ bool CEditionFile::AllPresent(const std::string& fileNames, const std::string& f
                               const IFileProbe& probe) const {
     const CStringArray names = CUtility::Split(fileNames, ";");
     if (names.empty()) return false;
-    for (const std::string& name : names) {
+    for (const CCell& name : names) {
         if (!probe.Exists(folder, name)) return false;
     }
     return true;

@@ -86,14 +86,19 @@ int CKeyIndex::Find(std::string_view key) const {
     return m_slots[Probe(key, Hash(key))].row;
 }
 
-void CKeyIndex::Assign(std::string_view key, int row) { Store(key, row, true); }
+void CKeyIndex::Assign(std::string_view key, int row) { Store(key, Hash(key), row, true); }
 
-void CKeyIndex::AssignIfAbsent(std::string_view key, int row) { Store(key, row, false); }
+void CKeyIndex::AssignIfAbsent(std::string_view key, int row) { Store(key, Hash(key), row, false); }
 
-void CKeyIndex::Store(std::string_view key, int row, bool overwrite) {
+void CKeyIndex::Assign(std::string_view key, uint64_t hash, int row) { Store(key, hash, row, true); }
+
+void CKeyIndex::Prefetch(uint64_t hash) const {
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+}
+
+void CKeyIndex::Store(std::string_view key, uint64_t hash, int row, bool overwrite) {
     if (row < 0) return;
     if ((m_count + 1) * 2 > m_slots.size()) Grow();
-    const uint64_t hash = Hash(key);
     SSlot& s = m_slots[Probe(key, hash)];
     if (s.row >= 0) {
         if (overwrite) s.row = row;

@@ -20,6 +20,12 @@ public:
     void AssignIfAbsent(std::string_view key, int row);
     // The row stored for the key, or -1.
     int Find(std::string_view key) const;
+
+    // For building a large index: the key's hash computed ahead, its slot asked for a few keys before
+    // it is stored (the slots are far apart in memory), then Assign with the same hash.
+    static uint64_t Hash(std::string_view key);
+    void Prefetch(uint64_t hash) const;
+    void Assign(std::string_view key, uint64_t hash, int row);
     size_t Size() const { return m_count; }
 
 private:
@@ -30,10 +36,9 @@ private:
         int32_t row = -1;  // -1 marks an empty slot
     };
 
-    static uint64_t Hash(std::string_view key);
     // The slot holding the key, or the empty slot where it belongs.
     size_t Probe(std::string_view key, uint64_t hash) const;
-    void Store(std::string_view key, int row, bool overwrite);
+    void Store(std::string_view key, uint64_t hash, int row, bool overwrite);
     void Grow();
 
     std::string m_keys;

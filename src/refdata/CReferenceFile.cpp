@@ -23,5 +23,5 @@ bool CReferenceFile::Save(const std::string& path) {
 
 std::string CReferenceFile::GetVersion() const {
     const CStringArray* row = m_pHeader->GetRow(0);
-    return row && !row->empty() ? row->front() : std::string();
+    return row && !row->empty() ? row->front().str() : std::string();
 }

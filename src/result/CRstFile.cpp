@@ -28,10 +28,10 @@ std::string AbsolutePath(const std::string& path) {
 
 // A cell must not hold a tab or a line break, or its row would not read back as one row. Tested with a
 // plain loop: find_first_of searches the set once per character, which showed in saves of a million rows.
-void AppendCell(std::string& line, const std::string& cell) {
+void AppendCell(std::string& line, std::string_view cell) {
     for (char c : cell) {
         if (c == '\t' || c == '\r' || c == '\n') {
-            line += CUtility::FlattenText(cell);
+            line += CUtility::FlattenText(std::string(cell));
             return;
         }
     }
@@ -69,7 +69,7 @@ void SplitTabs(std::string_view text, bool moreFollows, CStringArray& out) {
 
 // The program index a history SW_ID names when it is the exact decimal text of an index below count
 // (what the writer compares with), else -1.
-int ExactIndex(const std::string& text, int count) {
+int ExactIndex(std::string_view text, int count) {
     if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0')) return -1;
     int64_t value = 0;
     for (char c : text) {
@@ -135,10 +135,12 @@ bool CRstFile::ReadFile(const std::string& path) {
     std::fill(std::begin(starts), std::end(starts), kNotFound);
     std::fill(std::begin(ends), std::end(ends), kNotFound);
     std::string line;
-    while (reader.Next(line)) {
-        // Only a line that starts with "#" once its CRs are gone can be a marker.
-        size_t first = line.find_first_not_of('\r');
-        if (first == std::string::npos || line[first] != '#') continue;
+    std::string_view view;
+    while (reader.NextView(view)) {
+        // Only a line that starts with "#" once its CRs are gone can be a marker; others are not copied.
+        size_t first = view.find_first_not_of('\r');
+        if (first == std::string_view::npos || view[first] != '#') continue;
+        line.assign(view);
         std::erase(line, '\r');
         for (int t = 0; t < kSections; ++t) {
             if (line == startMarkers[t]) starts[t] = reader.Offset();
@@ -161,10 +163,21 @@ bool CRstFile::ReadFile(const std::string& path) {
         tables[t]->SetStart(ToTablePos(starts[t]));
         tables[t]->SetEnd(ToTablePos(ends[t]));
         reader.Seek(starts[t]);
-        while (reader.Next(line) && reader.Offset() < ends[t]) {
-            std::erase(line, '\r');
-            if (!IsAsciiText(line)) line = Cp949ToUtf8(line);
-            AddFileRow(t, line, cells);
+        while (reader.NextView(view) && reader.Offset() < ends[t]) {
+            // Most lines are ASCII and hold no CR but the ones at their end: they are cut into cells
+            // straight from the reader's buffer.
+            while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
+            if (view.find('\r') != std::string_view::npos) {
+                line.assign(view);
+                std::erase(line, '\r');
+                view = line;
+            }
+            if (IsAsciiText(view)) {
+                AddFileRow(t, view, cells);
+            } else {
+                const std::string text = Cp949ToUtf8(view);
+                AddFileRow(t, text, cells);
+            }
         }
         if (!reader.Error().empty()) {
             SetError("RST FILE OPEN FAIL : ", reader.Error());
@@ -174,7 +187,7 @@ bool CRstFile::ReadFile(const std::string& path) {
     return true;
 }
 
-void CRstFile::AddFileRow(int section, std::string& text, CStringArray& cells) {
+void CRstFile::AddFileRow(int section, std::string_view text, CStringArray& cells) {
     CMultiTable* table = nullptr;
     const char* suffix = "";
     const char* reject = "";
@@ -186,6 +199,8 @@ void CRstFile::AddFileRow(int section, std::string& text, CStringArray& cells) {
     default: table = m_pHistory, suffix = "\tN", reject = "RST PCHISTORY INSERT FALE : "; break;
     }
     bool appended = *suffix != '\0';
+    // A row of the right width is built in a vector of exactly that size, which the table then keeps.
+    cells.reserve(table->GetColumns().size());
     SplitTabs(text, appended, cells);
     if (table == m_pSwList) {
         cells.emplace_back("0");
@@ -201,9 +216,9 @@ void CRstFile::AddFileRow(int section, std::string& text, CStringArray& cells) {
         return;
     }
     // The table logs the rejected text itself; the reader adds its own line, both with the row as added.
-    text += suffix;
-    table->AddRowText(text, "\t");
-    LogWrite(reject + text);
+    const std::string added = std::string(text) + suffix;
+    table->AddRowText(added, "\t");
+    LogWrite(reject + added);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -267,7 +282,7 @@ void PrefetchHistoryRow(CMultiTable& history, const std::vector<int>& rows, size
         __builtin_prefetch(row);
     } else if (what == EPrefetch::kCells) {
         const char* bytes = reinterpret_cast<const char*>(row->data());
-        for (size_t b = 0; b < row->size() * sizeof(std::string); b += 64) __builtin_prefetch(bytes + b);
+        for (size_t b = 0; b < row->size() * sizeof(CCell); b += 64) __builtin_prefetch(bytes + b);
     } else {
         // The folder is the one cell long enough to live outside its string.
         __builtin_prefetch((*row)[CRstFile::kHistPath].data());

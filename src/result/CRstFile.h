@@ -89,7 +89,7 @@ public:
 
 private:
     bool ReadFile(const std::string& path);
-    void AddFileRow(int section, std::string& text, CStringArray& cells);
+    void AddFileRow(int section, std::string_view text, CStringArray& cells);
     bool WriteFile(const std::string& path);
     void SetError(const std::string& logPrefix, const std::string& description);
 

@@ -98,7 +98,7 @@ public:
             }
             CUtility::SortNumericTexts(ids, true);
             std::string key;
-            for (const std::string& id : ids) key += id + ";";
+            for (const CCell& id : ids) key += id + ";";
             int s = -1;
             for (int r = 0; r < subs.GetCount() && s < 0; ++r) {
                 if (subs.GetCell(r, "PACKAGE_ID") == packages.GetCell(p, "DB_ID") &&
@@ -253,12 +253,12 @@ public:
                                               "\t");
             for (int e = 0; e < 4; ++e) {
                 CStringArray subset;
-                for (const std::string& m : members) {
+                for (const CCell& m : members) {
                     if (Chance(70)) subset.push_back(m);
                 }
                 CUtility::SortNumericTexts(subset, true);
                 std::string key;
-                for (const std::string& id : subset) key += id + ";";
+                for (const CCell& id : subset) key += id + ";";
                 if (key.empty()) key = "-";
                 package.GetSubs()->AddRowText(
                     dbId + "\t" + Pick({"-", "Pro", "Std"}) + "\t" + Pick({"10", "20"}) + "\t" + key, "\t");

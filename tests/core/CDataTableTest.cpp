@@ -82,6 +82,34 @@ TEST(MultiTable, SwapRowsExchangesPointersAndRefusesBadIndexes) {
     EXPECT_FALSE(table.SwapRows(0, 2));
 }
 
+// Callers keep row pointers while they append (the merge) or delete other rows (packaging): a row stays
+// where it is, and the room of a deleted or rejected row is used again without disturbing the others.
+TEST(MultiTable, RowPointersStayValidWhileOtherRowsComeAndGo) {
+    CaptureLog log;
+    CMultiTable table;
+    InitList(table);
+    std::vector<const CStringArray*> kept;
+    for (int i = 0; i < 3000; ++i) {
+        table.AddRowText(
+            "maker " + std::to_string(i) + "\ta product name longer than inline\t" + std::to_string(i), "\t");
+        if (i % 100 == 0) kept.push_back(table.GetRow(i));
+    }
+    for (int i = 2999; i >= 0; --i) {
+        if (i % 100 != 0 && i % 3 == 0) table.DeleteRow(i);
+    }
+    EXPECT_EQ(table.AddRowText("too\tfew", "\t"), -1);
+    for (int i = 0; i < 2000; ++i) table.AddRow(CStringArray{"new", "row", std::to_string(i)});
+    table.SwapRows(0, table.GetCount() - 1);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const std::string n = std::to_string(k * 100);
+        EXPECT_EQ(*kept[k], (CStringArray{"maker " + n, "a product name longer than inline", n}));
+    }
+    EXPECT_EQ(table.GetRow(table.GetCount() - 1), kept[0]);
+    EXPECT_EQ(table.GetCount(), 3000 - 990 + 2000);
+    EXPECT_EQ(table.JoinRow(1), "maker 1\ta product name longer than inline\t1");
+    EXPECT_EQ(table.JoinRow(table.GetCount() - 2), "new\trow\t1998");
+}
+
 TEST(MultiTable, GetCellAnswersErrorTextsInsteadOfFailing) {
     CMultiTable table;
     InitList(table);

@@ -99,7 +99,7 @@ TEST_F(SampleDataTest, PackagesHaveEditionsMadeOfTheirOwnMembersInAscendingOrder
     for (int p = 0; p < packages.GetCount(); ++p) {
         const std::string packageId = packages.GetCell(p, "DB_ID");
         const CStringArray members = CUtility::Split(packages.GetCell(p, "SUIT"), ";");
-        for (const std::string& m : members) EXPECT_TRUE(ids.count(m)) << packageId << ": " << m;
+        for (const CCell& m : members) EXPECT_TRUE(ids.count(m)) << packageId << ": " << m;
         int editions = 0;
         for (int s = 0; s < subs.GetCount(); ++s) {
             if (subs.GetCell(s, "PACKAGE_ID") != packageId) continue;
@@ -110,7 +110,7 @@ TEST_F(SampleDataTest, PackagesHaveEditionsMadeOfTheirOwnMembersInAscendingOrder
             CUtility::SortNumericTexts(sorted, true);
             EXPECT_EQ(parts, sorted) << suit;
             EXPECT_EQ(suit.back(), ';') << suit;
-            for (const std::string& m : parts) {
+            for (const CCell& m : parts) {
                 EXPECT_NE(std::find(members.begin(), members.end(), m), members.end()) << suit;
             }
         }

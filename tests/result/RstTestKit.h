@@ -15,7 +15,8 @@ inline std::string OnDisk(const std::vector<std::string>& lines, const char* eol
 
 inline std::vector<std::vector<std::string>> Rows(const CDataTable* table) {
     std::vector<std::vector<std::string>> rows;
-    for (int i = 0; i < table->GetCount(); ++i) rows.push_back(*table->GetRow(i));
+    for (int i = 0; i < table->GetCount(); ++i)
+        rows.emplace_back(table->GetRow(i)->begin(), table->GetRow(i)->end());
     return rows;
 }
 

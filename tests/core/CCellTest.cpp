@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/CCell.h"
+
+namespace {
+
+// Texts around the inline limit (15 bytes), with zero bytes, invalid UTF-8 and every byte value.
+std::vector<std::string> Samples() {
+    std::vector<std::string> texts = {"",
+                                      "-",
+                                      "a",
+                                      std::string(1, '\0'),
+                                      std::string("a\0b", 3),
+                                      "\xff\xfe\x80",
+                                      "한글",
+                                      std::string(200000, 'x')};
+    for (size_t n : {14, 15, 16, 17, 31, 32, 33}) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text += static_cast<char>(i * 37 + n);
+        texts.push_back(text);
+        texts.push_back(std::string(n, '\0'));
+    }
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    texts.push_back(all);
+    return texts;
+}
+
+// Everything a cell answers about itself must agree with the text it was made from.
+void ExpectHolds(const CCell& cell, const std::string& text) {
+    ASSERT_EQ(cell.size(), text.size());
+    EXPECT_EQ(cell.empty(), text.empty());
+    EXPECT_EQ(std::string(cell.data(), cell.size()), text);
+    EXPECT_EQ(cell.c_str()[text.size()], '\0') << "no zero byte after " << text.size() << " bytes";
+    EXPECT_EQ(cell.IsOnHeap(), text.size() > CCell::kInlineMax);
+    EXPECT_EQ(std::string_view(cell), text);
+    EXPECT_EQ(static_cast<std::string>(cell), text);
+    EXPECT_TRUE(cell == text);
+    EXPECT_EQ(std::hash<CCell>{}(cell), std::hash<std::string>{}(text));
+}
+
+}  // namespace
+
+TEST(Cell, HoldsAnyBytesAcrossTheInlineLimitThroughCopyMoveAndAssignment) {
+    for (const std::string& text : Samples()) {
+        SCOPED_TRACE(text.size());
+        CCell made(text);
+        ExpectHolds(made, text);
+        ExpectHolds(CCell(std::string_view(text)), text);
+
+        CCell copy(made);
+        ExpectHolds(copy, text);
+        ExpectHolds(made, text);
+
+        CCell moved(std::move(copy));
+        ExpectHolds(moved, text);
+        ExpectHolds(copy, "");  // NOLINT(bugprone-use-after-move): a moved-from cell is empty
+
+        // Assignment over every other size, in both directions between inline and heap.
+        for (const std::string& other : {std::string("short"), std::string(40, 'L'), std::string()}) {
+            CCell target(other);
+            target = made;
+            ExpectHolds(target, text);
+            CCell moveTarget(other);
+            moveTarget = CCell(text);
+            ExpectHolds(moveTarget, text);
+            CCell fromText(other);
+            fromText = text;
+            ExpectHolds(fromText, text);
+        }
+
+        CCell& self = made;
+        made = self;
+        ExpectHolds(made, text);
+        made = std::move(self);
+        ExpectHolds(made, text);
+        // A piece of the cell's own bytes assigned back to it.
+        made.assign(made.view().substr(made.size() / 2));
+        ExpectHolds(made, text.substr(text.size() / 2));
+    }
+}
+
+TEST(Cell, ComparesAndOrdersLikeItsBytes) {
+    const std::vector<std::string> texts = Samples();
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            const CCell ca(a), cb(b);
+            EXPECT_EQ(ca == cb, a == b);
+            EXPECT_EQ(ca < cb, a < b) << a.size() << " " << b.size();
+            EXPECT_EQ(ca < b, a < b);
+            EXPECT_EQ(a < cb, a < b);
+            EXPECT_EQ(ca != b, a != b);
+        }
+    }
+    const CCell cell("abc");
+    EXPECT_TRUE(cell == "abc");
+    EXPECT_TRUE("abc" == cell);
+    EXPECT_TRUE(cell != "abcd");
+    EXPECT_TRUE(cell < "abd");
+    EXPECT_EQ(cell + "d", "abcd");
+    EXPECT_EQ("z" + cell, "zabc");
+    EXPECT_EQ(std::string("<") + cell + '>', "<abc>");
+    EXPECT_EQ(cell + cell, "abcabc");
+
+    // As keys of the ordered and the hashed containers.
+    std::map<CCell, int> ordered;
+    std::unordered_set<CCell> hashed;
+    for (const std::string& text : texts) {
+        ordered[text] = 1;
+        hashed.insert(text);
+    }
+    EXPECT_EQ(ordered.size(), texts.size());
+    EXPECT_EQ(hashed.size(), texts.size());
+    EXPECT_EQ(hashed.count(CCell(std::string(1, '\0'))), 1u);
+    EXPECT_EQ(hashed.count(CCell("")), 1u);
+}
