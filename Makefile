@@ -34,8 +34,10 @@ bench: deps
 demo: build
 	@bash samples/demo.sh $(BUILD)
 
+# The desktop program in a home folder of its own under the build, with the sample reference data.
 gui: build
-	@$(BUILD)/src/gui/veskar-gui
+	@mkdir -p $(BUILD)/gui-home && cp -u $(BUILD)/refdata/*.dat $(BUILD)/gui-home/
+	@$(BUILD)/src/gui/veskar-gui --home $(BUILD)/gui-home
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) build-bench
