@@ -169,6 +169,7 @@ bool CDataFile::ReadSectionFile(const std::string& path, const SFileTexts& texts
 bool CDataFile::ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t start, uint64_t end) {
     if (!reader.Seek(start)) return false;
     CDataTable& table = *m_tables[index];
+    const CCellBulkScope bulk;
     std::string_view view;
     std::string line;
     while (reader.NextView(view)) {
@@ -267,6 +268,7 @@ bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& tex
         LogWrite(texts.damaged);
         return false;
     }
+    const CCellBulkScope bulk;
     for (size_t t = 0; t < m_tables.size(); ++t) {
         CDataTable& table = *m_tables[t];
         // A missing end marker counts as -1 here, which leaves the section empty.

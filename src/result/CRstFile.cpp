@@ -159,6 +159,7 @@ bool CRstFile::ReadFile(const std::string& path) {
     }
 
     CStringArray cells;
+    const CCellBulkScope bulk;
     for (int t = 0; t < kSections; ++t) {
         tables[t]->SetStart(ToTablePos(starts[t]));
         tables[t]->SetEnd(ToTablePos(ends[t]));
