@@ -248,8 +248,15 @@ void CTlsMerger::OrderByVendor() {
 
 void CTlsMerger::AddHistory(const char* status, int listId, int userInfoId, std::string_view exeFile,
                             std::string_view path) {
-    m_t.history->AddRow(
-        CStringArray{status, CUtility::IntToText(listId), CUtility::IntToText(userInfoId), exeFile, path});
+    // Built in place: a braced list would copy every cell once more.
+    CStringArray row;
+    row.reserve(kHistPath + 1);
+    row.emplace_back(status);
+    row.emplace_back(CUtility::IntToText(listId));
+    row.emplace_back(CUtility::IntToText(userInfoId));
+    row.emplace_back(exeFile);
+    row.emplace_back(path);
+    m_t.history->AddRow(std::move(row));
 }
 
 void CTlsMerger::RaiseCount(CCell& count) { count = CUtility::IntToText(CUtility::ToInt(count) + 1); }
