@@ -37,6 +37,15 @@ uint32_t ToPos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kN
 // A cell must not hold a line break or a tab, or the row would not read back; such a cell is flattened.
 bool NeedsFlattening(std::string_view cell) { return cell.find_first_of("\t\r\n") != std::string_view::npos; }
 
+// ASCII without a tab, CR or LF: written as it is.
+bool IsPlainCell(std::string_view cell) {
+    for (char c : cell) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || b == '\t' || b == '\r' || b == '\n') return false;
+    }
+    return true;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
     // Without O_NONBLOCK, opening a named pipe would wait for a writer that may never come.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -218,7 +227,10 @@ void CDataFile::WriteRow(CSafeFile& file, const CStringArray& row) {
     for (size_t i = 0; i < row.size(); ++i) {
         if (i > 0) file.Write("\t");
         const std::string_view cell = row[i];
-        if (NeedsFlattening(cell)) {
+        // Most cells are plain ASCII: one look at each byte settles both questions below.
+        if (IsPlainCell(cell)) {
+            file.Write(cell);
+        } else if (NeedsFlattening(cell)) {
             file.Write(Utf8ToCp949(CUtility::FlattenText(std::string(cell))));
         } else if (IsAsciiText(cell)) {
             file.Write(cell);
