@@ -137,8 +137,11 @@ std::string Cp949ToUtf8(std::string_view cp949) {
     for (size_t i = 0; i < cp949.size();) {
         auto b = static_cast<uint8_t>(cp949[i]);
         if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
+            // A run of ASCII goes over at once.
+            size_t end = i + 1;
+            while (end < cp949.size() && static_cast<uint8_t>(cp949[end]) < 0x80) ++end;
+            out.append(cp949.data() + i, end - i);
+            i = end;
             continue;
         }
         if (i + 1 < cp949.size()) {

@@ -50,3 +50,23 @@ TEST(TextCodec, AsciiLowerLeavesMultibyteAlone) {
     EXPECT_TRUE(IsAsciiText("plain\ttext"));
     EXPECT_FALSE(IsAsciiText("한"));
 }
+
+// Runs of ASCII around multibyte characters and undecodable bytes: at the start, the end, between
+// characters, and right after a lead byte that has no valid trail.
+TEST(TextCodec, AsciiRunsAroundKoreanAndInvalidBytesDecodeExactly) {
+    const std::string han("\xC7\xD1", 2);  // 한
+    const struct {
+        std::string cp949, utf8;
+    } cases[] = {
+        {"abc" + han, "abc한"},
+        {han + "abc", "한abc"},
+        {"ab" + han + "cd" + han + "ef", "ab한cd한ef"},
+        {std::string("\xC7" "abcdefghij", 11), "\xED\xB3\x87" "abcdefghij"},
+        {"abcdefghij\x81", "abcdefghij\xED\xB2\x81"},
+        {std::string("x\0y", 3) + han + std::string("\0", 1), std::string("x\0y", 3) + "한" + std::string("\0", 1)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Cp949ToUtf8(c.cp949), c.utf8);
+        EXPECT_EQ(Utf8ToCp949(c.utf8), c.cp949);
+    }
+}
