@@ -311,7 +311,9 @@ bool CDataFile::ReadScrambledText(const std::string& path, std::string& plain) {
         LogWrite("CHECKLIST FILE OPEN FAIL : " + error);
         return false;
     }
-    plain = Unscramble(bytes);
+    // Unscrambled where it lies: a reference file can be large, and a second copy would cost its pages.
+    UnscrambleInPlace(bytes);
+    plain = std::move(bytes);
     // The plain text ends at its first zero byte, as a C string would.
     if (size_t zero = plain.find('\0'); zero != std::string::npos) plain.resize(zero);
     return true;
@@ -382,19 +384,25 @@ std::string CDataFile::Scramble(const std::string& plainBytes) {
 }
 
 std::string CDataFile::Unscramble(const std::string& storedBytes) {
-    // Copied in reverse eight bytes at a time (a whole reference file passes through here at each load).
-    const size_t n = storedBytes.size();
-    std::string out(n, '\0');
-    const char* in = storedBytes.data();
-    char* o = out.data();
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, in + n - 8 - i, 8);
-        word = __builtin_bswap64(word);
-        std::memcpy(o + i, &word, 8);
-    }
-    for (; i < n; ++i) o[i] = in[n - 1 - i];
-    XorWithKey(out, ScrambleKey());
+    std::string out(storedBytes);
+    UnscrambleInPlace(out);
     return out;
+}
+
+void CDataFile::UnscrambleInPlace(std::string& bytes) {
+    // Reversed eight bytes from each end at a time (a whole reference file passes through here at each
+    // load), then the key.
+    char* p = bytes.data();
+    size_t i = 0, j = bytes.size();
+    for (; j - i >= 16; i += 8, j -= 8) {
+        uint64_t front, back;
+        std::memcpy(&front, p + i, 8);
+        std::memcpy(&back, p + j - 8, 8);
+        front = __builtin_bswap64(front);
+        back = __builtin_bswap64(back);
+        std::memcpy(p + i, &back, 8);
+        std::memcpy(p + j - 8, &front, 8);
+    }
+    std::reverse(p + i, p + j);
+    XorWithKey(bytes, ScrambleKey());
 }

@@ -49,6 +49,7 @@ public:
     static std::string ScrambleKey();
     static std::string Scramble(const std::string& plainBytes);
     static std::string Unscramble(const std::string& storedBytes);
+    static void UnscrambleInPlace(std::string& bytes);
 
 protected:
     // Section tables, created by the concrete class in section order. rejectText is the reader's
