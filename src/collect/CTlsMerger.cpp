@@ -146,8 +146,12 @@ void CTlsMerger::Packaging(CDataTable& iptSwList, int userInfoId) {
     const SIptColumns c(iptSwList);
     const int rows = iptSwList.GetCount();
     // The PC's rows by DB_ID in row order, so each member finds its rows without reading the list.
-    std::unordered_map<std::string_view, std::vector<int>> rowsById;
-    for (int i = 0; i < rows; ++i) rowsById[Cell(*iptSwList.GetRow(i), c.dbId)].push_back(i);
+    // (id, row) sorted: a member's rows are one run, in row order. One vector kept between files
+    // instead of a map with a list per id.
+    std::vector<std::pair<std::string_view, int>>& rowsById = m_rowsById;
+    rowsById.clear();
+    for (int i = 0; i < rows; ++i) rowsById.emplace_back(Cell(*iptSwList.GetRow(i), c.dbId).view(), i);
+    std::sort(rowsById.begin(), rowsById.end());
 
     std::vector<char> taken(static_cast<size_t>(rows), 0);
     std::vector<int> found;
@@ -157,10 +161,10 @@ void CTlsMerger::Packaging(CDataTable& iptSwList, int userInfoId) {
         // listed; a row belongs to one member at most.
         found.clear();
         for (const auto& [member, times] : package.members) {
-            auto it = rowsById.find(member);
-            if (it == rowsById.end()) continue;
+            auto it = std::lower_bound(rowsById.begin(), rowsById.end(), std::pair<std::string_view, int>(member, -1));
             int wanted = times;
-            for (int i : it->second) {
+            for (; it != rowsById.end() && it->first == member; ++it) {
+                const int i = it->second;
                 if (wanted == 0) break;
                 if (taken[static_cast<size_t>(i)]) continue;
                 found.push_back(i);
