@@ -186,6 +186,10 @@ bool CDataFile::ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t 
         // Lines end in CR CR LF: drop the trailing CRs first, so that most lines need no further scan.
         while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
         // The usual line (no CR inside, ASCII) goes to the table straight from the reader's buffer.
+        if (IsAsciiWithoutCr(view)) {
+            if (table.AddRowText(view, "\t") < 0) LogWrite(m_rejectTexts[index] + std::string(view));
+            continue;
+        }
         std::string_view text = view;
         if (view.find('\r') != std::string_view::npos) {
             line.assign(view);
@@ -224,21 +228,25 @@ bool CDataFile::WriteSectionFile(const std::string& path, const SFileTexts& text
 }
 
 void CDataFile::WriteRow(CSafeFile& file, const CStringArray& row) {
+    // The line is put together first and written at once (a large file has millions of cells).
+    thread_local std::string line;
+    line.clear();
     for (size_t i = 0; i < row.size(); ++i) {
-        if (i > 0) file.Write("\t");
+        if (i > 0) line += '\t';
         const std::string_view cell = row[i];
         // Most cells are plain ASCII: one look at each byte settles both questions below.
         if (IsPlainCell(cell)) {
-            file.Write(cell);
+            line += cell;
         } else if (NeedsFlattening(cell)) {
-            file.Write(Utf8ToCp949(CUtility::FlattenText(std::string(cell))));
+            line += Utf8ToCp949(CUtility::FlattenText(std::string(cell)));
         } else if (IsAsciiText(cell)) {
-            file.Write(cell);
+            line += cell;
         } else {
-            file.Write(Utf8ToCp949(cell));
+            line += Utf8ToCp949(cell);
         }
     }
-    file.Write(kLineEnd);
+    line += kLineEnd;
+    file.Write(line);
 }
 
 bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& texts) {

@@ -199,6 +199,25 @@ std::string Utf8ToCp949(std::string_view utf8) {
 
 bool IsAsciiText(std::string_view text) { return IsAscii(text); }
 
+bool IsAsciiWithoutCr(std::string_view text) {
+    // Eight bytes at a time, like IsAscii; a CR is found as a zero byte after XOR with CRs.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const char* p = text.data();
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t w;
+        __builtin_memcpy(&w, p + i, 8);
+        const uint64_t cr = w ^ (kOnes * '\r');
+        if ((w | ((cr - kOnes) & ~cr)) & kHigh) return false;
+    }
+    for (; i < text.size(); ++i) {
+        const auto b = static_cast<uint8_t>(p[i]);
+        if (b >= 0x80 || b == '\r') return false;
+    }
+    return true;
+}
+
 std::string AsciiLower(std::string_view text) {
     std::string out(text);
     for (char& c : out) {

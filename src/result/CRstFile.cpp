@@ -168,6 +168,10 @@ bool CRstFile::ReadFile(const std::string& path) {
             // Most lines are ASCII and hold no CR but the ones at their end: they are cut into cells
             // straight from the reader's buffer.
             while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
+            if (IsAsciiWithoutCr(view)) {
+                AddFileRow(t, view, cells);
+                continue;
+            }
             if (view.find('\r') != std::string_view::npos) {
                 line.assign(view);
                 std::erase(line, '\r');

@@ -70,3 +70,24 @@ TEST(TextCodec, AsciiRunsAroundKoreanAndInvalidBytesDecodeExactly) {
         EXPECT_EQ(Utf8ToCp949(c.utf8), c.cp949);
     }
 }
+
+// The word-at-a-time checks against a byte-by-byte rule, with the odd byte at every place of texts up
+// to three words long: CR, bytes just below and above it, high bytes, and bytes next to 0x80.
+TEST(TextCodec, AsciiChecksAgreeWithTheByteRuleAtEveryPosition) {
+    const unsigned char odd[] = {'\r', '\x0C', '\x0E', '\n', 0x00, 0x7F, 0x80, 0x8D, 0xFF};
+    for (size_t size = 0; size <= 24; ++size) {
+        for (size_t at = 0; at <= size; ++at) {  // at == size: no odd byte
+            for (unsigned char b : odd) {
+                std::string text(size, 'a');
+                if (at < size) text[at] = static_cast<char>(b);
+                bool ascii = true, noCr = true;
+                for (char c : text) {
+                    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+                    noCr = noCr && c != '\r';
+                }
+                ASSERT_EQ(IsAsciiText(text), ascii) << size << " " << at << " " << int{b};
+                ASSERT_EQ(IsAsciiWithoutCr(text), ascii && noCr) << size << " " << at << " " << int{b};
+            }
+        }
+    }
+}
