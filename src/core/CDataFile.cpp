@@ -95,6 +95,10 @@ CDataTable* CDataFile::FindTable(const std::string& name) {
     return nullptr;
 }
 
+void CDataFile::RemoveAllRows() {
+    for (auto& table : m_tables) table->RemoveAllRows();
+}
+
 CSingleTable* CDataFile::AddSingleSection(const std::string& name, const std::string& columns) {
     auto table = std::make_unique<CSingleTable>();
     table->SetName(name);

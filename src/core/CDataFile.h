@@ -30,6 +30,8 @@ public:
     virtual bool Commit() { return true; }
     // First table, in section order, whose name equals the given name exactly.
     virtual CDataTable* FindTable(const std::string& name);
+    // Empties every table (see CDataTable::RemoveAllRows), as before reading another file into them.
+    void RemoveAllRows();
 
     bool IsLoaded() const { return m_bLoaded; }
     bool IsSaved() const { return m_bSaved; }
