@@ -65,6 +65,9 @@ CTlsMerger::CTlsMerger(const STlsTables& tables)
       m_packageIndex({kPkgDbId, kPkgCompany, kPkgProduct, kPkgPrice}) {}
 
 int CTlsMerger::Merge(CDataFile& ipt) {
+    // What the merge adds stays for the whole collection: its long texts are cut from blocks of their
+    // own, apart from those of the input files.
+    const CCellBulkScope bulk(CCellBulkScope::kCollecting);
     CDataTable* header = ipt.FindTable("#HEADER");
     CDataTable* user = ipt.FindTable("#USERINFO");
     CDataTable* swList = ipt.FindTable("#SWLIST");

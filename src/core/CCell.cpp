@@ -31,7 +31,6 @@ void DropCounts(char* block, int64_t counts) noexcept {
 }
 
 struct SThreadBlock {
-    int scopes = 0;
     char* block = nullptr;
     size_t used = 0;
     int64_t cut = 0;
@@ -43,13 +42,19 @@ struct SThreadBlock {
     ~SThreadBlock() { Leave(); }
 };
 
-thread_local SThreadBlock t_block;
+struct SThreadStreams {
+    int current = -1;  // no scope open
+    SThreadBlock streams[CCellBulkScope::kStreamCount];
+};
+
+thread_local SThreadStreams t_streams;
 
 } // namespace
 
 char* CCell::TakeShared(size_t bytes) noexcept {
-    SThreadBlock& t = t_block;
-    if (t.scopes == 0 || bytes > kLargestPiece) return nullptr;
+    SThreadStreams& all = t_streams;
+    if (all.current < 0 || bytes > kLargestPiece) return nullptr;
+    SThreadBlock& t = all.streams[all.current];
     if (t.block == nullptr || t.used + bytes > kBlockSize) {
         t.Leave();
         void* block = std::aligned_alloc(kBlockSize, kBlockSize);
@@ -69,6 +74,8 @@ void CCell::ReleaseShared(char* text) noexcept {
     DropCounts(reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(text) & ~uintptr_t{kBlockSize - 1}), 1);
 }
 
-CCellBulkScope::CCellBulkScope() noexcept { ++t_block.scopes; }
+CCellBulkScope::CCellBulkScope(EStream stream) noexcept : m_previous(t_streams.current) {
+    t_streams.current = stream;
+}
 
-CCellBulkScope::~CCellBulkScope() { --t_block.scopes; }
+CCellBulkScope::~CCellBulkScope() { t_streams.current = m_previous; }

@@ -233,13 +233,21 @@ static_assert(sizeof(CCell) == 16);
 // per cell. A block counts the cells cut from it and is released with the last of them, whichever
 // table or thread that cell has gone to, so a cell stays valid however it is moved or copied. The price:
 // a block stays while any one of its cells lives, so only readers of whole files open a scope, and
-// only for the reading itself. Scopes nest; the thread's current block is kept between scopes.
+// only for the reading itself. Scopes nest (the innermost one counts); the thread's current block of
+// each stream is kept between scopes.
+//
+// Texts of different streams never share a block: cells that stay (a collected list) then do not hold
+// the blocks of cells that go soon (those of the files read to make it).
 class CCellBulkScope {
 public:
-    CCellBulkScope() noexcept;
+    enum EStream { kReading, kCollecting, kStreamCount };
+    explicit CCellBulkScope(EStream stream = kReading) noexcept;
     ~CCellBulkScope();
     CCellBulkScope(const CCellBulkScope&) = delete;
     CCellBulkScope& operator=(const CCellBulkScope&) = delete;
+
+private:
+    int m_previous;
 };
 
 inline void swap(CCell& a, CCell& b) noexcept { a.swap(b); }

@@ -130,12 +130,14 @@ TEST(Cell, TextsMadeInABulkScopeStayValidWhereverTheCellsGo) {
     const std::vector<std::string> texts = Samples();
     auto loaded = std::make_unique<std::vector<CCell>>();
     {
+        // Enough long texts for many blocks, with pieces too large for a block among them, made in
+        // both streams and after a nested scope closed.
         const CCellBulkScope bulk;
-        const CCellBulkScope nested;
-        // Enough long texts for many blocks, with pieces too large for a block among them.
         for (int round = 0; round < 400; ++round) {
+            const CCellBulkScope nested(round % 3 == 0 ? CCellBulkScope::kCollecting : CCellBulkScope::kReading);
             for (const std::string& text : texts) loaded->emplace_back(text);
         }
+        for (const std::string& text : texts) loaded->emplace_back(text);
     }
     std::vector<CCell> kept;
     for (size_t i = 0; i < loaded->size(); i += 7) kept.push_back(std::move((*loaded)[i]));
