@@ -37,9 +37,20 @@ uint32_t ToPos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kN
 // A cell must not hold a line break or a tab, or the row would not read back; such a cell is flattened.
 bool NeedsFlattening(std::string_view cell) { return cell.find_first_of("\t\r\n") != std::string_view::npos; }
 
-// ASCII without a tab, CR or LF: written as it is.
+// ASCII without a tab, CR or LF: written as it is. Eight bytes at a time: a byte equal to one of the
+// three leaves a zero byte after XOR with it, which the carry trick finds.
 bool IsPlainCell(std::string_view cell) {
-    for (char c : cell) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    auto hasZero = [](uint64_t x) { return (x - kOnes) & ~x; };
+    size_t i = 0;
+    for (; i + 8 <= cell.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, cell.data() + i, 8);
+        const uint64_t found = w | hasZero(w ^ (kOnes * '\t')) | hasZero(w ^ (kOnes * '\r')) | hasZero(w ^ (kOnes * '\n'));
+        if (found & kHigh) return false;
+    }
+    for (char c : cell.substr(i)) {
         const auto b = static_cast<unsigned char>(c);
         if (b >= 0x80 || b == '\t' || b == '\r' || b == '\n') return false;
     }
