@@ -1,10 +1,15 @@
 #include "collect/CFirstRowIndex.h"
 
+#include <cstring>
+#include <functional>
+
 #include "core/CMultiTable.h"
 
 namespace {
 // Cells never hold a tab (rows are stored as tab-separated lines), so joining with one is unambiguous.
 constexpr char kKeySeparator = '\t';
+
+uint64_t HashKey(std::string_view key) { return std::hash<std::string_view>{}(key); }
 }  // namespace
 
 CFirstRowIndex::CFirstRowIndex(std::vector<int> columns) : m_columns(std::move(columns)) {}
@@ -19,20 +24,53 @@ void CFirstRowIndex::MakeKey(std::string& key, std::initializer_list<std::string
     }
 }
 
+size_t CFirstRowIndex::Probe(std::string_view key, uint64_t hash) const {
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const SSlot& s = m_slots[i];
+        if (s.row < 0) return i;
+        if (s.hash == hash && s.length == key.size() &&
+            std::memcmp(m_keys.data() + s.offset, key.data(), key.size()) == 0)
+            return i;
+    }
+}
+
+void CFirstRowIndex::Insert(std::string_view key, int row) {
+    if ((m_count + 1) * 2 > m_slots.size()) {
+        std::vector<SSlot> old = std::move(m_slots);
+        m_slots.assign(old.empty() ? 64 : old.size() * 2, SSlot{});
+        for (const SSlot& s : old) {
+            if (s.row >= 0) m_slots[Probe(std::string_view(m_keys.data() + s.offset, s.length), s.hash)] = s;
+        }
+    }
+    const uint64_t hash = HashKey(key);
+    SSlot& s = m_slots[Probe(key, hash)];
+    // The first row of a key wins, as it would in a scan from the top.
+    if (s.row >= 0) return;
+    s.hash = hash;
+    s.offset = m_keys.size();
+    s.length = key.size();
+    s.row = row;
+    m_keys.append(key);
+    ++m_count;
+}
+
 int CFirstRowIndex::Find(const CMultiTable& list, const std::string& key) {
     Sync(list);
-    auto it = m_first.find(key);
-    if (it == m_first.end()) return -1;
-    const CStringArray* row = list.GetRow(it->second);
-    if (row && RowHasKey(*row, key)) return it->second;
+    if (m_count == 0) return -1;
+    int found = m_slots[Probe(key, HashKey(key))].row;
+    if (found < 0) return -1;
+    const CStringArray* row = list.GetRow(found);
+    if (row && RowHasKey(*row, key)) return found;
     // Someone changed the list in place: trust nothing indexed before and ask again.
     Rebuild(list);
-    it = m_first.find(key);
-    return it == m_first.end() ? -1 : it->second;
+    return m_count == 0 ? -1 : m_slots[Probe(key, HashKey(key))].row;
 }
 
 void CFirstRowIndex::Invalidate() {
-    m_first.clear();
+    m_keys.clear();
+    m_slots.clear();
+    m_count = 0;
     m_indexedRows = 0;
 }
 
@@ -47,8 +85,7 @@ void CFirstRowIndex::Sync(const CMultiTable& list) {
             size_t column = static_cast<size_t>(m_columns[i]);
             if (column < row.size()) m_scratch += row[column];
         }
-        // The first row of a key wins, as it would in a scan from the top.
-        m_first.try_emplace(m_scratch, r);
+        Insert(m_scratch, r);
     }
     m_indexedRows = count;
 }

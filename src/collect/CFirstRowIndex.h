@@ -1,7 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/CDataTable.h"
@@ -33,8 +33,22 @@ private:
     void Rebuild(const CMultiTable& list);
     bool RowHasKey(const CStringArray& row, const std::string& key) const;
 
+    // The keys live back to back in m_keys; an open-addressing table of slots points into it, so that
+    // indexing a row costs no allocation and a question reads one slot and one key.
+    struct SSlot {
+        uint64_t hash = 0;
+        size_t offset = 0;
+        size_t length = 0;
+        int row = -1;  // -1: empty
+    };
+    // The slot holding the key, or the empty slot where it belongs.
+    size_t Probe(std::string_view key, uint64_t hash) const;
+    void Insert(std::string_view key, int row);
+
     std::vector<int> m_columns;
-    std::unordered_map<std::string, int> m_first;
+    std::string m_keys;
+    std::vector<SSlot> m_slots;
+    size_t m_count = 0;
     int m_indexedRows = 0;
     std::string m_scratch;
 };

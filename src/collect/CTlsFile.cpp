@@ -62,14 +62,18 @@ bool CTlsFile::Load(const std::string& path) { return ReadSectionFile(path, Text
 bool CTlsFile::Save(const std::string& path) { return WriteSectionFile(path, Texts()); }
 
 int CTlsFile::AddIPT(const std::string& path) {
-    // One PC at a time: the IPT object lives only for this call, so a collection never holds more than
-    // one input file in memory.
-    CIptFile ipt;
-    if (!ipt.Load(path)) {
+    // One PC at a time: the IPT object holds one input file at most, emptied before each, so a
+    // collection never holds more than one input file in memory (and reuses the storage of its rows).
+    if (!m_pIpt) m_pIpt = std::make_unique<CIptFile>();
+    CIptFile& ipt = *m_pIpt;
+    ipt.RemoveAllRows();
+    const int merged = ipt.Load(path) ? m_pMerger->Merge(ipt) : -1;
+    ipt.RemoveAllRows();
+    if (merged < 0) {
         LogWrite("AddIPT FAIL : " + path);
         return 0;
     }
-    return m_pMerger->Merge(ipt);
+    return merged;
 }
 
 void CTlsFile::Packaging(CDataTable& iptSwList, int userInfoId) {

@@ -8,6 +8,7 @@
 #include "core/CDataFile.h"
 
 class CDataTable;
+class CIptFile;
 class CPackageFile;
 class CTlsMerger;
 
@@ -69,6 +70,8 @@ private:
 
     STlsTables m_t;
     std::unique_ptr<CTlsMerger> m_pMerger;
+    // The input file of AddIPT, emptied for each PC: its rows' storage serves the next PC.
+    std::unique_ptr<CIptFile> m_pIpt;
     CHistoryIndex m_historyIndex;
     std::string m_errorText;
 };

@@ -65,6 +65,9 @@ CTlsMerger::CTlsMerger(const STlsTables& tables)
       m_packageIndex({kPkgDbId, kPkgCompany, kPkgProduct, kPkgPrice}) {}
 
 int CTlsMerger::Merge(CDataFile& ipt) {
+    // What the merge adds stays for the whole collection: its long texts are cut from blocks of their
+    // own, apart from those of the input files.
+    const CCellBulkScope bulk(CCellBulkScope::kCollecting);
     CDataTable* header = ipt.FindTable("#HEADER");
     CDataTable* user = ipt.FindTable("#USERINFO");
     CDataTable* swList = ipt.FindTable("#SWLIST");
@@ -146,8 +149,12 @@ void CTlsMerger::Packaging(CDataTable& iptSwList, int userInfoId) {
     const SIptColumns c(iptSwList);
     const int rows = iptSwList.GetCount();
     // The PC's rows by DB_ID in row order, so each member finds its rows without reading the list.
-    std::unordered_map<std::string_view, std::vector<int>> rowsById;
-    for (int i = 0; i < rows; ++i) rowsById[Cell(*iptSwList.GetRow(i), c.dbId)].push_back(i);
+    // (id, row) sorted: a member's rows are one run, in row order. One vector kept between files
+    // instead of a map with a list per id.
+    std::vector<std::pair<std::string_view, int>>& rowsById = m_rowsById;
+    rowsById.clear();
+    for (int i = 0; i < rows; ++i) rowsById.emplace_back(Cell(*iptSwList.GetRow(i), c.dbId).view(), i);
+    std::sort(rowsById.begin(), rowsById.end());
 
     std::vector<char> taken(static_cast<size_t>(rows), 0);
     std::vector<int> found;
@@ -157,10 +164,10 @@ void CTlsMerger::Packaging(CDataTable& iptSwList, int userInfoId) {
         // listed; a row belongs to one member at most.
         found.clear();
         for (const auto& [member, times] : package.members) {
-            auto it = rowsById.find(member);
-            if (it == rowsById.end()) continue;
+            auto it = std::lower_bound(rowsById.begin(), rowsById.end(), std::pair<std::string_view, int>(member, -1));
             int wanted = times;
-            for (int i : it->second) {
+            for (; it != rowsById.end() && it->first == member; ++it) {
+                const int i = it->second;
                 if (wanted == 0) break;
                 if (taken[static_cast<size_t>(i)]) continue;
                 found.push_back(i);
@@ -248,8 +255,15 @@ void CTlsMerger::OrderByVendor() {
 
 void CTlsMerger::AddHistory(const char* status, int listId, int userInfoId, std::string_view exeFile,
                             std::string_view path) {
-    m_t.history->AddRow(
-        CStringArray{status, CUtility::IntToText(listId), CUtility::IntToText(userInfoId), exeFile, path});
+    // Built in place: a braced list would copy every cell once more.
+    CStringArray row;
+    row.reserve(kHistPath + 1);
+    row.emplace_back(status);
+    row.emplace_back(CUtility::IntToText(listId));
+    row.emplace_back(CUtility::IntToText(userInfoId));
+    row.emplace_back(exeFile);
+    row.emplace_back(path);
+    m_t.history->AddRow(std::move(row));
 }
 
 void CTlsMerger::RaiseCount(CCell& count) { count = CUtility::IntToText(CUtility::ToInt(count) + 1); }

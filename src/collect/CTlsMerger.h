@@ -1,5 +1,8 @@
 #pragma once
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "collect/CFirstRowIndex.h"
 #include "collect/CPackageRules.h"
@@ -53,4 +56,5 @@ private:
     CFirstRowIndex m_addListIndex;  // likewise
     CFirstRowIndex m_packageIndex;  // DB_ID, COMPANY, PRODUCT, PRICE
     std::string m_key;
+    std::vector<std::pair<std::string_view, int>> m_rowsById;  // Packaging's, kept for its capacity
 };

@@ -19,6 +19,10 @@
 //
 // A cell converts to std::string_view and to std::string, so it passes wherever a text is read. Changing
 // a cell means assigning a whole new value; there is no spare capacity to grow into.
+//
+// While a CCellBulkScope is alive on a thread, the long texts that thread makes are cut from shared
+// blocks instead of one allocation each (see CCellBulkScope). Such a cell is marked as well; it behaves
+// exactly like any other.
 class CCell {
 public:
     static constexpr size_t npos = std::string::npos;
@@ -152,6 +156,8 @@ public:
 
 private:
     static constexpr unsigned char kHeapMark = 0x80;
+    // Set besides kHeapMark when the text lies in a shared block (CCellBulkScope), not in its own array.
+    static constexpr unsigned char kSharedMark = 0x40;
     static_assert(std::endian::native == std::endian::little,
                   "the length and marker layout assumes little-endian");
 
@@ -177,8 +183,15 @@ private:
         return static_cast<size_t>(word & 0x00FFFFFFFFFFFFFFull);
     }
     void Release() noexcept {
-        if (IsOnHeap()) delete[] HeapPointer();
+        if (!IsOnHeap()) return;
+        if (static_cast<unsigned char>(m_bytes[15]) & kSharedMark) {
+            ReleaseShared(HeapPointer());
+        } else {
+            delete[] HeapPointer();
+        }
     }
+    static char* TakeShared(size_t bytes) noexcept;
+    static void ReleaseShared(char* text) noexcept;
     // Fills an object that holds nothing yet.
     void Init(const char* text, size_t size) {
         if (size <= kInlineMax) {
@@ -188,11 +201,17 @@ private:
             return;
         }
         if (size > 0x00FFFFFFFFFFFFFFull) throw std::length_error("CCell: value too long");
-        char* p = new char[size + 1];
+        unsigned char mark = kHeapMark;
+        char* p = TakeShared(size + 1);
+        if (p != nullptr) {
+            mark |= kSharedMark;
+        } else {
+            p = new char[size + 1];
+        }
         std::memcpy(p, text, size);
         p[size] = '\0';
         std::memcpy(m_bytes, &p, sizeof(p));
-        const uint64_t word = static_cast<uint64_t>(size) | (uint64_t{kHeapMark} << 56);
+        const uint64_t word = static_cast<uint64_t>(size) | (uint64_t{mark} << 56);
         std::memcpy(m_bytes + 8, &word, sizeof(word));
     }
     // Replaces the value; the text may point into this cell's own bytes.
@@ -208,6 +227,28 @@ private:
 };
 
 static_assert(sizeof(CCell) == 16);
+
+// For loading a large file: while an object of this class lives on a thread, the long cell texts made on
+// that thread are cut one after another from blocks of 32 KB, which saves an allocation and a release
+// per cell. A block counts the cells cut from it and is released with the last of them, whichever
+// table or thread that cell has gone to, so a cell stays valid however it is moved or copied. The price:
+// a block stays while any one of its cells lives, so only readers of whole files open a scope, and
+// only for the reading itself. Scopes nest (the innermost one counts); the thread's current block of
+// each stream is kept between scopes.
+//
+// Texts of different streams never share a block: cells that stay (a collected list) then do not hold
+// the blocks of cells that go soon (those of the files read to make it).
+class CCellBulkScope {
+public:
+    enum EStream { kReading, kCollecting, kStreamCount };
+    explicit CCellBulkScope(EStream stream = kReading) noexcept;
+    ~CCellBulkScope();
+    CCellBulkScope(const CCellBulkScope&) = delete;
+    CCellBulkScope& operator=(const CCellBulkScope&) = delete;
+
+private:
+    int m_previous;
+};
 
 inline void swap(CCell& a, CCell& b) noexcept { a.swap(b); }
 

@@ -37,6 +37,26 @@ uint32_t ToPos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kN
 // A cell must not hold a line break or a tab, or the row would not read back; such a cell is flattened.
 bool NeedsFlattening(std::string_view cell) { return cell.find_first_of("\t\r\n") != std::string_view::npos; }
 
+// ASCII without a tab, CR or LF: written as it is. Eight bytes at a time: a byte equal to one of the
+// three leaves a zero byte after XOR with it, which the carry trick finds.
+bool IsPlainCell(std::string_view cell) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    auto hasZero = [](uint64_t x) { return (x - kOnes) & ~x; };
+    size_t i = 0;
+    for (; i + 8 <= cell.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, cell.data() + i, 8);
+        const uint64_t found = w | hasZero(w ^ (kOnes * '\t')) | hasZero(w ^ (kOnes * '\r')) | hasZero(w ^ (kOnes * '\n'));
+        if (found & kHigh) return false;
+    }
+    for (char c : cell.substr(i)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || b == '\t' || b == '\r' || b == '\n') return false;
+    }
+    return true;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
     // Without O_NONBLOCK, opening a named pipe would wait for a writer that may never come.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -84,6 +104,10 @@ CDataTable* CDataFile::FindTable(const std::string& name) {
         if (table->GetName() == name) return table.get();
     }
     return nullptr;
+}
+
+void CDataFile::RemoveAllRows() {
+    for (auto& table : m_tables) table->RemoveAllRows();
 }
 
 CSingleTable* CDataFile::AddSingleSection(const std::string& name, const std::string& columns) {
@@ -169,6 +193,7 @@ bool CDataFile::ReadSectionFile(const std::string& path, const SFileTexts& texts
 bool CDataFile::ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t start, uint64_t end) {
     if (!reader.Seek(start)) return false;
     CDataTable& table = *m_tables[index];
+    const CCellBulkScope bulk;
     std::string_view view;
     std::string line;
     while (reader.NextView(view)) {
@@ -176,6 +201,10 @@ bool CDataFile::ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t 
         // Lines end in CR CR LF: drop the trailing CRs first, so that most lines need no further scan.
         while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
         // The usual line (no CR inside, ASCII) goes to the table straight from the reader's buffer.
+        if (IsAsciiWithoutCr(view)) {
+            if (table.AddRowText(view, "\t") < 0) LogWrite(m_rejectTexts[index] + std::string(view));
+            continue;
+        }
         std::string_view text = view;
         if (view.find('\r') != std::string_view::npos) {
             line.assign(view);
@@ -214,18 +243,25 @@ bool CDataFile::WriteSectionFile(const std::string& path, const SFileTexts& text
 }
 
 void CDataFile::WriteRow(CSafeFile& file, const CStringArray& row) {
+    // The line is put together first and written at once (a large file has millions of cells).
+    thread_local std::string line;
+    line.clear();
     for (size_t i = 0; i < row.size(); ++i) {
-        if (i > 0) file.Write("\t");
+        if (i > 0) line += '\t';
         const std::string_view cell = row[i];
-        if (NeedsFlattening(cell)) {
-            file.Write(Utf8ToCp949(CUtility::FlattenText(std::string(cell))));
+        // Most cells are plain ASCII: one look at each byte settles both questions below.
+        if (IsPlainCell(cell)) {
+            line += cell;
+        } else if (NeedsFlattening(cell)) {
+            line += Utf8ToCp949(CUtility::FlattenText(std::string(cell)));
         } else if (IsAsciiText(cell)) {
-            file.Write(cell);
+            line += cell;
         } else {
-            file.Write(Utf8ToCp949(cell));
+            line += Utf8ToCp949(cell);
         }
     }
-    file.Write(kLineEnd);
+    line += kLineEnd;
+    file.Write(line);
 }
 
 bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& texts) {
@@ -267,6 +303,7 @@ bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& tex
         LogWrite(texts.damaged);
         return false;
     }
+    const CCellBulkScope bulk;
     for (size_t t = 0; t < m_tables.size(); ++t) {
         CDataTable& table = *m_tables[t];
         // A missing end marker counts as -1 here, which leaves the section empty.
@@ -297,7 +334,9 @@ bool CDataFile::ReadScrambledText(const std::string& path, std::string& plain) {
         LogWrite("CHECKLIST FILE OPEN FAIL : " + error);
         return false;
     }
-    plain = Unscramble(bytes);
+    // Unscrambled where it lies: a reference file can be large, and a second copy would cost its pages.
+    UnscrambleInPlace(bytes);
+    plain = std::move(bytes);
     // The plain text ends at its first zero byte, as a C string would.
     if (size_t zero = plain.find('\0'); zero != std::string::npos) plain.resize(zero);
     return true;
@@ -368,19 +407,25 @@ std::string CDataFile::Scramble(const std::string& plainBytes) {
 }
 
 std::string CDataFile::Unscramble(const std::string& storedBytes) {
-    // Copied in reverse eight bytes at a time (a whole reference file passes through here at each load).
-    const size_t n = storedBytes.size();
-    std::string out(n, '\0');
-    const char* in = storedBytes.data();
-    char* o = out.data();
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, in + n - 8 - i, 8);
-        word = __builtin_bswap64(word);
-        std::memcpy(o + i, &word, 8);
-    }
-    for (; i < n; ++i) o[i] = in[n - 1 - i];
-    XorWithKey(out, ScrambleKey());
+    std::string out(storedBytes);
+    UnscrambleInPlace(out);
     return out;
+}
+
+void CDataFile::UnscrambleInPlace(std::string& bytes) {
+    // Reversed eight bytes from each end at a time (a whole reference file passes through here at each
+    // load), then the key.
+    char* p = bytes.data();
+    size_t i = 0, j = bytes.size();
+    for (; j - i >= 16; i += 8, j -= 8) {
+        uint64_t front, back;
+        std::memcpy(&front, p + i, 8);
+        std::memcpy(&back, p + j - 8, 8);
+        front = __builtin_bswap64(front);
+        back = __builtin_bswap64(back);
+        std::memcpy(p + i, &back, 8);
+        std::memcpy(p + j - 8, &front, 8);
+    }
+    std::reverse(p + i, p + j);
+    XorWithKey(bytes, ScrambleKey());
 }

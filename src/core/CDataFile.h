@@ -30,6 +30,8 @@ public:
     virtual bool Commit() { return true; }
     // First table, in section order, whose name equals the given name exactly.
     virtual CDataTable* FindTable(const std::string& name);
+    // Empties every table (see CDataTable::RemoveAllRows), as before reading another file into them.
+    void RemoveAllRows();
 
     bool IsLoaded() const { return m_bLoaded; }
     bool IsSaved() const { return m_bSaved; }
@@ -49,6 +51,7 @@ public:
     static std::string ScrambleKey();
     static std::string Scramble(const std::string& plainBytes);
     static std::string Unscramble(const std::string& storedBytes);
+    static void UnscrambleInPlace(std::string& bytes);
 
 protected:
     // Section tables, created by the concrete class in section order. rejectText is the reader's

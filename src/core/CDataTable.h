@@ -23,6 +23,9 @@ public:
     virtual int AddRow(const CStringArray& values) = 0;
     virtual int AddRowText(std::string_view text, const std::string& separator) = 0;
     virtual bool DeleteRow(int index) = 0;
+    // Removes every row but keeps the columns, and the rows' storage for the rows added next (a reader
+    // of many files of one kind fills the same tables again).
+    virtual void RemoveAllRows() = 0;
     // The table's own row (callers change cells in place), or nullptr.
     virtual CStringArray* GetRow(int index) = 0;
     const CStringArray* GetRow(int index) const { return const_cast<CDataTable*>(this)->GetRow(index); }

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 namespace {
 constexpr size_t kBufferSize = 1 << 20;
+constexpr size_t kSmallestChunk = 4096;
 std::string Describe(int error) { return std::error_code(error, std::system_category()).message(); }
 } // namespace
 
@@ -38,6 +40,12 @@ bool CFileLineReader::Open(const std::string& path) {
         return false;
     }
     m_fd = fd;
+    // One byte more than the file, so that the read that meets the end is the second one.
+    m_chunk = kBufferSize;
+    if (static_cast<uint64_t>(st.st_size) < kBufferSize) {
+        m_chunk = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, kSmallestChunk);
+    }
+    m_bufferStart = 0;
     m_len = 0;
     m_pos = 0;
     m_offset = 0;
@@ -53,8 +61,8 @@ void CFileLineReader::Close() {
 bool CFileLineReader::Fill() {
     if (m_fd < 0 || m_bEof) return false;
     const size_t old = m_len - m_pos;
-    if (old + kBufferSize > m_cap) {
-        const size_t cap = old + kBufferSize;
+    if (old + m_chunk > m_cap) {
+        const size_t cap = old + m_chunk;
         auto data = std::make_unique_for_overwrite<char[]>(cap);
         if (old > 0) memcpy(data.get(), m_data.get() + m_pos, old);
         m_data = std::move(data);
@@ -62,11 +70,12 @@ bool CFileLineReader::Fill() {
     } else if (old > 0 && m_pos > 0) {
         memmove(m_data.get(), m_data.get() + m_pos, old);
     }
+    m_bufferStart += m_pos;
     m_pos = 0;
     m_len = old;
     ssize_t n;
     do {
-        n = read(m_fd, m_data.get() + old, kBufferSize);
+        n = read(m_fd, m_data.get() + old, m_chunk);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         m_error = Describe(errno);
@@ -111,6 +120,11 @@ bool CFileLineReader::NextView(std::string_view& line) {
 
 bool CFileLineReader::Seek(uint64_t offset) {
     if (m_fd < 0) return false;
+    if (m_bEof && m_error.empty() && offset >= m_bufferStart && offset - m_bufferStart <= m_len) {
+        m_pos = static_cast<size_t>(offset - m_bufferStart);
+        m_offset = offset;
+        return true;
+    }
     if (lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
         m_error = Describe(errno);
         return false;
@@ -118,6 +132,7 @@ bool CFileLineReader::Seek(uint64_t offset) {
     m_len = 0;
     m_pos = 0;
     m_offset = offset;
+    m_bufferStart = offset;
     m_bEof = false;
     return true;
 }

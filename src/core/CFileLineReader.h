@@ -34,6 +34,12 @@ private:
     // clearing a megabyte per file.
     std::unique_ptr<char[]> m_data;
     size_t m_cap = 0;
+    // How much one read asks for: the megabyte, or less for a smaller file, whose buffer then stays
+    // small (releasing a large one costs the allocator far more than reading the file).
+    size_t m_chunk = 0;
+    // The file offset of m_data[0]: a Seek within the bytes already read, once the end of the file is
+    // in the buffer, needs no second read.
+    uint64_t m_bufferStart = 0;
     size_t m_len = 0;
     size_t m_pos = 0;
     uint64_t m_offset = 0;

@@ -69,6 +69,15 @@ bool CMultiTable::DeleteRow(int index) {
     return true;
 }
 
+void CMultiTable::RemoveAllRows() {
+    // The emptied rows wait as free slots, their capacity kept, in table order for the next rows.
+    for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it) {
+        (*it)->clear();
+        m_freeSlots.push_back(*it);
+    }
+    m_rows.clear();
+}
+
 CStringArray* CMultiTable::GetRow(int index) {
     if (index < 0 || index >= GetCount()) return nullptr;
     return m_rows[index];

@@ -20,6 +20,7 @@ public:
     int AddRow(const CStringArray& values) override;
     int AddRowText(std::string_view text, const std::string& separator) override;
     bool DeleteRow(int index) override;
+    void RemoveAllRows() override;
     CStringArray* GetRow(int index) override;
     using CDataTable::GetRow;
     const CStringArray& GetColumns() const override { return m_columns; }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -112,6 +113,21 @@ size_t DecodeUtf8(std::string_view text, size_t i, uint32_t& cp) {
     return len;
 }
 
+// The code point (below 0x10000, as every table entry is) as UTF-8 at o; answers the end.
+char* PutUtf8(char* o, uint32_t cp) {
+    if (cp < 0x80) {
+        *o++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (cp >> 6));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xE0 | (cp >> 12));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return o;
+}
+
 bool IsAscii(std::string_view text) {
     // Eight bytes at a time: most of what the files hold is ASCII.
     size_t i = 0;
@@ -132,27 +148,33 @@ bool IsAscii(std::string_view text) {
 std::string Cp949ToUtf8(std::string_view cp949) {
     if (IsAscii(cp949)) return std::string(cp949);
     const CCp949Tables& t = Tables();
-    std::string out;
-    out.reserve(cp949.size() + cp949.size() / 2);
+    // Written through a pointer into room for the longest result: a byte becomes at most three.
+    std::string out(cp949.size() * 3, '\0');
+    char* o = out.data();
     for (size_t i = 0; i < cp949.size();) {
         auto b = static_cast<uint8_t>(cp949[i]);
         if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
+            // A run of ASCII goes over at once.
+            size_t end = i + 1;
+            while (end < cp949.size() && static_cast<uint8_t>(cp949[end]) < 0x80) ++end;
+            std::memcpy(o, cp949.data() + i, end - i);
+            o += end - i;
+            i = end;
             continue;
         }
         if (i + 1 < cp949.size()) {
             uint32_t cp = t.Pair(b, static_cast<uint8_t>(cp949[i + 1]));
             if (cp != 0) {
-                AppendUtf8(out, cp);
+                o = PutUtf8(o, cp);
                 i += 2;
                 continue;
             }
         }
         uint32_t cp = t.Single(b);
-        AppendUtf8(out, cp != 0 ? cp : 0xDC00 + b);
+        o = PutUtf8(o, cp != 0 ? cp : 0xDC00 + b);
         ++i;
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
@@ -195,6 +217,25 @@ std::string Utf8ToCp949(std::string_view utf8) {
 }
 
 bool IsAsciiText(std::string_view text) { return IsAscii(text); }
+
+bool IsAsciiWithoutCr(std::string_view text) {
+    // Eight bytes at a time, like IsAscii; a CR is found as a zero byte after XOR with CRs.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const char* p = text.data();
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t w;
+        __builtin_memcpy(&w, p + i, 8);
+        const uint64_t cr = w ^ (kOnes * '\r');
+        if ((w | ((cr - kOnes) & ~cr)) & kHigh) return false;
+    }
+    for (; i < text.size(); ++i) {
+        const auto b = static_cast<uint8_t>(p[i]);
+        if (b >= 0x80 || b == '\r') return false;
+    }
+    return true;
+}
 
 std::string AsciiLower(std::string_view text) {
     std::string out(text);

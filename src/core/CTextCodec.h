@@ -11,6 +11,9 @@ std::string Utf8ToCp949(std::string_view utf8);
 
 // TRUE when every byte is below 0x80 (the same text in both encodings).
 bool IsAsciiText(std::string_view text);
+// TRUE when every byte is below 0x80 and none is a CR: a line read from a file that goes to a table as
+// it is.
+bool IsAsciiWithoutCr(std::string_view text);
 
 // Lower-cases the ASCII letters only; multibyte characters are never touched.
 std::string AsciiLower(std::string_view text);

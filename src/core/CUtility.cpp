@@ -109,8 +109,13 @@ void SplitInto(std::string_view text, std::string_view separator, Strings& out) 
         if (!text.empty()) out.emplace_back(text);
         return;
     }
+    // The usual one-byte separator (a tab) is looked for as a byte: the general search compares the
+    // separator again at every match.
+    const bool single = separator.size() == 1;
+    const char first = separator[0];
+    auto next = [&](size_t from) { return single ? text.find(first, from) : text.find(separator, from); };
     size_t pos = 0;
-    for (size_t i = text.find(separator); i != std::string_view::npos; i = text.find(separator, pos)) {
+    for (size_t i = next(0); i != std::string_view::npos; i = next(pos)) {
         if (i == pos) {
             out.emplace_back("-");
         } else {

@@ -14,8 +14,16 @@ void CCheckListFile::BuildIndexes() {
     m_productIndex.Clear();
     m_exeIndex.Clear();
     const int count = m_pList->GetCount();
-    m_productIndex.Reserve(count);
-    m_exeIndex.Reserve(count);
+    // The key text is guessed from the first row, on the generous side: pages reserved but never
+    // written cost nothing, while growing the text would copy it.
+    size_t productBytes = 0, exeBytes = 0;
+    if (count > 0) {
+        const CStringArray& row = *m_pList->GetRow(0);
+        productBytes = row[kCompany].size() + row[kProduct].size() + row[kVersion].size() + row[kOriginalFile].size();
+        exeBytes = row[kExeFile].size();
+    }
+    m_productIndex.Reserve(count, static_cast<size_t>(count) * (2 * productBytes + 16));
+    m_exeIndex.Reserve(count, static_cast<size_t>(count) * (2 * exeBytes + 16));
     // Keys are made and hashed a few rows ahead of storing them, and their slots asked for meanwhile:
     // with a large list every slot is a cache miss, and this way the misses overlap.
     constexpr int kAhead = 8;

@@ -1,5 +1,6 @@
 #include "refdata/CKeyIndex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -56,7 +57,8 @@ void CKeyIndex::Clear() {
     m_count = 0;
 }
 
-void CKeyIndex::Reserve(size_t keys) {
+void CKeyIndex::Reserve(size_t keys, size_t keyBytes) {
+    if (keyBytes > m_keys.capacity()) m_keys.reserve(keyBytes);
     size_t want = 16;
     while (want < keys * 2) want *= 2;
     if (want <= m_slots.size()) return;
@@ -110,11 +112,14 @@ void CKeyIndex::Store(std::string_view key, uint64_t hash, int row, bool overwri
     s.offset = static_cast<uint32_t>(m_keys.size());
     s.length = static_cast<uint32_t>(key.size());
     s.row = row;
+    // Lower-cased eight bytes at a time, as the lookup does.
     const size_t start = m_keys.size();
     m_keys.append(key);
-    for (size_t i = start; i < m_keys.size(); ++i) {
-        char& c = m_keys[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    char* out = m_keys.data() + start;
+    for (size_t i = 0; i < key.size(); i += 8) {
+        const size_t n = std::min<size_t>(key.size() - i, 8);
+        const uint64_t w = LowerWord(LoadWord(key.data() + i, n));
+        std::memcpy(out + i, &w, n);
     }
     ++m_count;
 }

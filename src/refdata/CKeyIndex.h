@@ -13,7 +13,8 @@
 class CKeyIndex {
 public:
     void Clear();
-    void Reserve(size_t keys);
+    // Room for keys, and for keyBytes bytes of their text when the caller can tell.
+    void Reserve(size_t keys, size_t keyBytes = 0);
     // Stores row for the key, overwriting an existing entry (the last row of a key wins).
     void Assign(std::string_view key, int row);
     // Stores row for the key only when the key has no entry yet (the first row of a key wins).

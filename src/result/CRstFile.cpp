@@ -134,17 +134,21 @@ bool CRstFile::ReadFile(const std::string& path) {
     uint64_t starts[kSections], ends[kSections];
     std::fill(std::begin(starts), std::end(starts), kNotFound);
     std::fill(std::begin(ends), std::end(ends), kNotFound);
+    // Line numbers of the markers as well, so that each list can make room for its rows at once.
+    uint64_t startLines[kSections] = {}, endLines[kSections] = {};
+    uint64_t lineNumber = 0;
     std::string line;
     std::string_view view;
     while (reader.NextView(view)) {
+        ++lineNumber;
         // Only a line that starts with "#" once its CRs are gone can be a marker; others are not copied.
         size_t first = view.find_first_not_of('\r');
         if (first == std::string_view::npos || view[first] != '#') continue;
         line.assign(view);
         std::erase(line, '\r');
         for (int t = 0; t < kSections; ++t) {
-            if (line == startMarkers[t]) starts[t] = reader.Offset();
-            if (line == endMarkers[t]) ends[t] = reader.Offset();
+            if (line == startMarkers[t]) starts[t] = reader.Offset(), startLines[t] = lineNumber;
+            if (line == endMarkers[t]) ends[t] = reader.Offset(), endLines[t] = lineNumber;
         }
     }
     if (!reader.Error().empty()) {
@@ -158,7 +162,12 @@ bool CRstFile::ReadFile(const std::string& path) {
         }
     }
 
+    CMultiTable* lists[kSections] = {nullptr, nullptr, m_pSwList, m_pUser, m_pHistory};
+    for (int t = 0; t < kSections; ++t) {
+        if (lists[t] != nullptr && endLines[t] > startLines[t]) lists[t]->Reserve(endLines[t] - startLines[t] - 1);
+    }
     CStringArray cells;
+    const CCellBulkScope bulk;
     for (int t = 0; t < kSections; ++t) {
         tables[t]->SetStart(ToTablePos(starts[t]));
         tables[t]->SetEnd(ToTablePos(ends[t]));
@@ -167,6 +176,10 @@ bool CRstFile::ReadFile(const std::string& path) {
             // Most lines are ASCII and hold no CR but the ones at their end: they are cut into cells
             // straight from the reader's buffer.
             while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
+            if (IsAsciiWithoutCr(view)) {
+                AddFileRow(t, view, cells);
+                continue;
+            }
             if (view.find('\r') != std::string_view::npos) {
                 line.assign(view);
                 std::erase(line, '\r');

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -119,4 +121,36 @@ TEST(Cell, ComparesAndOrdersLikeItsBytes) {
     EXPECT_EQ(hashed.size(), texts.size());
     EXPECT_EQ(hashed.count(CCell(std::string(1, '\0'))), 1u);
     EXPECT_EQ(hashed.count(CCell("")), 1u);
+}
+
+// Cells made in a bulk scope share blocks; each must outlive the table it was made for, however it was
+// moved, copied, assigned over or released (here on another thread, in scattered order), and the
+// scope must not leak into what is made after it.
+TEST(Cell, TextsMadeInABulkScopeStayValidWhereverTheCellsGo) {
+    const std::vector<std::string> texts = Samples();
+    auto loaded = std::make_unique<std::vector<CCell>>();
+    {
+        // Enough long texts for many blocks, with pieces too large for a block among them, made in
+        // both streams and after a nested scope closed.
+        const CCellBulkScope bulk;
+        for (int round = 0; round < 400; ++round) {
+            const CCellBulkScope nested(round % 3 == 0 ? CCellBulkScope::kCollecting : CCellBulkScope::kReading);
+            for (const std::string& text : texts) loaded->emplace_back(text);
+        }
+        for (const std::string& text : texts) loaded->emplace_back(text);
+    }
+    std::vector<CCell> kept;
+    for (size_t i = 0; i < loaded->size(); i += 7) kept.push_back(std::move((*loaded)[i]));
+    std::vector<CCell> copied(loaded->begin(), loaded->begin() + static_cast<long>(texts.size()));
+    for (size_t i = 1; i < loaded->size(); i += 3) (*loaded)[i] = "replaced by a text longer than fifteen";
+    std::thread([&loaded] { loaded.reset(); }).join();
+
+    for (size_t k = 0; k < kept.size(); ++k) {
+        SCOPED_TRACE(k);
+        ExpectHolds(kept[k], texts[(k * 7) % texts.size()]);
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i % 7 != 0) ExpectHolds(copied[i], texts[i]);
+    }
+    for (const std::string& text : texts) ExpectHolds(CCell(text), text);
 }

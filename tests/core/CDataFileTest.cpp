@@ -204,6 +204,28 @@ TEST_F(DataFileTest, CellsWithLineBreaksAreFlattenedSoTheFileStaysReadable) {
     EXPECT_EQ(Rows(loaded.m_list), (std::vector<CStringArray>{{"multi line", "tab here", "x"}}));
 }
 
+// The writer takes plain ASCII cells as they are after a word-at-a-time look; a tab, CR, LF or
+// Korean letter at any place of a cell up to three words long must still be flattened or encoded.
+TEST_F(DataFileTest, EveryByteThatNeedsWorkIsFoundWhereverItStands) {
+    const std::string odd[] = {"\t", "\r", "\n", "\r\n", "한", "\x7f"};
+    CSampleFile file;
+    std::string expected = Lines({"#HEADER_START", "#HEADER_END", "#SWLIST_START"});
+    for (size_t size = 1; size <= 24; ++size) {
+        for (size_t at = 0; at < size; ++at) {
+            for (const std::string& o : odd) {
+                std::string cell(size, 'a');
+                cell.replace(at, 1, o);
+                file.m_list->AddRow(CStringArray{cell, "b", "c"});
+                expected += Utf8ToCp949(CUtility::FlattenText(cell)) + "\tb\tc\r\r\n";
+            }
+        }
+    }
+    expected += Lines({"#SWLIST_END", "#KEYLIST_START", "#KEYLIST_END"});
+    const std::string path = m_home / "odd.ipt";
+    ASSERT_TRUE(file.Save(path));
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
 TEST_F(DataFileTest, OpenAndCreateFailuresAreLoggedWithTheReason) {
     CSampleFile file;
     EXPECT_FALSE(file.Load(m_home / "missing.ipt"));

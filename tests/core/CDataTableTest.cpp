@@ -130,6 +130,38 @@ TEST(MultiTable, ClearDropsRowsAndColumns) {
     EXPECT_EQ(table.GetName(), "#SWLIST");
 }
 
+// Emptied for the next file: the columns stay, and the rows that come next, through either way of
+// adding, a rejected one and a deleted one among them, read as in a new table.
+TEST(DataTable, RemoveAllRowsKeepsTheColumnsAndRefillsLikeANewTable) {
+    CaptureLog log;
+    CMultiTable table;
+    InitList(table);
+    for (const char* text : {"a\t1\tx", "b\t2\ty", "c\t3\tz", "wrong"}) table.AddRowText(text, "\t");
+    table.DeleteRow(1);
+    table.RemoveAllRows();
+    EXPECT_EQ(table.GetCount(), 0);
+    EXPECT_EQ(table.GetRow(0), nullptr);
+    EXPECT_EQ(table.GetColumns().size(), 3u);
+
+    EXPECT_EQ(table.AddRowText("d\t\tlong text beyond the inline limit", "\t"), 0);
+    EXPECT_EQ(table.AddRowText("e\tf", "\t"), -1);
+    EXPECT_EQ(table.AddRow(CStringArray{"g", "7", "w"}), 1);
+    EXPECT_EQ(table.AddRowText("h\t8\tv", "\t"), 2);
+    EXPECT_EQ(table.GetCount(), 3);
+    EXPECT_EQ(table.JoinRow(0), "d\t-\tlong text beyond the inline limit");
+    EXPECT_EQ(table.JoinRow(1), "g\t7\tw");
+    EXPECT_EQ(table.JoinRow(2), "h\t8\tv");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(table.GetRow(i)->size(), 3u);
+
+    CSingleTable single;
+    single.SetColumns("A\tB", "\t");
+    single.AddRowText("1\t2", "\t");
+    single.RemoveAllRows();
+    EXPECT_EQ(single.GetCount(), 0);
+    single.AddRowText("3", "\t");
+    EXPECT_EQ(single.JoinRow(0), "3\t-");
+}
+
 TEST(SingleTable, StoresOneRowTruncatedOrFilledUp) {
     CSingleTable table;
     table.SetColumns("Version", "\t");

@@ -50,3 +50,44 @@ TEST(TextCodec, AsciiLowerLeavesMultibyteAlone) {
     EXPECT_TRUE(IsAsciiText("plain\ttext"));
     EXPECT_FALSE(IsAsciiText("한"));
 }
+
+// Runs of ASCII around multibyte characters and undecodable bytes: at the start, the end, between
+// characters, and right after a lead byte that has no valid trail.
+TEST(TextCodec, AsciiRunsAroundKoreanAndInvalidBytesDecodeExactly) {
+    const std::string han("\xC7\xD1", 2);  // 한
+    const struct {
+        std::string cp949, utf8;
+    } cases[] = {
+        {"abc" + han, "abc한"},
+        {han + "abc", "한abc"},
+        {"ab" + han + "cd" + han + "ef", "ab한cd한ef"},
+        {std::string("\xC7" "abcdefghij", 11), "\xED\xB3\x87" "abcdefghij"},
+        {"abcdefghij\x81", "abcdefghij\xED\xB2\x81"},
+        {std::string("x\0y", 3) + han + std::string("\0", 1), std::string("x\0y", 3) + "한" + std::string("\0", 1)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Cp949ToUtf8(c.cp949), c.utf8);
+        EXPECT_EQ(Utf8ToCp949(c.utf8), c.cp949);
+    }
+}
+
+// The word-at-a-time checks against a byte-by-byte rule, with the odd byte at every place of texts up
+// to three words long: CR, bytes just below and above it, high bytes, and bytes next to 0x80.
+TEST(TextCodec, AsciiChecksAgreeWithTheByteRuleAtEveryPosition) {
+    const unsigned char odd[] = {'\r', '\x0C', '\x0E', '\n', 0x00, 0x7F, 0x80, 0x8D, 0xFF};
+    for (size_t size = 0; size <= 24; ++size) {
+        for (size_t at = 0; at <= size; ++at) {  // at == size: no odd byte
+            for (unsigned char b : odd) {
+                std::string text(size, 'a');
+                if (at < size) text[at] = static_cast<char>(b);
+                bool ascii = true, noCr = true;
+                for (char c : text) {
+                    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+                    noCr = noCr && c != '\r';
+                }
+                ASSERT_EQ(IsAsciiText(text), ascii) << size << " " << at << " " << int{b};
+                ASSERT_EQ(IsAsciiWithoutCr(text), ascii && noCr) << size << " " << at << " " << int{b};
+            }
+        }
+    }
+}
