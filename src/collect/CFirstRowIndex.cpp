@@ -24,51 +24,58 @@ void CFirstRowIndex::MakeKey(std::string& key, std::initializer_list<std::string
     }
 }
 
-size_t CFirstRowIndex::Probe(std::string_view key, uint64_t hash) const {
+size_t CFirstRowIndex::Probe(const CMultiTable& list, std::string_view key, uint64_t hash,
+                             bool& mismatch) const {
     const size_t mask = m_slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const SSlot& s = m_slots[i];
         if (s.row < 0) return i;
-        if (s.hash == hash && s.length == key.size() &&
-            std::memcmp(m_keys.data() + s.offset, key.data(), key.size()) == 0)
-            return i;
+        if (s.hash != hash) continue;
+        const CStringArray* row = list.GetRow(s.row);
+        if (row && RowHasKey(*row, key)) return i;
+        mismatch = true;
     }
 }
 
-void CFirstRowIndex::Insert(std::string_view key, int row) {
-    if ((m_count + 1) * 2 > m_slots.size()) {
-        std::vector<SSlot> old = std::move(m_slots);
-        m_slots.assign(old.empty() ? 64 : old.size() * 2, SSlot{});
-        for (const SSlot& s : old) {
-            if (s.row >= 0) m_slots[Probe(std::string_view(m_keys.data() + s.offset, s.length), s.hash)] = s;
-        }
+void CFirstRowIndex::Grow() {
+    std::vector<SSlot> old = std::move(m_slots);
+    m_slots.assign(old.empty() ? 64 : old.size() * 2, SSlot{});
+    const size_t mask = m_slots.size() - 1;
+    for (const SSlot& s : old) {
+        if (s.row < 0) continue;
+        size_t i = s.hash & mask;
+        while (m_slots[i].row >= 0) i = (i + 1) & mask;
+        m_slots[i] = s;
     }
+}
+
+void CFirstRowIndex::Insert(const CMultiTable& list, std::string_view key, int row) {
+    if ((m_count + 1) * 2 > m_slots.size()) Grow();
     const uint64_t hash = HashKey(key);
-    SSlot& s = m_slots[Probe(key, hash)];
+    bool mismatch = false;
+    SSlot& s = m_slots[Probe(list, key, hash, mismatch)];
     // The first row of a key wins, as it would in a scan from the top.
     if (s.row >= 0) return;
     s.hash = hash;
-    s.offset = m_keys.size();
-    s.length = key.size();
     s.row = row;
-    m_keys.append(key);
     ++m_count;
 }
 
 int CFirstRowIndex::Find(const CMultiTable& list, const std::string& key) {
     Sync(list);
     if (m_count == 0) return -1;
-    int found = m_slots[Probe(key, HashKey(key))].row;
-    if (found < 0) return -1;
-    const CStringArray* row = list.GetRow(found);
-    if (row && RowHasKey(*row, key)) return found;
-    // Someone changed the list in place: trust nothing indexed before and ask again.
+    const uint64_t hash = HashKey(key);
+    bool mismatch = false;
+    int found = m_slots[Probe(list, key, hash, mismatch)].row;
+    if (found >= 0 || !mismatch) return found;
+    // A row indexed under this key's hash holds something else now: someone changed the list in
+    // place. Trust nothing indexed before and ask again.
     Rebuild(list);
-    return m_count == 0 ? -1 : m_slots[Probe(key, HashKey(key))].row;
+    mismatch = false;
+    return m_count == 0 ? -1 : m_slots[Probe(list, key, hash, mismatch)].row;
 }
 
 void CFirstRowIndex::Invalidate() {
-    m_keys.clear();
     m_slots.clear();
     m_count = 0;
     m_indexedRows = 0;
@@ -85,7 +92,7 @@ void CFirstRowIndex::Sync(const CMultiTable& list) {
             size_t column = static_cast<size_t>(m_columns[i]);
             if (column < row.size()) m_scratch += row[column];
         }
-        Insert(m_scratch, r);
+        Insert(list, m_scratch, r);
     }
     m_indexedRows = count;
 }
@@ -95,7 +102,7 @@ void CFirstRowIndex::Rebuild(const CMultiTable& list) {
     Sync(list);
 }
 
-bool CFirstRowIndex::RowHasKey(const CStringArray& row, const std::string& key) const {
+bool CFirstRowIndex::RowHasKey(const CStringArray& row, std::string_view key) const {
     std::string_view rest(key);
     for (size_t i = 0; i < m_columns.size(); ++i) {
         size_t column = static_cast<size_t>(m_columns[i]);

@@ -31,22 +31,22 @@ public:
 private:
     void Sync(const CMultiTable& list);
     void Rebuild(const CMultiTable& list);
-    bool RowHasKey(const CStringArray& row, const std::string& key) const;
+    bool RowHasKey(const CStringArray& row, std::string_view key) const;
 
-    // The keys live back to back in m_keys; an open-addressing table of slots points into it, so that
-    // indexing a row costs no allocation and a question reads one slot and one key.
+    // An open-addressing table of (hash, row) slots; the key itself is read from the row. A question
+    // reads one slot and the row it names, which it has to read anyway to check the answer.
     struct SSlot {
         uint64_t hash = 0;
-        size_t offset = 0;
-        size_t length = 0;
         int row = -1;  // -1: empty
     };
-    // The slot holding the key, or the empty slot where it belongs.
-    size_t Probe(std::string_view key, uint64_t hash) const;
-    void Insert(std::string_view key, int row);
+    // The slot whose row holds the key, or the empty slot where the key belongs. mismatch tells
+    // whether a slot of the same hash named a row without the key on the way: a row changed in place
+    // since it was indexed (or, rarely, another key of the same hash).
+    size_t Probe(const CMultiTable& list, std::string_view key, uint64_t hash, bool& mismatch) const;
+    void Insert(const CMultiTable& list, std::string_view key, int row);
+    void Grow();
 
     std::vector<int> m_columns;
-    std::string m_keys;
     std::vector<SSlot> m_slots;
     size_t m_count = 0;
     int m_indexedRows = 0;
