@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,14 @@
 #include "refdata/CPackageFile.h"
 
 namespace {
+
+// The first eight bytes of an id, the first one highest (zeros after a shorter id).
+uint64_t IdHead(std::string_view id) {
+    uint64_t head = 0;
+    const size_t n = std::min<size_t>(id.size(), 8);
+    for (size_t i = 0; i < n; ++i) head |= uint64_t{static_cast<unsigned char>(id[i])} << (56 - 8 * i);
+    return head;
+}
 
 const CCell kNoColumn = "ERROR : Out Of Bounds Index";
 
@@ -141,6 +150,16 @@ void CTlsMerger::MergeNamedList(CDataTable& iptList, CMultiTable& tlsList, CFirs
     }
 }
 
+bool CTlsMerger::IdRowLess(const SIdRow& a, const SIdRow& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.id.size() != b.id.size()) return a.id.size() < b.id.size();
+    if (a.id.size() > 8) {
+        const int c = std::memcmp(a.id.data() + 8, b.id.data() + 8, a.id.size() - 8);
+        if (c != 0) return c < 0;
+    }
+    return a.row < b.row;
+}
+
 void CTlsMerger::Packaging(CDataTable& iptSwList, int userInfoId) {
     if (!m_pPackage) return;
     if (!m_rules.IsBuiltFrom(m_pPackage)) m_rules.Build(*m_pPackage);
@@ -151,10 +170,14 @@ void CTlsMerger::Packaging(CDataTable& iptSwList, int userInfoId) {
     // The PC's rows by DB_ID in row order, so each member finds its rows without reading the list.
     // (id, row) sorted: a member's rows are one run, in row order. One vector kept between files
     // instead of a map with a list per id.
-    std::vector<std::pair<std::string_view, int>>& rowsById = m_rowsById;
+    std::vector<SIdRow>& rowsById = m_rowsById;
     rowsById.clear();
-    for (int i = 0; i < rows; ++i) rowsById.emplace_back(Cell(*iptSwList.GetRow(i), c.dbId).view(), i);
-    std::sort(rowsById.begin(), rowsById.end());
+    for (int i = 0; i < rows; ++i) {
+        const std::string_view id = Cell(*iptSwList.GetRow(i), c.dbId).view();
+        rowsById.push_back({IdHead(id), id, i});
+    }
+    // Any order that keeps one id's rows together and in row order will do.
+    std::sort(rowsById.begin(), rowsById.end(), IdRowLess);
 
     std::vector<char> taken(static_cast<size_t>(rows), 0);
     std::vector<int> found;
@@ -164,10 +187,11 @@ void CTlsMerger::Packaging(CDataTable& iptSwList, int userInfoId) {
         // listed; a row belongs to one member at most.
         found.clear();
         for (const auto& [member, times] : package.members) {
-            auto it = std::lower_bound(rowsById.begin(), rowsById.end(), std::pair<std::string_view, int>(member, -1));
+            auto it = std::lower_bound(rowsById.begin(), rowsById.end(), SIdRow{IdHead(member), member, -1},
+                                       IdRowLess);
             int wanted = times;
-            for (; it != rowsById.end() && it->first == member; ++it) {
-                const int i = it->second;
+            for (; it != rowsById.end() && it->id == member; ++it) {
+                const int i = it->row;
                 if (wanted == 0) break;
                 if (taken[static_cast<size_t>(i)]) continue;
                 found.push_back(i);

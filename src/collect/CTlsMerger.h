@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,5 +57,13 @@ private:
     CFirstRowIndex m_addListIndex;  // likewise
     CFirstRowIndex m_packageIndex;  // DB_ID, COMPANY, PRODUCT, PRICE
     std::string m_key;
-    std::vector<std::pair<std::string_view, int>> m_rowsById;  // Packaging's, kept for its capacity
+    // Packaging's (id, row) pairs, kept for their capacity. The first eight bytes of the id ride along
+    // as a number, so that sorting short ids compares numbers instead of calling memcmp.
+    struct SIdRow {
+        uint64_t head;
+        std::string_view id;
+        int row;
+    };
+    std::vector<SIdRow> m_rowsById;
+    static bool IdRowLess(const SIdRow& a, const SIdRow& b);
 };
