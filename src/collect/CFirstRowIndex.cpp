@@ -61,10 +61,17 @@ void CFirstRowIndex::Insert(const CMultiTable& list, std::string_view key, int r
     ++m_count;
 }
 
-int CFirstRowIndex::Find(const CMultiTable& list, const std::string& key) {
+uint64_t CFirstRowIndex::Hash(std::string_view key) { return HashKey(key); }
+
+void CFirstRowIndex::Prefetch(uint64_t hash) const {
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+}
+
+int CFirstRowIndex::Find(const CMultiTable& list, const std::string& key) { return Find(list, key, HashKey(key)); }
+
+int CFirstRowIndex::Find(const CMultiTable& list, const std::string& key, uint64_t hash) {
     Sync(list);
     if (m_count == 0) return -1;
-    const uint64_t hash = HashKey(key);
     bool mismatch = false;
     int found = m_slots[Probe(list, key, hash, mismatch)].row;
     if (found >= 0 || !mismatch) return found;

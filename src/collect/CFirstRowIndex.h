@@ -26,6 +26,11 @@ public:
 
     // The first row of the list whose key cells equal the key, or -1.
     int Find(const CMultiTable& list, const std::string& key);
+    // The same with the key's hash computed ahead (Hash), after its slot was asked for with Prefetch a
+    // few keys before: with a large list every slot is a cache miss, and this way the misses overlap.
+    int Find(const CMultiTable& list, const std::string& key, uint64_t hash);
+    static uint64_t Hash(std::string_view key);
+    void Prefetch(uint64_t hash) const;
     void Invalidate();
 
 private:

@@ -101,31 +101,38 @@ int CTlsMerger::Merge(CDataFile& ipt) {
 void CTlsMerger::MergeSwList(CDataTable& iptSwList, const std::string& gubun, int userInfoId) {
     const SIptColumns c(iptSwList);
     const int rows = iptSwList.GetCount();
-    for (int j = 0; j < rows; ++j) {
+    // A row's key is made and hashed a few rows ahead of its question, and its slot asked for meanwhile.
+    auto prepare = [&](int j) {
+        SKeyAhead& a = m_ahead[static_cast<size_t>(j) % kKeysAhead];
         const CStringArray& row = *iptSwList.GetRow(j);
         const CCell& dbId = Cell(row, c.dbId);
-        const CCell& dispCompany = Cell(row, c.dispCompany);
-        const CCell& dispProduct = Cell(row, c.dispProduct);
-        const CCell& price = Cell(row, c.price);
         // A checklist product is the same product whoever made it; rows without a checklist id (the
         // operating system) and rows of the other platform are told apart by their maker too.
-        const bool keyA = dbId != "0" && gubun != "2";
-        int k;
-        if (keyA) {
-            CFirstRowIndex::MakeKey(m_key, {dbId, dispProduct, price, gubun});
-            k = m_swByKeyA.Find(*m_t.swList, m_key);
+        a.keyA = dbId != "0" && gubun != "2";
+        if (a.keyA) {
+            CFirstRowIndex::MakeKey(a.key, {dbId, Cell(row, c.dispProduct), Cell(row, c.price), gubun});
         } else {
-            CFirstRowIndex::MakeKey(m_key, {dbId, gubun, dispCompany, dispProduct, price});
-            k = m_swByKeyB.Find(*m_t.swList, m_key);
+            CFirstRowIndex::MakeKey(a.key, {dbId, gubun, Cell(row, c.dispCompany), Cell(row, c.dispProduct),
+                                            Cell(row, c.price)});
         }
+        a.hash = CFirstRowIndex::Hash(a.key);
+        (a.keyA ? m_swByKeyA : m_swByKeyB).Prefetch(a.hash);
+    };
+    for (int j = 0; j < rows && j < static_cast<int>(kKeysAhead); ++j) prepare(j);
+    for (int j = 0; j < rows; ++j) {
+        const CStringArray& row = *iptSwList.GetRow(j);
+        SKeyAhead& a = m_ahead[static_cast<size_t>(j) % kKeysAhead];
+        int k = a.keyA ? m_swByKeyA.Find(*m_t.swList, a.key, a.hash) : m_swByKeyB.Find(*m_t.swList, a.key, a.hash);
         if (k >= 0) {
             RaiseCount((*m_t.swList->GetRow(k))[kSwCount]);
         } else {
-            k = m_t.swList->AddRow(CStringArray{dbId, gubun, Cell(row, c.company), Cell(row, c.product),
-                                                Cell(row, c.version), Cell(row, c.originalFile), dispCompany,
-                                                dispProduct, price, "1"});
+            k = m_t.swList->AddRow(CStringArray{Cell(row, c.dbId), gubun, Cell(row, c.company), Cell(row, c.product),
+                                                Cell(row, c.version), Cell(row, c.originalFile),
+                                                Cell(row, c.dispCompany), Cell(row, c.dispProduct),
+                                                Cell(row, c.price), "1"});
         }
         AddHistory(kStatusSwList, k, userInfoId, Cell(row, c.exeFile), Cell(row, c.path));
+        if (j + static_cast<int>(kKeysAhead) < rows) prepare(j + static_cast<int>(kKeysAhead));
     }
 }
 
@@ -133,20 +140,28 @@ void CTlsMerger::MergeNamedList(CDataTable& iptList, CMultiTable& tlsList, CFirs
                                 const char* status, int userInfoId) {
     const SIptColumns c(iptList);
     const int rows = iptList.GetCount();
+    // Keys made ahead of their questions, as in MergeSwList.
+    auto prepare = [&](int j) {
+        SKeyAhead& a = m_ahead[static_cast<size_t>(j) % kKeysAhead];
+        const CStringArray& row = *iptList.GetRow(j);
+        CFirstRowIndex::MakeKey(a.key, {Cell(row, c.company), Cell(row, c.product), Cell(row, c.version),
+                                        Cell(row, c.originalFile)});
+        a.hash = CFirstRowIndex::Hash(a.key);
+        index.Prefetch(a.hash);
+    };
+    for (int j = 0; j < rows && j < static_cast<int>(kKeysAhead); ++j) prepare(j);
     for (int j = 0; j < rows; ++j) {
         const CStringArray& row = *iptList.GetRow(j);
-        const CCell& company = Cell(row, c.company);
-        const CCell& product = Cell(row, c.product);
-        const CCell& version = Cell(row, c.version);
-        const CCell& originalFile = Cell(row, c.originalFile);
-        CFirstRowIndex::MakeKey(m_key, {company, product, version, originalFile});
-        int k = index.Find(tlsList, m_key);
+        const SKeyAhead& a = m_ahead[static_cast<size_t>(j) % kKeysAhead];
+        int k = index.Find(tlsList, a.key, a.hash);
         if (k >= 0) {
             RaiseCount((*tlsList.GetRow(k))[kNamedCount]);
         } else {
-            k = tlsList.AddRow(CStringArray{company, product, version, originalFile, "1"});
+            k = tlsList.AddRow(CStringArray{Cell(row, c.company), Cell(row, c.product), Cell(row, c.version),
+                                            Cell(row, c.originalFile), "1"});
         }
         AddHistory(status, k, userInfoId, Cell(row, c.exeFile), Cell(row, c.path));
+        if (j + static_cast<int>(kKeysAhead) < rows) prepare(j + static_cast<int>(kKeysAhead));
     }
 }
 

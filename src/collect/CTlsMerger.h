@@ -57,6 +57,14 @@ private:
     CFirstRowIndex m_addListIndex;  // likewise
     CFirstRowIndex m_packageIndex;  // DB_ID, COMPANY, PRODUCT, PRICE
     std::string m_key;
+    // MergeSwList's keys made ahead of their questions.
+    static constexpr size_t kKeysAhead = 4;
+    struct SKeyAhead {
+        std::string key;
+        uint64_t hash = 0;
+        bool keyA = false;
+    };
+    SKeyAhead m_ahead[kKeysAhead];
     // Packaging's (id, row) pairs, kept for their capacity. The first eight bytes of the id ride along
     // as a number, so that sorting short ids compares numbers instead of calling memcmp.
     struct SIdRow {
