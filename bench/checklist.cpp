@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/CDataFile.h"
 #include "core/CLogSink.h"
 #include "core/CMultiTable.h"
@@ -24,23 +25,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-double CpuNow() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-// CPU time of the finished children so far (user and system).
-double ChildrenCpu() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using namespace bench;
 
 struct SRowKeys {
     std::string product;
@@ -65,11 +50,6 @@ std::string MakePlainText(int rows, std::vector<SRowKeys>& keys) {
         keys.push_back({company + "\t" + product + "\t" + version + "\t" + original, exe});
     }
     return text + "#CHECKLIST_END\r\n";
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // cat reading the file, best of five: wall and CPU seconds. The shell that starts cat is counted too.

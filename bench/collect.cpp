@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "collect/CCollector.h"
 #include "collect/CTlsFile.h"
 #include "collect/STlsTables.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 constexpr int kPcs = 10000;
 constexpr int kProducts = 3000;
@@ -35,8 +36,6 @@ constexpr int kPackages = 30;
 constexpr int kRegistryPrograms = 4000;
 constexpr int kSwRows = 80;
 constexpr int kKeyRows = 20;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 const char* const kMakers[] = {"Microsoft", "Adobe",        "Symantec",     "Borland",     "Quark",
                                "한글과컴퓨터", "세중나모인터렉티브", "안철수연구소", "이스트소프트", "인텔리코리아"};
@@ -118,11 +117,6 @@ std::string IptPath(const std::string& folder, int pc) {
     char name[32];
     std::snprintf(name, sizeof(name), "/pc%05d.ipt", pc);
     return folder + name;
-}
-
-long FileSize(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
 class CQuietObserver : public ICollectObserver {

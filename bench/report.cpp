@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchSupport.h"
 #include "core/CDataTable.h"
 #include "core/CUtility.h"
 #include "report/CReportWriter.h"
@@ -16,20 +17,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-double CpuNow() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-double MegaBytes(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_size) / 1e6 : 0;
-}
+double MegaBytes(const std::string& path) { return std::max(0L, FileSize(path)) / 1e6; }
 
 // A row of the table's width with the named cells set; every other cell "-".
 CStringArray Row(const CDataTable& table, std::initializer_list<std::pair<const char*, std::string>> cells) {

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "BenchSupport.h"
 #include "core/CMultiTable.h"
 #include "core/CSafeFile.h"
 #include "core/CSingleTable.h"
@@ -21,25 +22,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-long FileSize(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
-}
-
-double CatSeconds(const std::string& path) {
-    const std::string command = "cat '" + path + "' > /dev/null";
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
-        if (std::system(command.c_str()) != 0) return -1;
-        best = std::min(best, Seconds(start));
-    }
-    return best;
-}
+double CatSeconds(const std::string& path) { return BestCommandSeconds("cat '" + path + "' > /dev/null", 5); }
 
 // Writing the bytes of a file safely, as every save ends: the floor under the time of a save.
 double SafeWriteSeconds(const std::string& from, const std::string& to) {

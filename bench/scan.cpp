@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchSupport.h"
 #include "core/CDataFile.h"
 #include "core/CMultiTable.h"
 #include "core/CTextCodec.h"
@@ -24,14 +25,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using namespace bench;
 
 constexpr int kProducts = 500;
 
@@ -76,14 +70,7 @@ bool MakeTree(const std::string& root, int files, int exes) {
 }
 
 double FindSeconds(const std::string& root) {
-    const std::string command = "find '" + root + "' -iname '*.exe' > /dev/null";
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = Clock::now();
-        if (std::system(command.c_str()) != 0) return -1;
-        best = std::min(best, Seconds(start));
-    }
-    return best;
+    return BestCommandSeconds("find '" + root + "' -iname '*.exe' > /dev/null", 3);
 }
 
 struct SRun {

@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/CPeWriter.h"
 #include "platform/CVersionInfo.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using namespace bench;
 
 // Programs of 16 KiB to 512 KiB, 32- and 64-bit, with one or two string tables; one in eight has no version
 // resource at all.
@@ -45,16 +44,7 @@ std::vector<std::string> MakeFiles(const std::string& folder, int count, uint64_
     return paths;
 }
 
-double CatSeconds(const std::string& folder) {
-    const std::string command = "cat '" + folder + "'/*.exe > /dev/null";
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = Clock::now();
-        if (std::system(command.c_str()) != 0) return -1;
-        best = std::min(best, Seconds(start));
-    }
-    return best;
-}
+double CatSeconds(const std::string& folder) { return BestCommandSeconds("cat '" + folder + "'/*.exe > /dev/null", 3); }
 
 }  // namespace
 
