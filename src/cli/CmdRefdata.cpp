@@ -13,6 +13,7 @@
 #include "core/CDataFile.h"
 #include "core/CSafeFile.h"
 #include "core/CTextCodec.h"
+#include "core/CUtility.h"
 
 // "veskar refdata SUBCOMMAND ...": one line per subcommand in the table below. A subcommand gets the
 // words after its own name and answers the exit code.
@@ -50,29 +51,6 @@ void PrintRefdataUsage(std::ostream& out) {
 }
 
 std::string Describe(int error) { return std::error_code(error, std::system_category()).message(); }
-
-bool ReadAll(const std::string& path, std::string& bytes, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = Describe(errno);
-        return false;
-    }
-    bytes.clear();
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = Describe(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        bytes.append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
-    return true;
-}
 
 } // namespace
 
@@ -153,7 +131,7 @@ int RefdataPack(const std::vector<std::string>& args, CCliIo& io) {
     const std::string& plainPath = parsed.Positional()[0];
     const std::string& outPath = parsed.Positional()[1];
     std::string text, error;
-    if (!ReadAll(plainPath, text, error)) {
+    if (!CUtility::ReadFileBytes(plainPath, text, error, false)) {
         io.err << "veskar refdata pack: cannot read " << plainPath << ": " << error << "\n";
         return kExitFailure;
     }

@@ -1,14 +1,8 @@
 #include "core/CDataFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <deque>
 #include <cstring>
-#include <system_error>
+#include <deque>
 
 #include "core/CIniFile.h"
 #include "core/CFileLineReader.h"
@@ -23,8 +17,6 @@ namespace {
 
 constexpr uint64_t kNotFound = UINT64_MAX;
 constexpr const char* kLineEnd = "\r\r\n";
-
-std::string Describe(int error) { return std::error_code(error, std::system_category()).message(); }
 
 void RemoveCr(std::string& line) {
     if (line.find('\r') == std::string::npos) return;
@@ -57,43 +49,6 @@ bool IsPlainCell(std::string_view cell) {
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-    // Without O_NONBLOCK, opening a named pipe would wait for a writer that may never come.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = Describe(errno);
-        return false;
-    }
-    // A folder, a pipe or a device (which could stream for ever) is no data file.
-    struct stat st;
-    int code = 0;
-    if (fstat(fd, &st) != 0) {
-        code = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    }
-    if (code != 0) {
-        close(fd);
-        error = Describe(code);
-        return false;
-    }
-    bytes.clear();
-    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = Describe(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        bytes.append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
-    return true;
-}
 
 } // namespace
 
@@ -330,7 +285,7 @@ void CDataFile::MatchReferenceMarker(std::string_view line, uint32_t index,
 
 bool CDataFile::ReadScrambledText(const std::string& path, std::string& plain) {
     std::string bytes, error;
-    if (!ReadWholeFile(path, bytes, error)) {
+    if (!CUtility::ReadFileBytes(path, bytes, error, true)) {
         LogWrite("CHECKLIST FILE OPEN FAIL : " + error);
         return false;
     }

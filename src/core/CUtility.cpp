@@ -2,6 +2,7 @@
 
 #include "core/CTextCodec.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <system_error>
 
 namespace {
 
@@ -29,6 +31,8 @@ bool Exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
 }
+
+std::string DescribeError(int error) { return std::error_code(error, std::system_category()).message(); }
 
 bool IsFolder(const std::string& path) {
     struct stat st;
@@ -328,4 +332,42 @@ std::string CUtility::GetOsPrice(const std::string& osName) {
         return "0";
     }
     return "0";
+}
+
+bool CUtility::ReadFileBytes(const std::string& path, std::string& bytes, std::string& error, bool regularOnly) {
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer that may never come.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+    if (fd < 0) {
+        error = DescribeError(errno);
+        return false;
+    }
+    // A folder, a pipe or a device (which could stream for ever) is no data file.
+    struct stat st;
+    int code = 0;
+    if (fstat(fd, &st) != 0) {
+        code = errno;
+    } else if (regularOnly && !S_ISREG(st.st_mode)) {
+        code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (code != 0) {
+        close(fd);
+        error = DescribeError(code);
+        return false;
+    }
+    bytes.clear();
+    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = DescribeError(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
 }

@@ -37,6 +37,9 @@ public:
     static std::string LoadText(int id);
     static std::string GetTimeStamp(bool withTime);
     static bool MakeFolder(const std::string& path);
+    // The whole file into bytes, or FALSE with the system's reason in error. With regularOnly a folder,
+    // pipe or device is refused at once instead of being waited for or read for ever.
+    static bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error, bool regularOnly);
     // Pieces between separators; an empty piece becomes "-", an empty last piece is dropped.
     static CStringArray Split(std::string_view text, std::string_view separator);
     static void Split(std::string_view text, std::string_view separator, CStringArray& out);
