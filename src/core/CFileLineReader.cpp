@@ -1,13 +1,13 @@
 #include "core/CFileLineReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include "core/CUtility.h"
 
 namespace {
 constexpr size_t kBufferSize = 1 << 20;
@@ -20,30 +20,14 @@ CFileLineReader::~CFileLineReader() { Close(); }
 bool CFileLineReader::Open(const std::string& path) {
     Close();
     m_error.clear();
-    // Without O_NONBLOCK, opening a named pipe would wait for a writer that may never come.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        m_error = Describe(errno);
-        return false;
-    }
-    // A folder, a pipe or a device (which could stream for ever) is no data file.
-    struct stat st;
-    int error = 0;
-    if (fstat(fd, &st) != 0) {
-        error = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    }
-    if (error != 0) {
-        close(fd);
-        m_error = Describe(error);
-        return false;
-    }
+    uint64_t size = 0;
+    const int fd = CUtility::OpenDataFile(path, size, m_error);
+    if (fd < 0) return false;
     m_fd = fd;
     // One byte more than the file, so that the read that meets the end is the second one.
     m_chunk = kBufferSize;
-    if (static_cast<uint64_t>(st.st_size) < kBufferSize) {
-        m_chunk = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, kSmallestChunk);
+    if (size < kBufferSize) {
+        m_chunk = std::max<size_t>(static_cast<size_t>(size) + 1, kSmallestChunk);
     }
     m_bufferStart = 0;
     m_len = 0;

@@ -334,28 +334,38 @@ std::string CUtility::GetOsPrice(const std::string& osName) {
     return "0";
 }
 
-bool CUtility::ReadFileBytes(const std::string& path, std::string& bytes, std::string& error, bool regularOnly) {
+int CUtility::OpenDataFile(const std::string& path, uint64_t& size, std::string& error) {
     // Without O_NONBLOCK, opening a named pipe would wait for a writer that may never come.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = DescribeError(errno);
-        return false;
+        return -1;
     }
-    // A folder, a pipe or a device (which could stream for ever) is no data file.
     struct stat st;
     int code = 0;
     if (fstat(fd, &st) != 0) {
         code = errno;
-    } else if (regularOnly && !S_ISREG(st.st_mode)) {
+    } else if (!S_ISREG(st.st_mode)) {
         code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
     if (code != 0) {
         close(fd);
         error = DescribeError(code);
+        return -1;
+    }
+    size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
+
+bool CUtility::ReadFileBytes(const std::string& path, std::string& bytes, std::string& error, bool regularOnly) {
+    uint64_t size = 0;
+    const int fd = regularOnly ? OpenDataFile(path, size, error) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (!regularOnly) error = DescribeError(errno);
         return false;
     }
     bytes.clear();
-    if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
     char chunk[65536];
     for (;;) {
         ssize_t n = read(fd, chunk, sizeof(chunk));

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     // The whole file into bytes, or FALSE with the system's reason in error. With regularOnly a folder,
     // pipe or device is refused at once instead of being waited for or read for ever.
     static bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error, bool regularOnly);
+    // Opens a regular file for reading: its descriptor and size, or -1 with the reason in error. A folder,
+    // a pipe or a device is refused without waiting for a writer or reading what could stream for ever.
+    static int OpenDataFile(const std::string& path, uint64_t& size, std::string& error);
     // Pieces between separators; an empty piece becomes "-", an empty last piece is dropped.
     static CStringArray Split(std::string_view text, std::string_view separator);
     static void Split(std::string_view text, std::string_view separator, CStringArray& out);

@@ -1,12 +1,11 @@
 #include "platform/CPeReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "core/CUtility.h"
 #include "platform/CLittleEndian.h"
 
 namespace {
@@ -32,17 +31,10 @@ bool Slice(const std::vector<uint8_t>& head, uint64_t offset, size_t size, std::
 CPeReader::~CPeReader() { Close(); }
 
 bool CPeReader::Open(const std::string& path) {
-    // O_NONBLOCK: opening a named pipe called "x.exe" must not wait for a writer; a regular file ignores it.
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (m_fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return false;
-    }
-    m_fileSize = static_cast<uint64_t>(st.st_size);
-    return true;
+    // A pipe or device called "x.exe" is refused at once instead of being waited on.
+    std::string error;
+    m_fd = CUtility::OpenDataFile(path, m_fileSize, error);
+    return m_fd >= 0;
 }
 
 void CPeReader::Close() {
