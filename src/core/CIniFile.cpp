@@ -7,15 +7,12 @@
 
 #include "core/CSafeFile.h"
 #include "core/CTextCodec.h"
+#include "core/CUtility.h"
 
 namespace {
 
-std::string Trim(const std::string& text) {
-    const char* space = " \t\r\n";
-    size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
+// Spaces, tabs and line breaks only.
+std::string Trim(const std::string& text) { return CUtility::Trim(text, " \t\r\n"); }
 
 std::vector<std::string> ReadLines(const std::string& path) {
     std::vector<std::string> lines;

@@ -41,14 +41,6 @@ bool IsFolder(const std::string& path) {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::string Trim(const std::string& text) {
-    const char* space = " \t\r\n\v\f";
-    size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    size_t last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
-}
-
 bool AllDigits(std::string_view text) {
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -380,4 +372,10 @@ bool CUtility::ReadFileBytes(const std::string& path, std::string& bytes, std::s
     }
     close(fd);
     return true;
+}
+
+std::string CUtility::Trim(std::string_view text, std::string_view space) {
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/CDataTable.h"
@@ -38,6 +39,8 @@ public:
     static std::string LoadText(int id);
     static std::string GetTimeStamp(bool withTime);
     static bool MakeFolder(const std::string& path);
+    // The text without the given characters at either end (by default every ASCII white space).
+    static std::string Trim(std::string_view text, std::string_view space = " \t\r\n\v\f");
     // The whole file into bytes, or FALSE with the system's reason in error. With regularOnly a folder,
     // pipe or device is refused at once instead of being waited for or read for ever.
     static bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error, bool regularOnly);

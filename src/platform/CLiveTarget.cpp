@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/CUtility.h"
 #include "platform/CMachineInfo.h"
 
 namespace {
@@ -22,13 +23,6 @@ std::string ReadText(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::string Trim(const std::string& text) {
-    const char* space = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
 // "\040" and the like, as the kernel escapes blanks in the mount table.
@@ -53,10 +47,10 @@ std::string CpuInfoField(const std::string& cpuInfo, const std::string& key) {
     while (std::getline(lines, line)) {
         const size_t colon = line.find(':');
         if (colon == std::string::npos) {
-            if (Trim(line).empty()) break; // the end of the first processor
+            if (CUtility::Trim(line).empty()) break; // the end of the first processor
             continue;
         }
-        if (Trim(line.substr(0, colon)) == key) return Trim(line.substr(colon + 1));
+        if (CUtility::Trim(line.substr(0, colon)) == key) return CUtility::Trim(line.substr(colon + 1));
     }
     return {};
 }
@@ -188,7 +182,7 @@ std::string CLiveTarget::OsNameFromOsRelease(const std::string& text) {
     while (std::getline(lines, line)) {
         const size_t eq = line.find('=');
         if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
-        std::string value = Trim(line.substr(eq + 1));
+        std::string value = CUtility::Trim(line.substr(eq + 1));
         if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
             const char quote = value[0];
             std::string plain;
@@ -198,7 +192,7 @@ std::string CLiveTarget::OsNameFromOsRelease(const std::string& text) {
             }
             value = plain;
         }
-        values[Trim(line.substr(0, eq))] = value;
+        values[CUtility::Trim(line.substr(0, eq))] = value;
     }
     if (!values["PRETTY_NAME"].empty()) return values["PRETTY_NAME"];
     return values["NAME"];

@@ -4,16 +4,10 @@
 #include <cstdlib>
 
 #include "core/CTextCodec.h"
+#include "core/CUtility.h"
 #include "platform/IRegistry.h"
 
 namespace {
-
-std::string Trim(const std::string& text) {
-    const char* space = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
 
 // A string value read into a buffer of `bufferBytes` bytes in the system's code page: a value that does
 // not fit (with its NUL) is a failed read, as RegQueryValueEx answers ERROR_MORE_DATA.
@@ -155,7 +149,7 @@ std::string CMachineInfo::GetCpuName(const IRegistry* registry, const SSystemInf
             std::erase(name, '"');
         }
     }
-    name = Trim(name);
+    name = CUtility::Trim(name);
     return name.empty() ? CpuNameFromSystemInfo(info) : name;
 }
 
@@ -189,7 +183,7 @@ uint16_t CMachineInfo::ArchitectureFromName(const std::string& name) {
                  {"ARM", 5},   {"IA64", 6},    {"ALPHA64", 7}, {"MSIL", 8}, {"AMD64", 9},
                  {"IA32_ON_WIN64", 10}, {"ARM64", 12}};
     for (const auto& n : names) {
-        if (IRegistry::SameName(n.name, Trim(name))) return n.value;
+        if (IRegistry::SameName(n.name, CUtility::Trim(name))) return n.value;
     }
     return 0xFFFF;
 }
@@ -212,7 +206,7 @@ uint32_t CMachineInfo::ProductFromEditionId(const std::string& editionId) {
         {"Professional", 0x30},      {"ProfessionalN", 0x31},      {"Core", 0x65},
     };
     for (const auto& e : editions) {
-        if (IRegistry::SameName(e.name, Trim(editionId))) return e.value;
+        if (IRegistry::SameName(e.name, CUtility::Trim(editionId))) return e.value;
     }
     return 0;
 }
@@ -231,7 +225,7 @@ uint16_t CMachineInfo::SuiteMaskFromNames(const std::vector<std::string>& names)
     uint16_t mask = 0;
     for (const std::string& name : names) {
         for (const auto& s : suites) {
-            if (IRegistry::SameName(s.name, Trim(name))) mask |= s.bit;
+            if (IRegistry::SameName(s.name, CUtility::Trim(name))) mask |= s.bit;
         }
     }
     return mask;
@@ -262,7 +256,7 @@ SOsVersion CMachineInfo::OsVersionFromRegistry(const IRegistry& r) {
         // The extended record exists from NT 4.0 Service Pack 6 on.
         v.extended = v.major >= 5 || (v.major == 4 && v.spMajor >= 6);
         if (r.ReadString(kProductOptionsKey, "ProductType", text)) {
-            const std::string lower = AsciiLower(Trim(text));
+            const std::string lower = AsciiLower(CUtility::Trim(text));
             v.productType = lower == "winnt" ? kWorkstation : lower == "lanmannt" ? kDomainController
                                                           : lower == "servernt" ? kServer : 0;
         }

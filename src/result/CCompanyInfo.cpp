@@ -20,12 +20,8 @@ std::string Field(const CDataTable& table, const char* column) {
     return value == "-" ? std::string() : value;
 }
 
-std::string Trim(const std::string& text) {
-    const char* space = " \t\r\n";
-    size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
+// Spaces, tabs and line breaks only.
+std::string Trim(const std::string& text) { return CUtility::Trim(text, " \t\r\n"); }
 
 // A memo keeps its line breaks and tabs as escapes so that the row stays one line of 21 cells. A lone
 // LF or CR (as a Linux text field gives) is a line break too: written raw it would split the row.

@@ -6,17 +6,13 @@
 #include <sstream>
 
 #include "core/CTextCodec.h"
+#include "core/CUtility.h"
 #include "tools/CPcPaths.h"
 
 namespace {
 
-std::string Trim(const std::string& text) {
-    const char* space = " \t\r\n";
-    size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos) return std::string();
-    size_t last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
-}
+// Spaces, tabs and line breaks only.
+std::string Trim(const std::string& text) { return CUtility::Trim(text, " \t\r\n"); }
 
 // "a | b | c" -> {"a", "b", "c"}, each trimmed.
 std::vector<std::string> Fields(const std::string& text) {
