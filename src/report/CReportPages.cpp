@@ -7,6 +7,7 @@
 #include "core/CDataFile.h"
 #include "core/CDataTable.h"
 #include "core/CUtility.h"
+#include "result/CResultTotals.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ std::string PriceCell(const std::string& text) {
     return "    <td width='10%' align='right' style='font-size:8pt'>" + text + "&nbsp;</td>";
 }
 
-std::string TotalLine(int pcs, int programs, long long installed) {
+std::string TotalLine(long long pcs, long long programs, long long installed) {
     return "총 " + Num(pcs) + "대 PC " + Num(programs) + "종 SW " + Num(installed) + "개";
 }
 
@@ -158,15 +159,10 @@ void CReportPages::AppendSheetRows(std::string& page, bool withPrices) const {
     const char* productCell = withPrices ? "    <td width='30%' align='center'>" : "    <td width='40%' align='center'>";
     const char* companyCell = withPrices ? "    <td width='22%' align='center'>" : "    <td width='25%' align='center'>";
     const char* countCell = withPrices ? "    <td width='7%' align='center'>" : "    <td width='9%' align='center'>";
-    long long installedSum = 0;
-    long long genuineSum = 0;
-    double amountSum = 0;
     for (int i = 0; i < sw.GetCount(); ++i) {
         const int installed = CUtility::ToInt(sw.GetCell(i, "INSTALL_CNT"));
         const int genuine = CUtility::ToInt(sw.GetCell(i, "RIGHT_CNT"));
         const int copies = installed - genuine;
-        installedSum += installed;
-        genuineSum += genuine;
         page += "  <tr>";
         page += numberCell + Num(i + 1) + "</td>";
         page += productCell + Cell(sw, i, "PRODUCT") + "</td>";
@@ -178,31 +174,29 @@ void CReportPages::AppendSheetRows(std::string& page, bool withPrices) const {
             // A price that is not a number prints "-" and leaves the amount sum alone, rather than
             // printing -1 and subtracting the copies from the sum.
             const double price = CUtility::ToDouble(sw.GetCell(i, "PRICE"));
-            if (price < 0) {
+            double amount = 0;
+            if (!CResultTotals::RowAmount(copies, price, amount)) {
                 page += PriceCell("-") + PriceCell("-");
             } else {
-                const double amount = copies * price;
-                amountSum += amount;
                 page += PriceCell(Money(price)) + PriceCell(Money(amount));
             }
         }
         page += "  </tr>";
     }
+    const SResultTotals totals = CResultTotals::Compute(sw, *m_userInfo);
     page += "  <tr>";
     page += "    <td height='30' align='center' colspan='2'><b>합 계</b></td>";
-    page += "    <td align='center'><b>" + TotalLine(m_userInfo->GetCount(), sw.GetCount(), installedSum) + "</b></td>";
-    page += "    <td align='center'><b>" + Num(installedSum) + "</b></td>";
-    page += "    <td align='center'><b>" + Num(genuineSum) + "</b></td>";
-    page += "    <td align='center'><b>" + Num(installedSum - genuineSum) + "</b></td>";
-    if (withPrices) page += "    <td colspan='2' align='center'><b>" + Money(amountSum) + "</b></td>";
+    page += "    <td align='center'><b>" + TotalLine(totals.pcs, totals.programs, totals.installed) + "</b></td>";
+    page += "    <td align='center'><b>" + Num(totals.installed) + "</b></td>";
+    page += "    <td align='center'><b>" + Num(totals.genuine) + "</b></td>";
+    page += "    <td align='center'><b>" + Num(totals.copies) + "</b></td>";
+    if (withPrices) page += "    <td colspan='2' align='center'><b>" + Money(totals.unlicensedAmount) + "</b></td>";
     page += "  </tr>";
     page += "  <tr>";
     page += "    <td height='30' align='center' colspan='3' class='comment'><b>비 율</b></td>";
     page += "    <td align='center' class='comment'>&nbsp;</td>";
-    const long long genuineRate = installedSum > 0 ? genuineSum * 100 / installedSum : 0;
-    const long long copyRate = installedSum > 0 ? 100 - genuineRate : 0;
-    page += "    <td align='center' class='comment'><b>" + Num(genuineRate) + kFullWidthPercent + "</b></td>";
-    page += "    <td align='center' class='comment'><b>" + Num(copyRate) + kFullWidthPercent + "</b></td>";
+    page += "    <td align='center' class='comment'><b>" + Num(totals.genuineRate) + kFullWidthPercent + "</b></td>";
+    page += "    <td align='center' class='comment'><b>" + Num(totals.copyRate) + kFullWidthPercent + "</b></td>";
     if (withPrices) page += "    <td colspan='2' align='center' class='comment'>&nbsp;</td>";
     page += "  </tr>";
     page += "</table>";
