@@ -120,7 +120,7 @@ CResultView::~CResultView() = default;
 void CResultView::ShowResult() {
     CRstFile* rst = GetDocument().GetRst();
     m_pRules = std::make_unique<CQuantityRules>(*rst);
-    m_pInstallModel->SetResult(rst);
+    m_pInstallModel->SetResult(rst, &m_pRules->History());
     m_bModified = false;
     LoadCompanyInfo();
     FillProgramList();
