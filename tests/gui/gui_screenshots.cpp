@@ -119,7 +119,7 @@ int RunViews(int argc, char** argv) {
     if (!veskar.InitInstance()) return 1;
     CMainFrame& frame = *veskar.GetMainFrame();
     frame.move(0, 0);
-    frame.resize(1000, 640);
+    frame.resize(1000, 760);
     const QStringList results = QDir(home + "/CheckOut/RST").entryList({"*.rst"}, QDir::Files, QDir::Name);
     if (results.isEmpty()) {
         fputs("gui_screenshots: no result in HOME/CheckOut/RST\n", stderr);
@@ -140,8 +140,12 @@ int RunViews(int argc, char** argv) {
             CResultView& view = *frame.FindView<CResultView>();
             view.OnToggleInstall();
             CQuantityListCtrl& list = *view.ProgramList();
-            // A count edited in place: one of the second program's licences more.
-            const int row = 1;
+            // A count edited in place: one licence more for the first program with copies.
+            int row = 0;
+            while (row + 1 < view.ProgramModel()->rowCount() &&
+                   view.ProgramModel()->CellText(row, CProgramListModel::kCopies).toInt() <= 0) {
+                ++row;
+            }
             const int genuine = view.ProgramModel()->CellText(row, CProgramListModel::kGenuine).toInt();
             list.StartEdit(row, CProgramListModel::kGenuine, QString::number(genuine + 1));
             list.OnEditorKey(Qt::Key_Return);

@@ -22,5 +22,5 @@ env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1100x720x24" \
 # The collection and result views over the sample organisation as the demo audits it.
 VESKAR_DEMO_KEEP=1 TMPDIR="$WORK" bash "$ROOT/samples/demo.sh" "$BUILD" > "$WORK/demo.log"
 ORG_HOME=$(ls -d "$WORK"/veskar-demo.* | head -1)
-env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1100x720x24" \
+env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1100x800x24" \
     "$BUILD/tests/gui/gui_screenshots" --views "$ORG_HOME" "$ROOT/docs"
