@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <QtGlobal>
 #include <memory>
 
 class QGuiApplication;
@@ -18,4 +19,5 @@ private:
     int m_argc = 3;
     char* m_argv[4];
     std::unique_ptr<QGuiApplication> m_pApp;
+    QtMessageHandler m_previousHandler = nullptr;
 };
