@@ -56,6 +56,8 @@ CReportPrintDlg::CReportPrintDlg(CDataFile& rst, QPrinter& printer, QWidget* par
     m_pBrowser = new QTextBrowser(this);
     m_pBrowser->setAccessibleName(QStringLiteral("인쇄 페이지"));
     m_pBrowser->setOpenLinks(false);
+    CReportPrinter::SubstituteFonts();
+    m_pBrowser->document()->setDefaultFont(QFont(QStringLiteral("NanumBarunGothic"), 10));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar);

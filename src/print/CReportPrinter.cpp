@@ -29,6 +29,8 @@ constexpr qreal kFooterHeight = 28;
 // Inner space of the bordered cells: the pages ask for tall rows through height attributes, which
 // the text layout ignores; padding gives the rows room to breathe instead.
 constexpr qreal kCellPadding = 4;
+constexpr qreal kBlankCellPadding = 5;
+constexpr qreal kSideSlack = 12;
 // A sheet may end at the top of a table (a PC's block, the signatures) when that keeps at least this
 // share of it filled; otherwise it ends between two rows.
 constexpr qreal kMinFillAtTableBreak = 0.6;
@@ -36,14 +38,7 @@ constexpr qreal kMinFillAtTableBreak = 0.6;
 const QColor kHeaderBackground(0xE6, 0xE6, 0xFA);
 
 QFont PrintFont() {
-    // The pages name Gulim, a Windows font; NanumBarunGothic is a Korean counterpart here (NanumGothic loses the blanks between words when PDF text is copied).
-    static const bool substituted = [] {
-        for (const char* name : {"굴림", "Gulim", "굴림체", "GulimChe", "돋움", "Dotum"}) {
-            QFont::insertSubstitution(QString::fromUtf8(name), QStringLiteral("NanumBarunGothic"));
-        }
-        return true;
-    }();
-    (void)substituted;
+    CReportPrinter::SubstituteFonts();
     QFont font(QStringLiteral("NanumBarunGothic"));
     font.setPointSizeF(10);
     return font;
@@ -93,6 +88,19 @@ SSlices Slice(const std::string& html) {
     return out;
 }
 
+// Gives the lists' cells room around their text, and the signature lines room to sign on.
+void Pad(QTextFrame* frame) {
+    for (QTextFrame* child : frame->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(child);
+        if (!table) continue;
+        QTextTableFormat format = table->format();
+        const bool list = format.border() > 0 && table->columns() > 1;
+        format.setCellPadding(list ? kCellPadding : kBlankCellPadding);
+        table->setFormat(format);
+        if (!list) Pad(table); // the signatures sit in a table within a table
+    }
+}
+
 std::unique_ptr<QTextDocument> LayOut(const SSlices& slices, std::size_t index, qreal width) {
     std::string html = slices.head;
     html.append(slices.bodies[index]);
@@ -104,15 +112,7 @@ std::unique_ptr<QTextDocument> LayOut(const SSlices& slices, std::size_t index, 
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere); // a long name without blanks still wraps
     doc->setDefaultTextOption(option);
     doc->setHtml(QString::fromUtf8(html.data(), qsizetype(html.size())));
-    for (auto it = doc->rootFrame()->begin(); !it.atEnd(); ++it) {
-        auto* table = qobject_cast<QTextTable*>(it.currentFrame());
-        if (!table) continue;
-        QTextTableFormat format = table->format();
-        if (format.border() > 0 && table->columns() > 1) {
-            format.setCellPadding(kCellPadding);
-            table->setFormat(format);
-        }
-    }
+    Pad(doc->rootFrame());
     doc->setTextWidth(width);
     return doc;
 }
@@ -232,7 +232,9 @@ void DrawSlice(QPainter& painter, QTextDocument& doc, qreal sourceTop, qreal sou
                qreal width) {
     painter.save();
     painter.translate(0, destTop - sourceTop);
-    const QRectF clip(0, sourceTop, width, sourceBottom - sourceTop);
+    // Sideways the slice is left unclipped by a little: a table whose cells cannot shrink further may
+    // stand out past the margin by its right border, which is better shown than cut.
+    const QRectF clip(-kSideSlack, sourceTop, width + 2 * kSideSlack, sourceBottom - sourceTop);
     painter.setClipRect(clip);
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = clip;
@@ -261,6 +263,18 @@ std::string TitleOf(const std::string& html) {
 } // namespace
 
 CReportPrinter::CReportPrinter(std::string html) : m_html(std::move(html)) {}
+
+void CReportPrinter::SubstituteFonts() {
+    // The pages name Gulim, a Windows font; NanumBarunGothic is a Korean counterpart here (NanumGothic
+    // loses the blanks between words when text is copied out of a PDF).
+    static const bool substituted = [] {
+        for (const char* name : {"굴림", "Gulim", "굴림체", "GulimChe", "돋움", "Dotum"}) {
+            QFont::insertSubstitution(QString::fromUtf8(name), QStringLiteral("NanumBarunGothic"));
+        }
+        return true;
+    }();
+    (void)substituted;
+}
 
 bool CReportPrinter::Print(QPagedPaintDevice& device) {
     m_pageCount = 0;

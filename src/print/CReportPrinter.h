@@ -21,6 +21,9 @@ public:
     int PageCount() const { return m_pageCount; }
     const std::string& GetLastError() const { return m_lastError; }
 
+    // Maps the Windows fonts the pages name to installed Korean fonts, for printing and for display.
+    static void SubstituteFonts();
+
     // Writes the page as an A4 portrait PDF to path: into a temporary file beside it that replaces
     // path only when complete, so a failure never leaves a partial PDF under the name.
     static bool WritePdf(const std::string& html, const std::string& path, std::string& error);
