@@ -22,15 +22,6 @@ using namespace bench;
 constexpr int kPerPc = 100;
 constexpr int kPrograms = 2000;
 
-CStringArray Row(const CDataTable& table, std::initializer_list<std::pair<const char*, std::string>> cells) {
-    CStringArray row(table.GetColumns().size(), "-");
-    for (const auto& [column, value] : cells) {
-        const int index = table.FindColumn(column);
-        if (index >= 0) row[index] = value;
-    }
-    return row;
-}
-
 void Fill(CRstFile& rst, int pcs) {
     CDataTable& users = *rst.FindTable(CRstFile::kUserInfo);
     CDataTable& sw = *rst.FindTable(CRstFile::kSwList);

@@ -67,6 +67,19 @@ SPrintRun RunPrint(CMainFrame& frame) {
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
 
+// The print dialog opened on a saved result in a fresh home.
+struct SOpenDialog {
+    TempDir home{true};
+    CRstFile rst;
+    QPrinter printer;
+    std::unique_ptr<CReportPrintDlg> dialog;
+
+    SOpenDialog() {
+        ScriptAllSeams();
+        if (rst.Load(SaveResult(home / "r.rst"))) dialog = std::make_unique<CReportPrintDlg>(rst, printer);
+    }
+};
+
 } // namespace
 
 class TestPrint : public QObject {
@@ -150,12 +163,9 @@ void TestPrint::unsavedResultAsksToSaveAndStopsOnNo() {
 }
 
 void TestPrint::eachSelectionRewritesItsPage() {
-    TempDir home(true);
-    ScriptAllSeams();
-    CRstFile rst;
-    QVERIFY(rst.Load(SaveResult(home / "r.rst")));
-    QPrinter printer;
-    CReportPrintDlg dialog(rst, printer);
+    SOpenDialog open;
+    QVERIFY(open.dialog);
+    CReportPrintDlg& dialog = *open.dialog;
     QCOMPARE(dialog.Reports()->count(), 4);
     QCOMPARE(dialog.Reports()->currentIndex(), 0);
     QCOMPARE(dialog.ShownPath(), QString::fromStdString(CWorkFolders::Rst() + "/SW 점검결과 확인표.html"));
@@ -171,7 +181,7 @@ void TestPrint::eachSelectionRewritesItsPage() {
         {0, "SW 점검결과 확인표.html", "SW 점검결과 확인표"},
     };
     // The result changes while the dialog is open: every page shows the new name.
-    CDataTable* programs = rst.FindTable(CRstFile::kSwList);
+    CDataTable* programs = open.rst.FindTable(CRstFile::kSwList);
     (*programs->GetRow(0))[std::size_t(programs->FindColumn("PRODUCT"))] = "Editor 2";
     for (const auto& each : kCases) {
         const std::string file = CWorkFolders::Rst() + "/" + each.file;
@@ -187,12 +197,9 @@ void TestPrint::eachSelectionRewritesItsPage() {
 }
 
 void TestPrint::pageThatCannotBeWrittenKeepsThePreviousOne() {
-    TempDir home(true);
-    ScriptAllSeams();
-    CRstFile rst;
-    QVERIFY(rst.Load(SaveResult(home / "r.rst")));
-    QPrinter printer;
-    CReportPrintDlg dialog(rst, printer);
+    SOpenDialog open;
+    QVERIFY(open.dialog);
+    CReportPrintDlg& dialog = *open.dialog;
     dialog.Reports()->setCurrentIndex(2);
     const QString shownPath = dialog.ShownPath();
     const QString shownText = dialog.Browser()->toPlainText();
@@ -207,17 +214,14 @@ void TestPrint::pageThatCannotBeWrittenKeepsThePreviousOne() {
 }
 
 void TestPrint::shownPagePrintsToAPrinterFile() {
-    TempDir home(true);
-    ScriptAllSeams();
-    CRstFile rst;
-    QVERIFY(rst.Load(SaveResult(home / "r.rst")));
-    QPrinter printer;
-    CReportPrintDlg dialog(rst, printer);
+    SOpenDialog open;
+    QVERIFY(open.dialog);
+    CReportPrintDlg& dialog = *open.dialog;
     QPrinter pdf;
     pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(QString::fromStdString(home / "out.pdf"));
+    pdf.setOutputFileName(QString::fromStdString(open.home / "out.pdf"));
     QVERIFY(dialog.PrintShown(pdf));
-    QVERIFY(ReadFileBytes(home / "out.pdf").starts_with("%PDF"));
+    QVERIFY(ReadFileBytes(open.home / "out.pdf").starts_with("%PDF"));
 }
 
 QTEST_MAIN(TestPrint)
