@@ -15,6 +15,7 @@
 #include "gui/CMessageBox.h"
 #include "gui/CResultView.h"
 #include "gui/CSearchView.h"
+#include "gui/CUpdateCommand.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ bool CVeskarApp::InitInstance() {
     m_pDoc = std::make_unique<CVeskar5Doc>();
     m_pFrame = std::make_unique<CMainFrame>(*m_pDoc);
     CreateViews();
+    CUpdateCommand::Install(*m_pFrame);
     m_pFrame->setWindowTitle(QString::fromStdString(CUtility::LoadText(CUtility::kIdsAppTitle)));
     m_pFrame->show();
     CWorkFolders::MakeCheckOut();
