@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/CDownloader.h"
@@ -90,6 +96,50 @@ TEST(DownloaderFailures, StopFlagEndsATransferUnderWay) {
     raise.join();
     EXPECT_EQ(error, "stopped");
     EXPECT_FALSE(FileExists(local / "big.tmp"));
+}
+
+// A TLS server on 127.0.0.1 with a certificate no authority signed: the download must refuse it, which
+// proves that certificate checks are on.
+TEST(DownloaderTls, HttpsRefusesAnUntrustedCertificate) {
+    TempDir dir;
+    const std::string make = "cd '" + dir.Path() +
+                             "' && openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1"
+                             " -addext subjectAltName=IP:127.0.0.1 -days 1 -keyout key.pem -out cert.pem"
+                             " > /dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a certificate here";
+    dir.Write("ver.dat", "1|2|3\r\n");
+    dir.Write("serve.py",
+              "import http.server, ssl, sys, os\n"
+              "os.chdir(sys.argv[1])\n"
+              "server = http.server.HTTPServer(('127.0.0.1', 0), http.server.SimpleHTTPRequestHandler)\n"
+              "context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+              "context.load_cert_chain('cert.pem', 'key.pem')\n"
+              "server.socket = context.wrap_socket(server.socket, server_side=True)\n"
+              "open('port.tmp', 'w').write(str(server.server_address[1]))\n"
+              "os.rename('port.tmp', 'port')\n"
+              "server.serve_forever()\n");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("python3", "python3", (dir / "serve.py").c_str(), dir.Path().c_str(), nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 200 && !FileExists(dir / "port"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::string port = ReadFileBytes(dir / "port");
+    std::string error;
+    bool ok = true;
+    if (!port.empty()) {
+        CDownloader downloader;
+        ok = downloader.Download("https://127.0.0.1:" + port + "/ver.dat", dir / "got", error);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    if (port.empty()) GTEST_SKIP() << "python3 could not start a TLS server";
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("certificate"), std::string::npos) << error;
+    EXPECT_FALSE(FileExists(dir / "got"));
 }
 
 TEST(DownloaderUrls, RefusesWhatIsNoUsableUrlBeforeAnyDownload) {
