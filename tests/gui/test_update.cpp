@@ -76,17 +76,20 @@ void TestUpdate::cleanup() {
 }
 
 void TestUpdate::upToDateOrUnreachableShowsAMessageOnly_data() {
-    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QString>("url"); // empty: the test's server
     QTest::addColumn<QString>("message");
-    QTest::newRow("same versions") << true << "업데이트 할 파일이 없습니다.";
-    QTest::newRow("nothing listening") << false << "인터넷 연결 상태를 확인해 주세요.";
+    QTest::newRow("same versions") << QString() << "업데이트 할 파일이 없습니다.";
+    QTest::newRow("nothing listening") << "dead" << "인터넷 연결 상태를 확인해 주세요.";
+    QTest::newRow("not a usable URL") << "ftp://127.0.0.1/refdata/"
+                                      << "업데이트 서버 주소가 올바르지 않습니다.\nVskSetting.ini의 UpdateUrl을 확인해 주세요.";
 }
 
 void TestUpdate::upToDateOrUnreachableShowsAMessageOnly() {
-    QFETCH(bool, reachable);
+    QFETCH(QString, url);
     QFETCH(QString, message);
     m_site->Write("ver.dat", "2024.06.01|2024.06.01|2024.06.01\r\n");
-    if (!reachable) SetUrl(LoopbackHttpServer::DeadUrl());
+    if (url == "dead") SetUrl(LoopbackHttpServer::DeadUrl());
+    else if (!url.isEmpty()) SetUrl(url.toStdString());
     // A dialog that should not come is closed by a watcher that ends with this test.
     bool dialogShown = false;
     QTimer watcher;
