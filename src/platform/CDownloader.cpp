@@ -89,7 +89,10 @@ bool CDownloader::CheckUrl(const std::string& url, std::string& error) {
 }
 
 bool CDownloader::Download(const std::string& url, const std::string& path, std::string& error) const {
-    if (!CheckUrl(url, error)) return false;
+    if (!CheckUrl(url, error)) {
+        unlink(path.c_str());
+        return false;
+    }
     STransfer t;
     t.maxBytes = m_maxBytes;
     t.progress = &m_progress;
@@ -108,7 +111,9 @@ bool CDownloader::Download(const std::string& url, const std::string& path, std:
     headers = curl_slist_append(headers, "Pragma: no-cache");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect never leaves https for plain http, nor leads to a local file.
+    const bool secure = url.size() > 5 && (url[4] == 's' || url[4] == 'S');
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
