@@ -35,9 +35,9 @@ const std::vector<SRefdataSub>& Subcommands() {
         {"unpack", "unpack FILE", "print the plain text of a scrambled reference file (UTF-8)", RefdataUnpack},
         {"pack", "pack PLAIN OUT", "store a plain UTF-8 section text as a scrambled reference file", RefdataPack},
         {"check", "check", "load the home folder's reference files: versions, rows, failures", RefdataCheck},
-        {"update", "update [--url URL]", "bring checklist, package and filter files up to the update server",
+        {"update", "update [--url U]", "bring checklist, package and filter files up to the update server",
          RefdataUpdate},
-        {"publish", "publish PLAIN OUT", "pack plain files and a ver.dat for an update server", RefdataPublish},
+        {"publish", "publish PLAIN OUT", "pack plain files and their ver.dat for an update server", RefdataPublish},
     };
     return subs;
 }
