@@ -126,13 +126,13 @@ void TestFrame::acceleratorsAndToolbarButtonsReachTheirCommands() {
 
 void TestFrame::commandsWithoutHandlerAreDisabled() {
     SRunningApp run;
-    CMainFrame& frame = run.Frame();
-    // Open, export and print belong to other screens; until they install a handler the items are grey
-    // and their accelerators do nothing.
-    for (int id : {57601, 57604, 32775}) {
+    // A frame on its own: open, export, print and the update belong to other screens; until they install
+    // a handler the items are grey and their accelerators do nothing.
+    CMainFrame frame(*run.app->GetDocument());
+    for (int id : {57601, 57604, 32775, 32773}) {
         QVERIFY2(!frame.FindAction(id)->isEnabled(), qPrintable(QString::number(id)));
     }
-    for (int id : {57606, 57665, 32774, 57664, 32772, 32771, 32773}) {
+    for (int id : {57606, 57665, 32774, 57664, 32772, 32771}) {
         QVERIFY2(frame.FindAction(id)->isEnabled(), qPrintable(QString::number(id)));
     }
     bool exportable = false;
