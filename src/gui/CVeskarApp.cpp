@@ -17,6 +17,7 @@
 #include "gui/CPrintCommand.h"
 #include "gui/CResultView.h"
 #include "gui/CSearchView.h"
+#include "gui/CUpdateCommand.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ bool CVeskarApp::InitInstance() {
         m_pFrame->SetCloseGuard([result] { return result->ConfirmDiscard(); });
     }
     CPrintCommand::Install(*m_pFrame);
+    CUpdateCommand::Install(*m_pFrame);
     m_pFrame->setWindowTitle(QString::fromStdString(CUtility::LoadText(CUtility::kIdsAppTitle)));
     m_pFrame->show();
     CWorkFolders::MakeCheckOut();
