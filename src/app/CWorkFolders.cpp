@@ -1,5 +1,6 @@
 #include "app/CWorkFolders.h"
 
+#include "core/CSafeFile.h"
 #include "core/CUtility.h"
 
 std::string CWorkFolders::CheckOut() { return TheUtility().GetProgramFolder() + "CheckOut"; }
@@ -8,3 +9,9 @@ std::string CWorkFolders::Tls() { return CheckOut() + "/TLS"; }
 std::string CWorkFolders::Rst() { return CheckOut() + "/RST"; }
 std::string CWorkFolders::Logs() { return CheckOut() + "/LOGS"; }
 bool CWorkFolders::Make(const std::string& folder) { return CUtility::MakeFolder(folder); }
+
+void CWorkFolders::RemoveStaleTemporaries() {
+    std::string home = TheUtility().GetProgramFolder();
+    if (home.size() > 1 && home.back() == '/') home.pop_back();
+    for (const std::string& folder : {home, CheckOut(), Ipt(), Tls(), Rst()}) CSafeFile::RemoveStale(folder);
+}
