@@ -161,8 +161,8 @@ int ProgramOfSequence(CRstFile& rst, int seq) {
 
 void PrintProgram(CRstFile& rst, int index, std::ostream& out) {
     const CStringArray& row = *rst.GetSwTable()->GetRow(index);
-    int installed = CUtility::ToInt(row[CRstFile::kSwInstallCnt]);
-    int genuine = CUtility::ToInt(row[CRstFile::kSwRightCnt]);
+    const long long installed = CUtility::ToCount(row[CRstFile::kSwInstallCnt]);
+    const long long genuine = CUtility::ToCount(row[CRstFile::kSwRightCnt]);
     out << SeqText(index) << "\t" << row[CRstFile::kSwCompany] << "\t" << row[CRstFile::kSwProduct] << "\t"
         << row[CRstFile::kSwVersion] << "\t" << row[CRstFile::kSwOriginalFile] << "\t" << row[CRstFile::kSwInstallCnt]
         << "\t" << row[CRstFile::kSwRightCnt] << "\t" << CQuantityRules::Copies(installed, genuine) << "\t"
@@ -299,8 +299,8 @@ int ResultSet(const std::vector<std::string>& args, CCliIo& io) {
     std::vector<std::pair<CQuantityRules::EQuantity, std::string>> edits;
     auto installed = parsed.Value("--installed");
     auto genuine = parsed.Value("--genuine");
-    int current = CUtility::ToInt(rst->GetSwTable()->GetCell(program, "INSTALL_CNT"));
-    bool genuineFirst = genuine && CUtility::ToInt(*genuine) <= current;
+    long long current = CUtility::ToCount(rst->GetSwTable()->GetCell(program, "INSTALL_CNT"));
+    bool genuineFirst = genuine && CUtility::ToCount(*genuine) <= current;
     if (genuine && genuineFirst) edits.emplace_back(CQuantityRules::kGenuine, *genuine);
     if (installed) edits.emplace_back(CQuantityRules::kInstalled, *installed);
     if (genuine && !genuineFirst) edits.emplace_back(CQuantityRules::kGenuine, *genuine);
