@@ -111,8 +111,13 @@ int ParseOrExit(const CArgs& parsed, size_t positional, const char* name, const 
     return kExitUsage;
 }
 
+// "show" and "export" are commands of their own that come here for .rst files; the rest are "result" ones.
+std::string CommandName(const std::string& name) {
+    return name == "show" || name == "export" ? name : "result " + name;
+}
+
 int Fail(CCliIo& io, const char* name, const std::string& message) {
-    io.err << "veskar result " << name << ": " << message << "\n";
+    io.err << "veskar " << CommandName(name) << ": " << message << "\n";
     return kExitFailure;
 }
 
