@@ -38,7 +38,8 @@ for name in "${names[@]}"; do
         -close_fd_mask=3 ${FUZZ_ARGS:-} "$work" >"$log" 2>&1
     status=$?
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
-    found=$(find "$crashes" -type f | wc -l)
+    # slow-unit-* files only say an input took long (on a busy machine, any may); they are not faults.
+    found=$(find "$crashes" -type f ! -name 'slow-unit-*' | wc -l)
     summary+=$(printf '%-14s %12s executions  %s crash inputs in %s' "$name" "${runs:-?}" "$found" "$crashes")$'\n'
     if [ $status -ne 0 ] || [ "$found" -gt 0 ]; then
         failed=1
