@@ -10,6 +10,10 @@ std::string CWorkFolders::Rst() { return CheckOut() + "/RST"; }
 std::string CWorkFolders::Logs() { return CheckOut() + "/LOGS"; }
 bool CWorkFolders::Make(const std::string& folder) { return CUtility::MakeFolder(folder); }
 
+std::string CWorkFolders::MadeOrProgramFolder(const std::string& folder) {
+    return Make(folder) ? folder : TheUtility().GetProgramFolder();
+}
+
 void CWorkFolders::RemoveStaleTemporaries() {
     std::string home = TheUtility().GetProgramFolder();
     if (home.size() > 1 && home.back() == '/') home.pop_back();

@@ -31,6 +31,9 @@ public:
     // target when name is empty. A save in progress holds its lock and keeps its file. Answers how many
     // were removed.
     static int RemoveStale(const std::string& folder, const std::string& name = "");
+    // The temporary file while open, for a writer that must name a file rather than take bytes (it then
+    // writes the whole file there itself before Commit).
+    const std::string& TempPath() const { return m_tempPath; }
     // The system's description of the first failure.
     const std::string& Error() const { return m_error; }
 

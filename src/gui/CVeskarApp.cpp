@@ -14,6 +14,7 @@
 #include "gui/CJoinView.h"
 #include "gui/CMainFrame.h"
 #include "gui/CMessageBox.h"
+#include "gui/CPrintCommand.h"
 #include "gui/CResultView.h"
 #include "gui/CSearchView.h"
 
@@ -58,6 +59,7 @@ bool CVeskarApp::InitInstance() {
     if (auto* result = m_pFrame->FindView<CResultView>()) {
         m_pFrame->SetCloseGuard([result] { return result->ConfirmDiscard(); });
     }
+    CPrintCommand::Install(*m_pFrame);
     m_pFrame->setWindowTitle(QString::fromStdString(CUtility::LoadText(CUtility::kIdsAppTitle)));
     m_pFrame->show();
     CWorkFolders::MakeCheckOut();

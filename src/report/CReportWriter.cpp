@@ -55,16 +55,23 @@ std::string CReportWriter::WriteUsageByPc() { return Write(EReportKind::UsageByP
 std::string CReportWriter::Write(EReportKind kind) {
     m_lastError.clear();
     if (!CWorkFolders::Make(m_folder)) return {};
+    const std::string page = Page(kind);
+    if (page.empty()) return {};
+    return WritePage(kind, page);
+}
+
+std::string CReportWriter::Page(EReportKind kind) {
+    m_lastError.clear();
     const CReportPages pages(m_rst);
     if (!pages.IsValid()) {
         m_lastError = "the file holds no result tables";
         return {};
     }
     switch (kind) {
-    case EReportKind::ResultSheet: return WritePage(kind, pages.ResultSheet(false));
-    case EReportKind::ResultSheetWithPrices: return WritePage(kind, pages.ResultSheet(true));
-    case EReportKind::UsageBySw: return WritePage(kind, pages.UsageBySw());
-    case EReportKind::UsageByPc: return WritePage(kind, pages.UsageByPc());
+    case EReportKind::ResultSheet: return pages.ResultSheet(false);
+    case EReportKind::ResultSheetWithPrices: return pages.ResultSheet(true);
+    case EReportKind::UsageBySw: return pages.UsageBySw();
+    case EReportKind::UsageByPc: return pages.UsageByPc();
     }
     return {};
 }
