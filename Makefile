@@ -4,7 +4,7 @@ BUILD_SAN  ?= build-san
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test test-san bench demo gui clean
+.PHONY: all deps configure build test test-san bench demo gui fuzz clean
 
 all: build
 
@@ -31,6 +31,17 @@ bench: deps
 	@cmake --build build-bench -j $(JOBS)
 	@bash bench/run.sh build-bench
 
+# libFuzzer programs (clang, address and undefined-behaviour sanitizers) in a build folder of their own,
+# each run for FUZZ_SECONDS over a copy of its seed corpus. A crash input is saved under
+# $(BUILD_FUZZ)/crashes/NAME/; keep it in tests/fuzz/crashes/NAME/ once mended, so the tests replay it.
+BUILD_FUZZ   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DVESKAR_FUZZ=ON -DVESKAR_TESTS=OFF -DVESKAR_GUI=OFF \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_all
+	@bash tests/fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
 demo: build
 	@bash samples/demo.sh $(BUILD)
 
@@ -40,4 +51,4 @@ gui: build
 	@$(BUILD)/src/gui/veskar-gui --home $(BUILD)/gui-home
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) build-bench
+	rm -rf $(BUILD) $(BUILD_SAN) build-bench $(BUILD_FUZZ)

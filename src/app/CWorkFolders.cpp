@@ -1,5 +1,6 @@
 #include "app/CWorkFolders.h"
 
+#include "core/CSafeFile.h"
 #include "core/CUtility.h"
 
 std::string CWorkFolders::CheckOut() { return TheUtility().GetProgramFolder() + "CheckOut"; }
@@ -11,4 +12,10 @@ bool CWorkFolders::Make(const std::string& folder) { return CUtility::MakeFolder
 
 std::string CWorkFolders::MadeOrProgramFolder(const std::string& folder) {
     return Make(folder) ? folder : TheUtility().GetProgramFolder();
+}
+
+void CWorkFolders::RemoveStaleTemporaries() {
+    std::string home = TheUtility().GetProgramFolder();
+    if (home.size() > 1 && home.back() == '/') home.pop_back();
+    for (const std::string& folder : {home, CheckOut(), Ipt(), Tls(), Rst()}) CSafeFile::RemoveStale(folder);
 }

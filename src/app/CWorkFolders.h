@@ -16,4 +16,7 @@ public:
     static std::string MadeOrProgramFolder(const std::string& folder);
     // Start-up: CheckOut itself (failure is not reported; writers report their own).
     static bool MakeCheckOut() { return Make(CheckOut()); }
+    // Start-up: removes what saves that were killed left behind in the program folder and the work
+    // folders (see CSafeFile::RemoveStale).
+    static void RemoveStaleTemporaries();
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/CLogFile.h"
+#include "app/CWorkFolders.h"
 #include "app/CProgramInfo.h"
 #include "cli/CliCommand.h"
 #include "core/CUtility.h"
@@ -125,6 +126,7 @@ int VeskarMain(const std::vector<std::string>& argv, CCliIo& io) {
         return kExitFailure;
     }
     CHomeScope homeScope(home);
+    CWorkFolders::RemoveStaleTemporaries();
     std::vector<std::string> args(argv.begin() + static_cast<long>(i) + 1, argv.end());
     CRunLog runLog(io);
     return command->fn(args, io);

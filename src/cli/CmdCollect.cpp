@@ -35,7 +35,8 @@ const char* const kUsage =
     "\n"
     "  --all          every .ipt file in CheckOut/IPT, by name\n"
     "  -o OUT.tls     the file to write (default: CheckOut/TLS/ and the current time, .tls)\n"
-    "  --keep-going   skip a file that cannot be merged instead of stopping without saving\n"
+    "  --keep-going   skip a file that cannot be merged, or that repeats one already merged (the same\n"
+    "                 file, or the same bytes), instead of stopping without saving\n"
     "\n"
     "Prints the path of the TLS file and a summary. Exit status: 0 written, 1 not written\n"
     "(no package file, nothing to collect, a file that cannot be merged, the file cannot be saved),\n"
@@ -82,6 +83,11 @@ public:
     ECollectAnswer OnFailure(const std::string& path) override {
         EndLine();
         m_io.err << CCollector::FailureMessage(path) << "\n";
+        return m_bKeepGoing ? ECollectAnswer::kGoOn : ECollectAnswer::kStop;
+    }
+    ECollectAnswer OnDuplicate(const std::string& path, const std::string& firstPath) override {
+        EndLine();
+        m_io.err << CCollector::DuplicateMessage(path, firstPath) << "\n";
         return m_bKeepGoing ? ECollectAnswer::kGoOn : ECollectAnswer::kStop;
     }
     void EndLine() {

@@ -114,8 +114,13 @@ int ParseOrExit(const CArgs& parsed, size_t positional, const char* name, const 
     return kExitUsage;
 }
 
+// "show" and "export" are commands of their own that come here for .rst files; the rest are "result" ones.
+std::string CommandName(const std::string& name) {
+    return name == "show" || name == "export" ? name : "result " + name;
+}
+
 int Fail(CCliIo& io, const char* name, const std::string& message) {
-    io.err << "veskar result " << name << ": " << message << "\n";
+    io.err << "veskar " << CommandName(name) << ": " << message << "\n";
     return kExitFailure;
 }
 
@@ -164,8 +169,8 @@ int ProgramOfSequence(CRstFile& rst, int seq) {
 
 void PrintProgram(CRstFile& rst, int index, std::ostream& out) {
     const CStringArray& row = *rst.GetSwTable()->GetRow(index);
-    int installed = CUtility::ToInt(row[CRstFile::kSwInstallCnt]);
-    int genuine = CUtility::ToInt(row[CRstFile::kSwRightCnt]);
+    const long long installed = CUtility::ToCount(row[CRstFile::kSwInstallCnt]);
+    const long long genuine = CUtility::ToCount(row[CRstFile::kSwRightCnt]);
     out << SeqText(index) << "\t" << row[CRstFile::kSwCompany] << "\t" << row[CRstFile::kSwProduct] << "\t"
         << row[CRstFile::kSwVersion] << "\t" << row[CRstFile::kSwOriginalFile] << "\t" << row[CRstFile::kSwInstallCnt]
         << "\t" << row[CRstFile::kSwRightCnt] << "\t" << CQuantityRules::Copies(installed, genuine) << "\t"
@@ -302,8 +307,8 @@ int ResultSet(const std::vector<std::string>& args, CCliIo& io) {
     std::vector<std::pair<CQuantityRules::EQuantity, std::string>> edits;
     auto installed = parsed.Value("--installed");
     auto genuine = parsed.Value("--genuine");
-    int current = CUtility::ToInt(rst->GetSwTable()->GetCell(program, "INSTALL_CNT"));
-    bool genuineFirst = genuine && CUtility::ToInt(*genuine) <= current;
+    long long current = CUtility::ToCount(rst->GetSwTable()->GetCell(program, "INSTALL_CNT"));
+    bool genuineFirst = genuine && CUtility::ToCount(*genuine) <= current;
     if (genuine && genuineFirst) edits.emplace_back(CQuantityRules::kGenuine, *genuine);
     if (installed) edits.emplace_back(CQuantityRules::kInstalled, *installed);
     if (genuine && !genuineFirst) edits.emplace_back(CQuantityRules::kGenuine, *genuine);

@@ -1,5 +1,10 @@
 #include "collect/CCollector.h"
 
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+
 #include "collect/CTlsFile.h"
 #include "core/CSingleTable.h"
 #include "core/CUtility.h"
@@ -13,6 +18,8 @@ ECollectResult CCollector::Check(const CPackageFile* package, size_t fileCount) 
 ECollectResult CCollector::Run(CTlsFile& tls, CPackageFile* package, const std::vector<std::string>& iptPaths,
                                const std::string& tlsPath, ICollectObserver& observer) {
     m_failed.clear();
+    m_mergedByRealPath.clear();
+    m_mergedBySize.clear();
     ECollectResult checked = Check(package, iptPaths.size());
     if (checked != ECollectResult::kSaved) return checked;
 
@@ -24,6 +31,13 @@ ECollectResult CCollector::Run(CTlsFile& tls, CPackageFile* package, const std::
     tls.SetPackageFile(package);
     tls.GetHeaderTable()->AddRowText(CUtility::LoadText(CUtility::kIdsHeaderVersion), "\t");
     for (const std::string& path : iptPaths) {
+        // The same PC merged twice would count its programs twice.
+        if (std::string first = FindDuplicate(path); !first.empty()) {
+            m_failed.push_back(path);
+            if (observer.OnDuplicate(path, first) == ECollectAnswer::kStop) return ECollectResult::kStopped;
+            observer.SetPosition(++position);
+            continue;
+        }
         if (tls.AddIPT(path) == 0) {
             m_failed.push_back(path);
             position = 0;
@@ -37,6 +51,58 @@ ECollectResult CCollector::Run(CTlsFile& tls, CPackageFile* package, const std::
     bool saved = tls.Save(tlsPath);
     observer.SetPosition(++position);
     return saved ? ECollectResult::kSaved : ECollectResult::kSaveFailed;
+}
+
+namespace {
+
+uint64_t HashBytes(const std::string& bytes) {
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+bool ReadBytes(const std::string& path, std::string& bytes) {
+    std::string error;
+    return CUtility::ReadFileBytes(path, bytes, error, true);
+}
+
+} // namespace
+
+std::string CCollector::FindDuplicate(const std::string& path) {
+    struct stat st;
+    char* real = realpath(path.c_str(), nullptr);
+    // A file that cannot be found is left to the merge, which reports it.
+    if (real == nullptr || stat(real, &st) != 0 || !S_ISREG(st.st_mode)) {
+        free(real);
+        return {};
+    }
+    const std::string realPath = real;
+    free(real);
+    if (auto it = m_mergedByRealPath.find(realPath); it != m_mergedByRealPath.end()) return it->second;
+    std::vector<SMergedFile>& sameSize = m_mergedBySize[static_cast<uint64_t>(st.st_size)];
+    SMergedFile file{path};
+    std::string bytes;
+    if (!sameSize.empty() && ReadBytes(path, bytes)) {
+        file.hashed = true;
+        file.hash = HashBytes(bytes);
+        for (SMergedFile& earlier : sameSize) {
+            std::string earlierBytes;
+            if (!earlier.hashed && ReadBytes(earlier.path, earlierBytes)) {
+                earlier.hashed = true;
+                earlier.hash = HashBytes(earlierBytes);
+            }
+            if (!earlier.hashed || earlier.hash != file.hash) continue;
+            if (earlierBytes.empty() && !ReadBytes(earlier.path, earlierBytes)) continue;
+            if (earlierBytes == bytes) return earlier.path;
+        }
+    }
+    m_mergedByRealPath.emplace(realPath, path);
+    sameSize.push_back(std::move(file));
+    return {};
+}
+
+std::string CCollector::DuplicateMessage(const std::string& path, const std::string& firstPath) {
+    return path + " 파일은 이미 취합한 " + firstPath + " 파일과 같아 취합하지 않습니다.";
 }
 
 std::string CCollector::FailureQuestion(const std::string& path) {

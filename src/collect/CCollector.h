@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ public:
     ECollectResult Run(CTlsFile& tls, CPackageFile* package, const std::vector<std::string>& iptPaths,
                        const std::string& tlsPath, ICollectObserver& observer);
 
-    // The files that could not be merged in the last run, in order.
+    // The files that could not be merged in the last run, in order (duplicates among them).
     const std::vector<std::string>& GetFailedFiles() const { return m_failed; }
 
     // "%s 파일을 취합할 수 없습니다. 중지하시겠습니까?"
@@ -44,7 +46,21 @@ public:
     static std::string CreatedMessage(const std::string& fileName);
     // The TLS file could not be written; the reason is in the activity log.
     static std::string SaveFailedMessage(const std::string& fileName);
+    // "%s 파일은 이미 취합한 %s 파일과 같아 취합하지 않습니다."
+    static std::string DuplicateMessage(const std::string& path, const std::string& firstPath);
 
 private:
+    // The earlier file of this run that path repeats (the same file by another name, or the same
+    // bytes), or empty; otherwise path is remembered as merged.
+    std::string FindDuplicate(const std::string& path);
+
+    struct SMergedFile {
+        std::string path;
+        bool hashed = false;
+        uint64_t hash = 0;
+    };
     std::vector<std::string> m_failed;
+    std::map<std::string, std::string> m_mergedByRealPath;
+    // By size: only files of equal size are read for their bytes.
+    std::map<uint64_t, std::vector<SMergedFile>> m_mergedBySize;
 };

@@ -14,4 +14,9 @@ public:
     virtual void SetPosition(int /*pos*/) {}
     // The file at path could not be merged: stop without saving, or go on with the next file.
     virtual ECollectAnswer OnFailure(const std::string& path) = 0;
+    // The file at path is one merged before in this run (firstPath: the same file, or the same bytes),
+    // and is not merged again: the same two answers. Without more to say, it is a failure.
+    virtual ECollectAnswer OnDuplicate(const std::string& path, const std::string& /*firstPath*/) {
+        return OnFailure(path);
+    }
 };

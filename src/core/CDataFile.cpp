@@ -52,6 +52,8 @@ bool IsPlainCell(std::string_view cell) {
 
 } // namespace
 
+std::string CDataFile::TooLongText(std::string_view head) { return Cp949ToUtf8(head) + "..."; }
+
 CDataFile::~CDataFile() = default;
 
 CDataTable* CDataFile::FindTable(const std::string& name) {
@@ -107,6 +109,7 @@ bool CDataFile::ReadSectionFile(const std::string& path, const SFileTexts& texts
     std::string_view view;
     std::string line;
     while (reader.NextView(view)) {
+        if (reader.LineTooLong()) continue;
         // A line that cannot begin like a marker once its CRs are gone is passed over uncopied.
         const size_t first = view.find_first_not_of('\r');
         if (first == std::string_view::npos || heads.find(view[first]) == std::string::npos) continue;
@@ -153,6 +156,11 @@ bool CDataFile::ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t 
     std::string line;
     while (reader.NextView(view)) {
         if (reader.Offset() >= end) break;
+        if (reader.LineTooLong()) {
+            LogWrite((m_rejectTexts[index].empty() ? std::string("LINE TOO LONG : ") : m_rejectTexts[index]) +
+                     TooLongText(view));
+            continue;
+        }
         // Lines end in CR CR LF: drop the trailing CRs first, so that most lines need no further scan.
         while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
         // The usual line (no CR inside, ASCII) goes to the table straight from the reader's buffer.

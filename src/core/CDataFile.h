@@ -72,6 +72,8 @@ protected:
     // The reference-file reader: unscramble, marker pass by line index, damage rule, rows.
     bool ReadReferenceFile(const std::string& path, const SFileTexts& texts);
 
+    // How a row line too long to read is logged: its first bytes (CP949), then "...".
+    static std::string TooLongText(std::string_view head);
     // Writes one row line: cells joined by tabs, CP949, CR CR LF.
     static void WriteRow(CSafeFile& file, const CStringArray& row);
 

@@ -46,7 +46,8 @@ bool CFileLineReader::Fill() {
     if (m_fd < 0 || m_bEof) return false;
     const size_t old = m_len - m_pos;
     if (old + m_chunk > m_cap) {
-        const size_t cap = old + m_chunk;
+        // Doubling: a long line is then copied a few times in all, not once for every chunk read.
+        const size_t cap = std::max(old + m_chunk, m_cap * 2);
         auto data = std::make_unique_for_overwrite<char[]>(cap);
         if (old > 0) memcpy(data.get(), m_data.get() + m_pos, old);
         m_data = std::move(data);
@@ -79,6 +80,7 @@ bool CFileLineReader::Next(std::string& line) {
 }
 
 bool CFileLineReader::NextView(std::string_view& line) {
+    m_bTooLong = false;
     size_t scanned = m_pos;
     for (;;) {
         const char* base = m_data.get();
@@ -86,11 +88,13 @@ bool CFileLineReader::NextView(std::string_view& line) {
         const void* lf = scanned < m_len ? memchr(base + scanned, '\n', m_len - scanned) : nullptr;
         if (lf != nullptr) {
             size_t end = static_cast<const char*>(lf) - base;
+            if (end - m_pos > kMaxLineBytes) return SkipLongLine(line);
             line = std::string_view(base + m_pos, end - m_pos);
             m_offset += end + 1 - m_pos;
             m_pos = end + 1;
             return true;
         }
+        if (m_len - m_pos > kMaxLineBytes) return SkipLongLine(line);
         // Fill moves the unread part to the front of the buffer.
         scanned = m_len - m_pos;
         if (!Fill()) break;
@@ -100,6 +104,25 @@ bool CFileLineReader::NextView(std::string_view& line) {
     m_offset += m_len - m_pos;
     m_pos = m_len;
     return true;
+}
+
+bool CFileLineReader::SkipLongLine(std::string_view& line) {
+    m_tooLongHead.assign(m_data.get() + m_pos, kTooLongHeadBytes);
+    m_bTooLong = true;
+    line = m_tooLongHead;
+    // From here on the buffer holds no more than one read: the rest of the line is only looked through.
+    for (;;) {
+        const void* lf = m_pos < m_len ? memchr(m_data.get() + m_pos, '\n', m_len - m_pos) : nullptr;
+        if (lf != nullptr) {
+            const size_t end = static_cast<const char*>(lf) - m_data.get();
+            m_offset += end + 1 - m_pos;
+            m_pos = end + 1;
+            return true;
+        }
+        m_offset += m_len - m_pos;
+        m_pos = m_len;
+        if (!Fill()) return m_error.empty();
+    }
 }
 
 bool CFileLineReader::Seek(uint64_t offset) {

@@ -9,6 +9,12 @@
 // LF is dropped, CRs are left in the line. A last line without LF is still a line.
 class CFileLineReader {
 public:
+    // No sound line of ours comes near this; a longer one is damage, and holding it whole would let one
+    // broken file take any amount of memory.
+    static constexpr size_t kMaxLineBytes = size_t{16} << 20;
+    // What is kept of a line that is too long, for the log.
+    static constexpr size_t kTooLongHeadBytes = 200;
+
     CFileLineReader() = default;
     CFileLineReader(const CFileLineReader&) = delete;
     CFileLineReader& operator=(const CFileLineReader&) = delete;
@@ -22,6 +28,9 @@ public:
     // The same without a copy: the view points into the reader's buffer and is valid until the next
     // call of Next, NextView or Seek.
     bool NextView(std::string_view& line);
+    // TRUE when the line just read was longer than kMaxLineBytes: it was skipped up to its LF (Offset()
+    // is past it), and the view holds only its first kTooLongHeadBytes.
+    bool LineTooLong() const { return m_bTooLong; }
     bool Seek(uint64_t offset);
     // Offset just after the last line read.
     uint64_t Offset() const { return m_offset; }
@@ -29,6 +38,7 @@ public:
 
 private:
     bool Fill();
+    bool SkipLongLine(std::string_view& line);
 
     // Not a std::string: growing one zero-fills it, and a reader of many small files paid for
     // clearing a megabyte per file.
@@ -44,6 +54,8 @@ private:
     size_t m_pos = 0;
     uint64_t m_offset = 0;
     std::string m_error;
+    std::string m_tooLongHead;
     int m_fd = -1;
     bool m_bEof = false;
+    bool m_bTooLong = false;
 };

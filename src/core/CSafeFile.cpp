@@ -1,6 +1,8 @@
 #include "core/CSafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +23,62 @@ std::string FolderOf(const std::string& path) {
 
 std::string Describe(int error) { return std::error_code(error, std::system_category()).message(); }
 
+constexpr const char* kTempInfix = ".tmp";
+constexpr size_t kTempRandom = 6; // the XXXXXX of mkstemp
+
+// ".NAME.tmpXXXXXX" for the given target name, or for any name when name is empty.
+bool IsTempName(const std::string& entry, const std::string& name) {
+    const std::string infix = kTempInfix;
+    const size_t tail = infix.size() + kTempRandom;
+    if (entry.size() <= 1 + tail || entry[0] != '.') return false;
+    if (entry.compare(entry.size() - tail, infix.size(), infix) != 0) return false;
+    return name.empty() || entry.compare(1, entry.size() - 1 - tail, name) == 0;
+}
+
 } // namespace
+
+int CSafeFile::RemoveStale(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsTempName(entry->d_name, name)) continue;
+        const std::string path = (folder == "/" ? "" : folder) + "/" + entry->d_name;
+        // Never follow a link or wait on a pipe that only looks like one of ours.
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat now;
+            // Still the file that was locked (not one made under the same name since).
+            if (lstat(path.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev &&
+                unlink(path.c_str()) == 0) {
+                ++removed;
+            }
+        }
+        close(fd);
+    }
+    closedir(dir);
+    return removed;
+}
+
+int CSafeFile::CreateLocked(std::string& pattern) {
+    const std::string templ = pattern;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        pattern = templ;
+        const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat mine, named;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &mine) == 0 && stat(pattern.c_str(), &named) == 0 &&
+            mine.st_ino == named.st_ino && mine.st_dev == named.st_dev) {
+            return fd;
+        }
+        // Between creating and locking, another save took it for an interrupted one's.
+        close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
 
 CSafeFile::~CSafeFile() { Abort(); }
 
@@ -37,8 +94,9 @@ bool CSafeFile::Open(const std::string& path) {
     size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string folder = FolderOf(path);
-    std::string pattern = (folder == "/" ? "" : folder) + "/." + name + ".tmpXXXXXX";
-    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    RemoveStale(folder, name);
+    std::string pattern = (folder == "/" ? "" : folder) + "/." + name + kTempInfix + "XXXXXX";
+    int fd = CreateLocked(pattern);
     if (fd < 0) return Fail(errno);
     // mkstemp makes the file readable by its owner only; a saved file gets the usual permissions.
     mode_t mask = umask(0);
@@ -86,18 +144,11 @@ bool CSafeFile::Commit() {
         return false;
     }
     if (fsync(m_fd) != 0) return Fail(errno);
-    int fd = m_fd;
+    // Renamed while still open and locked, so that no other save takes it for an interrupted one's.
+    if (rename(m_tempPath.c_str(), m_path.c_str()) != 0) return Fail(errno);
+    // The bytes are on the disk already: a late close error changes nothing about the saved file.
+    close(m_fd);
     m_fd = -1;
-    if (close(fd) != 0) {
-        m_fd = -1;
-        unlink(m_tempPath.c_str());
-        return Fail(errno);
-    }
-    if (rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
-        int error = errno;
-        unlink(m_tempPath.c_str());
-        return Fail(error);
-    }
     m_tempPath.clear();
     // Make the rename itself durable.
     int dir = open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

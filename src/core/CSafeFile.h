@@ -6,7 +6,8 @@
 // Writes a file so that a crash, a full disk or an error half-way never destroys the previous file:
 // the bytes go to a temporary file beside the target, which Commit flushes to the disk and renames
 // over the target. Without Commit (or after any error) the temporary file is removed and the target
-// is untouched.
+// is untouched. The temporary file (".NAME.tmpXXXXXX") is locked while it is written; one that nobody
+// holds locked was left by a save that was killed, and the next save of the same target removes it.
 class CSafeFile {
 public:
     CSafeFile() = default;
@@ -26,6 +27,10 @@ public:
     void Abort();
 
     bool IsOpen() const { return m_fd >= 0; }
+    // Removes the temporary files of interrupted saves in folder: of the target name given, or of any
+    // target when name is empty. A save in progress holds its lock and keeps its file. Answers how many
+    // were removed.
+    static int RemoveStale(const std::string& folder, const std::string& name = "");
     // The temporary file while open, for a writer that must name a file rather than take bytes (it then
     // writes the whole file there itself before Commit).
     const std::string& TempPath() const { return m_tempPath; }
@@ -36,6 +41,8 @@ private:
     bool Flush();
     bool WriteDirect(std::string_view bytes);
     bool Fail(int error);
+    // mkostemp and the lock, retried when a concurrent RemoveStale took the new file for a stale one.
+    int CreateLocked(std::string& pattern);
 
     std::string m_path;
     std::string m_tempPath;

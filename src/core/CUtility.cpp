@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -186,6 +187,29 @@ int CUtility::ToInt(std::string_view text) {
     uint32_t value = 0;
     for (char c : text) value = value * 10 + static_cast<uint32_t>(c - '0');
     return static_cast<int>(value);
+}
+
+namespace {
+
+// The digits' value up to the first point where it exceeds limit, then limit + 1.
+long long DigitsValue(std::string_view digits, long long limit) {
+    long long value = 0;
+    for (char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value > limit) return limit + 1;
+    }
+    return value;
+}
+
+} // namespace
+
+bool CUtility::CountFits(std::string_view text) {
+    return !text.empty() && AllDigits(text) && DigitsValue(text, kMaxCount) <= kMaxCount;
+}
+
+long long CUtility::ToCount(std::string_view text) {
+    if (!AllDigits(text)) return -1;
+    return std::min(DigitsValue(text, kMaxCount), kMaxCount);
 }
 
 double CUtility::ToDouble(std::string_view text) {

@@ -60,6 +60,13 @@ public:
     // scanned PC); "0" for a name without a price.
     static std::string GetOsPrice(const std::string& osName);
     static int ToInt(std::string_view text);
+    // The largest count a file may hold: the Windows clients read counts into an int.
+    static constexpr long long kMaxCount = 2147483647;
+    // TRUE when text is all digits and at most kMaxCount: what a count may be set to.
+    static bool CountFits(std::string_view text);
+    // A count as a 64-bit number: -1 when the text is not all digits, kMaxCount for a larger one, so that
+    // sums and products of counts cannot overflow.
+    static long long ToCount(std::string_view text);
     static double ToDouble(std::string_view text);
     static std::string IntToText(int n);
     static std::string DoubleToText(double x);

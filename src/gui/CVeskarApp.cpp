@@ -65,6 +65,7 @@ bool CVeskarApp::InitInstance() {
     m_pFrame->setWindowTitle(QString::fromStdString(CUtility::LoadText(CUtility::kIdsAppTitle)));
     m_pFrame->show();
     CWorkFolders::MakeCheckOut();
+    CWorkFolders::RemoveStaleTemporaries();
     return true;
 }
 

@@ -2,6 +2,18 @@
 
 CMemoryRegistry::CMemoryRegistry() : m_root(std::make_unique<SNode>()) {}
 
+CMemoryRegistry::~CMemoryRegistry() {
+    std::vector<std::unique_ptr<SNode>> pending;
+    pending.push_back(std::move(m_root));
+    while (!pending.empty()) {
+        std::unique_ptr<SNode> node = std::move(pending.back());
+        pending.pop_back();
+        if (!node) continue;
+        // The children leave before the node goes, so its destructor finds only empty slots.
+        for (auto& [sortKey, child] : node->children) pending.push_back(std::move(child));
+    }
+}
+
 const CMemoryRegistry::SNode* CMemoryRegistry::FindNode(const CKeyPath& key) const {
     const SNode* node = m_root.get();
     for (const std::string& part : key) {

@@ -18,7 +18,18 @@ public:
         std::vector<std::pair<std::string, SRegValue>> values; // in the order they were set
     };
 
+    // Windows refuses keys nested deeper than this; readers of outside registry files do the same.
+    static constexpr size_t kMaxKeyDepth = 512;
+
     CMemoryRegistry();
+    // Frees the tree without recursion: a key nested a million levels deep must not use up the stack.
+    ~CMemoryRegistry() override;
+    CMemoryRegistry(CMemoryRegistry&& other) noexcept : m_root(std::move(other.m_root)) {}
+    // The tree given up goes with other, whose destructor frees it.
+    CMemoryRegistry& operator=(CMemoryRegistry&& other) noexcept {
+        std::swap(m_root, other.m_root);
+        return *this;
+    }
 
     void CreateKey(const std::string& key);
     void SetValue(const std::string& key, const std::string& name, const SRegValue& value);

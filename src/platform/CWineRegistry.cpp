@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/CLogSink.h"
 #include "platform/CLittleEndian.h"
 #include "platform/CUtf16.h"
 
@@ -155,10 +156,12 @@ bool ParseData(std::istringstream& lines, const std::string& line, size_t i, SRe
     return false;
 }
 
-std::string Escape(const std::u16string& units) {
+// Key names also escape "]", which would end the key line; value names and data escape the quote.
+std::string Escape(const std::u16string& units, bool keyName = false) {
     std::string out;
-    for (const char16_t u : units) {
-        if (u == '\\' || u == '"') {
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (u == '\\' || u == '"' || (keyName && u == ']')) {
             out += '\\';
             out += static_cast<char>(u);
         } else if (u == '\n') {
@@ -167,7 +170,8 @@ std::string Escape(const std::u16string& units) {
             out += "\\r";
         } else if (u == '\t') {
             out += "\\t";
-        } else if (u == 0) {
+        } else if (u == 0 && (i + 1 == units.size() || units[i + 1] < '0' || units[i + 1] > '7')) {
+            // "\0" followed by a digit would read back as a longer octal escape.
             out += "\\0";
         } else if (u < 0x20 || u > 0x7E) {
             char buffer[8];
@@ -191,13 +195,22 @@ std::u16string Units(const std::vector<uint8_t>& bytes, bool dropLastNul) {
     return units;
 }
 
+// Whether the text form gives back exactly these bytes: whole UTF-16 units ending in one NUL, which the
+// reader adds back. Anything else is written as hex.
+bool IsTextData(const std::vector<uint8_t>& data) {
+    return data.size() >= 2 && data.size() % 2 == 0 && data[data.size() - 2] == 0 && data.back() == 0;
+}
+
 std::string FormatValue(const SRegValue& v) {
     char buffer[32];
+    const bool text = IsTextData(v.data);
     switch (v.type) {
     case kRegSz:
+        if (!text) break;
         return "\"" + Escape(Units(v.data, true)) + "\"";
     case kRegExpandSz:
     case kRegMultiSz:
+        if (!text) break;
         std::snprintf(buffer, sizeof buffer, "str(%x):\"", v.type);
         return buffer + Escape(Units(v.data, true)) + "\"";
     case kRegDword:
@@ -223,16 +236,23 @@ std::string FormatValue(const SRegValue& v) {
     return out;
 }
 
-void FormatNode(const CMemoryRegistry::SNode& node, const std::string& path, std::string& out) {
-    if (!path.empty()) {
-        out += "\n[" + path + "] 0\n#time=0\n";
-        for (const auto& [name, value] : node.values) {
-            out += (name.empty() ? "@" : "\"" + Escape(CUtf16::FromUtf8(name)) + "\"") + "=" + FormatValue(value) + "\n";
+// Keys in depth-first order, each with its values. A loop over an explicit stack: the tree may be deep.
+void FormatTree(const CMemoryRegistry::SNode& root, std::string& out) {
+    std::vector<std::pair<const CMemoryRegistry::SNode*, std::string>> pending{{&root, ""}};
+    while (!pending.empty()) {
+        auto [node, path] = std::move(pending.back());
+        pending.pop_back();
+        if (!path.empty()) {
+            out += "\n[" + path + "] 0\n#time=0\n";
+            for (const auto& [name, value] : node->values) {
+                out += (name.empty() ? "@" : "\"" + Escape(CUtf16::FromUtf8(name)) + "\"") + "=" + FormatValue(value) + "\n";
+            }
         }
-    }
-    for (const auto& [sortKey, child] : node.children) {
-        const std::string name = Escape(CUtf16::FromUtf8(child->name));
-        FormatNode(*child, path.empty() ? name : path + "\\\\" + name, out);
+        // Pushed last to first, so that they come off in their order.
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+            const std::string name = Escape(CUtf16::FromUtf8(it->second->name), true);
+            pending.emplace_back(it->second.get(), path.empty() ? name : path + "\\\\" + name);
+        }
     }
 }
 
@@ -275,6 +295,11 @@ bool CWineRegistry::Parse(const std::string& text, std::string& error) {
             inKey = ParseEscaped(line, i, ']', units);
             if (inKey) {
                 key = SplitKey(CUtf16::ToUtf8(units));
+                if (key.size() > kMaxKeyDepth) {
+                    LogWrite("REGISTRY KEY TOO DEEP : " + line.substr(0, 200));
+                    inKey = false;
+                    continue;
+                }
                 MakeNode(key);
             }
             continue;
@@ -300,7 +325,7 @@ bool CWineRegistry::Parse(const std::string& text, std::string& error) {
 
 std::string CWineRegistry::Format(const CMemoryRegistry& registry) {
     std::string out = std::string(kHeader) + "\n;; All keys relative to \\\\Machine\n\n#arch=win32\n";
-    FormatNode(registry.Root(), "", out);
+    FormatTree(registry.Root(), out);
     return out;
 }
 

@@ -160,9 +160,9 @@ void CReportPages::AppendSheetRows(std::string& page, bool withPrices) const {
     const char* companyCell = withPrices ? "    <td width='22%' align='center'>" : "    <td width='25%' align='center'>";
     const char* countCell = withPrices ? "    <td width='7%' align='center'>" : "    <td width='9%' align='center'>";
     for (int i = 0; i < sw.GetCount(); ++i) {
-        const int installed = CUtility::ToInt(sw.GetCell(i, "INSTALL_CNT"));
-        const int genuine = CUtility::ToInt(sw.GetCell(i, "RIGHT_CNT"));
-        const int copies = installed - genuine;
+        const long long installed = CUtility::ToCount(sw.GetCell(i, "INSTALL_CNT"));
+        const long long genuine = CUtility::ToCount(sw.GetCell(i, "RIGHT_CNT"));
+        const long long copies = installed - genuine;
         page += "  <tr>";
         page += numberCell + Num(i + 1) + "</td>";
         page += productCell + Cell(sw, i, "PRODUCT") + "</td>";
@@ -254,7 +254,7 @@ std::string CReportPages::UsageBySw() const {
     const CDataTable& sw = *m_swList;
     long long installedSum = 0;
     for (int i = 0; i < sw.GetCount(); ++i) {
-        const int installed = CUtility::ToInt(sw.GetCell(i, "INSTALL_CNT"));
+        const long long installed = CUtility::ToCount(sw.GetCell(i, "INSTALL_CNT"));
         installedSum += installed;
         std::string remark;
         if (sw.GetCell(i, "STATUS") == "1") {

@@ -31,9 +31,9 @@ CQuantityRules::CQuantityRules(CRstFile& rst, RandomSource random) : m_rst(rst),
     if (!m_random) m_random = [] { return static_cast<unsigned>(std::rand()); };
 }
 
-int CQuantityRules::Copies(int installed, int genuine) { return installed - genuine; }
+long long CQuantityRules::Copies(long long installed, long long genuine) { return installed - genuine; }
 
-int CQuantityRules::Rate(int installed, int genuine) {
+long long CQuantityRules::Rate(long long installed, long long genuine) {
     if (installed == 0) return 0;
     return Copies(installed, genuine) * 100 / installed;
 }
@@ -42,6 +42,8 @@ SQuantityEdit CQuantityRules::Apply(int program, EQuantity which, const std::str
     if (program < 0 || program >= m_rst.GetSwTable()->GetCount()) return Unchanged();
     std::string trimmed = Trim(text);
     if (trimmed.empty()) return Refused("수량을 입력해 주세요.");
+    // Digits that do not fit would wrap to another number, perhaps one that passes the checks below.
+    if (CUtility::ToCount(trimmed) >= 0 && !CUtility::CountFits(trimmed)) return Refused(kTooLargeMessage);
     const CStringArray& row = *m_rst.GetSwTable()->GetRow(program);
     const std::string& current = row[which == kInstalled ? CRstFile::kSwInstallCnt : CRstFile::kSwRightCnt];
     if (trimmed == current) return Unchanged();
@@ -50,14 +52,14 @@ SQuantityEdit CQuantityRules::Apply(int program, EQuantity which, const std::str
 
 SQuantityEdit CQuantityRules::ApplyInstalled(int program, const std::string& text) {
     CStringArray& row = *m_rst.GetSwTable()->GetRow(program);
-    int installed = CUtility::ToInt(text);
-    int genuine = CUtility::ToInt(row[CRstFile::kSwRightCnt]);
-    int max = CUtility::ToInt(row[CRstFile::kSwMaxCnt]);
+    long long installed = CUtility::ToCount(text);
+    long long genuine = CUtility::ToCount(row[CRstFile::kSwRightCnt]);
+    long long max = CUtility::ToCount(row[CRstFile::kSwMaxCnt]);
     if (installed < genuine) return Refused("설치수량이 정품수량 보다 작습니다.");
     if (installed > max) return Refused("설치수량은 최대 " + std::to_string(max) + "개 입니다.");
     if (installed < 1) return Refused("설치수량은 최소 1개이상 입니다.");
-    row[CRstFile::kSwInstallCnt] = CUtility::IntToText(installed);
-    MarkRemovals(program, max - installed);
+    row[CRstFile::kSwInstallCnt] = std::to_string(installed);
+    MarkRemovals(program, static_cast<int>(max - installed));
     SQuantityEdit edit = Unchanged();
     edit.changed = true;
     edit.copies = Copies(installed, genuine);
@@ -67,12 +69,12 @@ SQuantityEdit CQuantityRules::ApplyInstalled(int program, const std::string& tex
 
 SQuantityEdit CQuantityRules::ApplyGenuine(int program, const std::string& text) {
     CStringArray& row = *m_rst.GetSwTable()->GetRow(program);
-    int installed = CUtility::ToInt(row[CRstFile::kSwInstallCnt]);
-    int genuine = CUtility::ToInt(text);
+    long long installed = CUtility::ToCount(row[CRstFile::kSwInstallCnt]);
+    long long genuine = CUtility::ToCount(text);
     // Text that is no number would be stored as -1 and give more copies than installations.
     if (genuine < 0) return Refused("수량을 입력해 주세요.");
     if (genuine > installed || installed < 1) return Refused("정품수량이 설치수량 큼니다.");
-    row[CRstFile::kSwRightCnt] = CUtility::IntToText(genuine);
+    row[CRstFile::kSwRightCnt] = std::to_string(genuine);
     SQuantityEdit edit = Unchanged();
     edit.changed = true;
     edit.copies = Copies(installed, genuine);

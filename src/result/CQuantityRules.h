@@ -11,8 +11,8 @@ struct SQuantityEdit {
     bool accepted = false;   // FALSE: refused, message says why, nothing changed
     bool changed = false;    // the program row took the new value
     std::string message;
-    int copies = 0;          // recomputed copy count and illegal-copy rate, when changed
-    int rate = 0;
+    long long copies = 0;    // recomputed copy count and illegal-copy rate, when changed
+    long long rate = 0;
 };
 
 // The editing rules of the result's two quantities, installed ("설치수량") and genuine ("정품수량"):
@@ -28,10 +28,14 @@ public:
 
     explicit CQuantityRules(CRstFile& rst, RandomSource random = {});
 
+    // A count beyond what a result file holds (CUtility::kMaxCount).
+    static constexpr const char* kTooLargeMessage = "수량은 최대 2147483647개까지 입력할 수 있습니다.";
+
     // copies = installed - genuine; rate = copies * 100 / installed, truncated toward zero. A row with
-    // no installations has no copies to rate: its rate is 0 rather than a division by zero.
-    static int Copies(int installed, int genuine);
-    static int Rate(int installed, int genuine);
+    // no installations has no copies to rate: its rate is 0 rather than a division by zero. In 64 bits:
+    // copies * 100 of a large count does not fit an int.
+    static long long Copies(long long installed, long long genuine);
+    static long long Rate(long long installed, long long genuine);
 
     // Checks a new quantity for "#SWLIST" row program and, when it is accepted, stores it. A row that
     // does not exist is accepted without effect, as is the text the row already holds.

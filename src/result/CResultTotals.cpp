@@ -19,8 +19,8 @@ SResultTotals CResultTotals::Compute(const CDataTable& swList, const CDataTable&
         if (hasDelete && swList.GetCell(i, "DELETE") == "Y") {
             continue;
         }
-        const long long installed = CUtility::ToInt(swList.GetCell(i, "INSTALL_CNT"));
-        const long long genuine = CUtility::ToInt(swList.GetCell(i, "RIGHT_CNT"));
+        const long long installed = CUtility::ToCount(swList.GetCell(i, "INSTALL_CNT"));
+        const long long genuine = CUtility::ToCount(swList.GetCell(i, "RIGHT_CNT"));
         ++totals.programs;
         totals.installed += installed;
         totals.genuine += genuine;

@@ -141,6 +141,7 @@ bool CRstFile::ReadFile(const std::string& path) {
     std::string_view view;
     while (reader.NextView(view)) {
         ++lineNumber;
+        if (reader.LineTooLong()) continue;
         // Only a line that starts with "#" once its CRs are gone can be a marker; others are not copied.
         size_t first = view.find_first_not_of('\r');
         if (first == std::string_view::npos || view[first] != '#') continue;
@@ -173,6 +174,10 @@ bool CRstFile::ReadFile(const std::string& path) {
         tables[t]->SetEnd(ToTablePos(ends[t]));
         reader.Seek(starts[t]);
         while (reader.NextView(view) && reader.Offset() < ends[t]) {
+            if (reader.LineTooLong()) {
+                LogWrite(std::string(RejectText(t)) + TooLongText(view));
+                continue;
+            }
             // Most lines are ASCII and hold no CR but the ones at their end: they are cut into cells
             // straight from the reader's buffer.
             while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
@@ -200,16 +205,31 @@ bool CRstFile::ReadFile(const std::string& path) {
     return true;
 }
 
+void CRstFile::ClampCount(CCell& cell) {
+    const std::string_view text = cell;
+    if (CUtility::ToCount(text) < 0 || CUtility::CountFits(text)) return;
+    const std::string clamped = std::to_string(CUtility::kMaxCount);
+    LogWrite("RST COUNT TOO LARGE : " + std::string(text) + " -> " + clamped);
+    cell = clamped;
+}
+
+const char* CRstFile::RejectText(int section) {
+    static const char* const texts[kSections] = {"RST HEADER INSERT FALE : ", "RST BASEINFO INSERT FALE : ",
+                                                 "RST SWLIST INSERT FALE : ", "RST USERINFO INSERT FALE : ",
+                                                 "RST PCHISTORY INSERT FALE : "};
+    return texts[section];
+}
+
 void CRstFile::AddFileRow(int section, std::string_view text, CStringArray& cells) {
     CMultiTable* table = nullptr;
     const char* suffix = "";
-    const char* reject = "";
+    const char* reject = RejectText(section);
     switch (section) {
     case 0: m_pHeader->AddRowText(text, "\t"); return;
     case 1: m_pBaseInfo->AddRowText(text, "\t"); return;
-    case 2: table = m_pSwList, suffix = "\t0\tN", reject = "RST SWLIST INSERT FALE : "; break;
-    case 3: table = m_pUser, reject = "RST USERINFO INSERT FALE : "; break;
-    default: table = m_pHistory, suffix = "\tN", reject = "RST PCHISTORY INSERT FALE : "; break;
+    case 2: table = m_pSwList, suffix = "\t0\tN"; break;
+    case 3: table = m_pUser; break;
+    default: table = m_pHistory, suffix = "\tN"; break;
     }
     bool appended = *suffix != '\0';
     // A row of the right width is built in a vector of exactly that size, which the table then keeps.
@@ -222,8 +242,12 @@ void CRstFile::AddFileRow(int section, std::string_view text, CStringArray& cell
         cells.emplace_back("N");
     }
     if (cells.size() == table->GetColumns().size()) {
-        // MAX_CNT starts as the count the program was found with.
-        if (table == m_pSwList) cells[kSwMaxCnt] = cells[kSwInstallCnt];
+        if (table == m_pSwList) {
+            ClampCount(cells[kSwInstallCnt]);
+            ClampCount(cells[kSwRightCnt]);
+            // MAX_CNT starts as the count the program was found with.
+            cells[kSwMaxCnt] = cells[kSwInstallCnt];
+        }
         table->AddRow(std::move(cells));
         cells = CStringArray();
         return;
@@ -418,8 +442,8 @@ bool CRstFile::MakeExportSheet(CExportSheet& sheet) {
     for (int i = 0; i < m_pSwList->GetCount(); ++i) {
         const CStringArray& row = *m_pSwList->GetRow(i);
         if (row[kSwDelete] != "N") continue;
-        int installed = CUtility::ToInt(row[kSwInstallCnt]);
-        int genuine = CUtility::ToInt(row[kSwRightCnt]);
+        const long long installed = CUtility::ToCount(row[kSwInstallCnt]);
+        const long long genuine = CUtility::ToCount(row[kSwRightCnt]);
         CExportSheet::Row cells;
         for (int c : {kSwCompany, kSwProduct, kSwVersion, kSwOriginalFile, kSwInstallCnt, kSwRightCnt}) {
             cells.push_back(row[static_cast<size_t>(c)]);

@@ -92,6 +92,10 @@ public:
 private:
     bool ReadFile(const std::string& path);
     void AddFileRow(int section, std::string_view text, CStringArray& cells);
+    // A count read from a file that does not fit is set to the largest that does, and logged.
+    static void ClampCount(CCell& cell);
+    // "RST SWLIST INSERT FALE : " and the like, by section in file order.
+    static const char* RejectText(int section);
     bool WriteFile(const std::string& path);
     void SetError(const std::string& logPrefix, const std::string& description);
 

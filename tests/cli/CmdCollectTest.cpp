@@ -145,6 +145,23 @@ TEST_F(CmdCollectTest, AFileThatCannotBeMergedStopsWithoutSavingUnlessToldToGoOn
     EXPECT_EQ(tls.GetUserTable()->GetCell(1, "PC_NAME"), "PC-B");
 }
 
+TEST_F(CmdCollectTest, AFileGivenTwiceStopsWithoutSavingUnlessToldToGoOn) {
+    WriteTwoPcs();
+    const std::string out = m_home.Write("out.tls", "previous collection");
+    const std::string message = m_a + " 파일은 이미 취합한 " + m_a + " 파일과 같아 취합하지 않습니다.\n";
+
+    SRun stopped = Run({m_a, m_b, m_a, "-o", out});
+    EXPECT_EQ(stopped.code, kExitFailure);
+    EXPECT_EQ(stopped.err, message);
+    EXPECT_EQ(ReadFileBytes(out), "previous collection");
+
+    SRun goingOn = Run({m_a, m_b, m_a, "-o", out, "--keep-going"});
+    ASSERT_EQ(goingOn.code, kExitOk) << goingOn.err;
+    EXPECT_EQ(goingOn.err, message);
+    EXPECT_NE(goingOn.out.find("PCs: 2,"), std::string::npos) << goingOn.out;
+    EXPECT_NE(goingOn.out.find("files not collected: 1"), std::string::npos) << goingOn.out;
+}
+
 TEST_F(CmdCollectTest, FailuresBeforeAndAfterTheMergeExitWithOne) {
     WriteTwoPcs();
     struct Case {

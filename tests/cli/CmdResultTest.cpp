@@ -9,6 +9,7 @@
 #include "collect/CTlsFile.h"
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
+#include "result/CQuantityRules.h"
 #include "result/CRstFile.h"
 #include "support/TempDir.h"
 
@@ -204,6 +205,7 @@ TEST_F(CmdResultTest, SetAcceptsQuantitiesWithinTheRulesAndRefusesTheRestUnchang
         {{"--seq", "2", "--installed", "1"}, "설치수량이 정품수량 보다 작습니다."},
         {{"--seq", "3", "--genuine", "5"}, "정품수량이 설치수량 큼니다."},
         {{"--seq", "3", "--installed", " "}, "수량을 입력해 주세요."},
+        {{"--seq", "3", "--genuine", "99999999999"}, CQuantityRules::kTooLargeMessage},
         {{"--seq", "9", "--installed", "1"}, rstPath + " has no program 009"},
     };
     for (Case& c : refusals) {

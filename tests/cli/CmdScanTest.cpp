@@ -214,7 +214,12 @@ TEST_F(CmdScanTest, ShowAndExportTellFilesApartByExtension) {
     EXPECT_EQ(Run({"export", m_home / "a.ipt"}).code, kExitUsage);
     // A damaged or missing file of a known kind is a failure, not a usage error.
     m_home.Write("bad.ipt", "garbage\r\n");
-    EXPECT_EQ(Run({"show", m_home / "bad.ipt"}).code, kExitFailure);
-    EXPECT_EQ(Run({"show", m_home / "none.tls"}).code, kExitFailure);
-    EXPECT_EQ(Run({"show", m_home / "none.rst"}).code, kExitFailure);
+    // Each names the command that was given.
+    for (const char* name : {"bad.ipt", "none.tls", "none.rst"}) {
+        SRun failed = Run({"show", m_home / name});
+        EXPECT_EQ(failed.code, kExitFailure) << name;
+        EXPECT_EQ(failed.err.rfind("veskar show: ", 0), 0u) << failed.err;
+        SRun exported = Run({"export", m_home / name, m_home / "out.txt"});
+        EXPECT_EQ(exported.err.rfind("veskar export: ", 0), 0u) << exported.err;
+    }
 }

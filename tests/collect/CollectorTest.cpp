@@ -1,6 +1,7 @@
 // A collection run as the collect command drives it: checks, order, the failure question, progress,
 // vendor order and the saved file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "IptFixture.h"
 #include "collect/CCollector.h"
@@ -24,9 +25,14 @@ public:
         asked.push_back(path);
         return m_answer;
     }
+    ECollectAnswer OnDuplicate(const std::string& path, const std::string& firstPath) override {
+        duplicates.push_back(path + " = " + firstPath);
+        return m_answer;
+    }
     int range = -1;
     std::vector<int> positions;
     Lines asked;
+    Lines duplicates;
 
 private:
     ECollectAnswer m_answer;
@@ -76,6 +82,41 @@ TEST_F(Collector, GoingOnAfterAFailureSavesTheOtherPcsInOrder) {
               (Lines{"1\t1\t0\tapp.exe\tC:\\Program Files\\App", "1\t0\t0\tapp.exe\tC:\\Program Files\\App",
                      "1\t1\t1\tapp.exe\tC:\\Program Files\\App"}));
     EXPECT_EQ(DumpTables(saved), DumpTables(m_tls));
+}
+
+// The same PC given again, by the same name, by another name for the same file, or as a copy, is not
+// counted twice; going on skips it, stopping writes nothing.
+TEST_F(Collector, AFileAlreadyMergedIsRefusedHoweverItIsNamed) {
+    const std::string copy = m_dir.Write("sub/copy.ipt", ReadFileBytes(m_files[0]));
+    const std::string otherName = m_dir / "sub/../a.ipt";
+    ASSERT_EQ(symlink(m_files[2].c_str(), (m_dir / "link.ipt").c_str()), 0);
+    const Lines files = {m_files[0], m_files[2], m_files[0], otherName, copy, m_dir / "link.ipt"};
+    ScriptedObserver observer(ECollectAnswer::kGoOn);
+    ASSERT_EQ(m_collector.Run(m_tls, &m_package, files, m_dir / "out.tls", observer), ECollectResult::kSaved);
+    EXPECT_EQ(observer.duplicates, (Lines{m_files[0] + " = " + m_files[0], otherName + " = " + m_files[0],
+                                          copy + " = " + m_files[0], m_dir / "link.ipt = " + m_files[2]}));
+    EXPECT_TRUE(observer.asked.empty());
+    EXPECT_EQ(m_collector.GetFailedFiles(), (Lines{m_files[0], otherName, copy, m_dir / "link.ipt"}));
+    EXPECT_EQ(m_tls.GetUserTable()->GetCount(), 2);
+    EXPECT_EQ(observer.positions.back(), 7);
+
+    // Files of the same size but other bytes are both merged.
+    SIptFixture b = {};
+    b.user = "본사\tB\t-\t-\t-\t1\t-";
+    b.sw = {SwRow("5", "Acme", "Tool", "10")};
+    const std::string sameSize = m_dir.Write("b2.ipt", b.Bytes());
+    ASSERT_EQ(ReadFileBytes(sameSize).size(), ReadFileBytes(m_files[2]).size());
+    CTlsFile tls;
+    CCollector collector;
+    ASSERT_EQ(collector.Run(tls, &m_package, {m_files[2], sameSize}, m_dir / "two.tls", observer),
+              ECollectResult::kSaved);
+    EXPECT_EQ(tls.GetUserTable()->GetCount(), 2);
+
+    const std::string previous = m_dir.Write("stop.tls", "previous collection");
+    ScriptedObserver stopper(ECollectAnswer::kStop);
+    CTlsFile stopped;
+    EXPECT_EQ(collector.Run(stopped, &m_package, {copy, m_files[0]}, previous, stopper), ECollectResult::kStopped);
+    EXPECT_EQ(ReadFileBytes(previous), "previous collection");
 }
 
 TEST_F(Collector, StoppingAtAFailureWritesNothing) {

@@ -80,3 +80,45 @@ TEST(FileLineReader, SeekingBackGivesTheLinesAsReadFromTheTop) {
         }
     }
 }
+
+// A line beyond the cap is damage: it is skipped up to its line break with only its head kept, and the
+// lines around it, and the offsets, stay as they were. A line just at the cap is still read whole.
+TEST(FileLineReader, ALineBeyondTheCapIsSkippedAndFlagged) {
+    TempDir home{true};
+    const size_t cap = CFileLineReader::kMaxLineBytes;
+    const std::string atCap(cap, 'c');
+    const std::string tooLong = std::string(cap + 5, 'x') + "\r";
+    const std::string lastTooLong(cap + 1, 'y');
+    const std::string bytes = "a\n" + tooLong + "\n" + atCap + "\nb\n" + lastTooLong;
+    const std::string path = home.Write("long", bytes);
+    CFileLineReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    std::string_view view;
+    struct SExpect {
+        std::string line;
+        bool tooLong;
+        uint64_t offset;
+    };
+    const SExpect expected[] = {
+        {"a", false, 2},
+        {std::string(CFileLineReader::kTooLongHeadBytes, 'x'), true, 2 + tooLong.size() + 1},
+        {atCap, false, 2 + tooLong.size() + 1 + cap + 1},
+        {"b", false, 2 + tooLong.size() + 1 + cap + 1 + 2},
+        {std::string(CFileLineReader::kTooLongHeadBytes, 'y'), true, bytes.size()},
+    };
+    for (const SExpect& e : expected) {
+        ASSERT_TRUE(reader.NextView(view));
+        EXPECT_EQ(view.size(), e.line.size());
+        EXPECT_TRUE(view == e.line);
+        EXPECT_EQ(reader.LineTooLong(), e.tooLong);
+        EXPECT_EQ(reader.Offset(), e.offset);
+    }
+    EXPECT_FALSE(reader.NextView(view));
+    EXPECT_TRUE(reader.Error().empty());
+    // Seeking back to the long line reads it the same way again.
+    ASSERT_TRUE(reader.Seek(2));
+    ASSERT_TRUE(reader.NextView(view));
+    EXPECT_TRUE(reader.LineTooLong());
+    ASSERT_TRUE(reader.NextView(view));
+    EXPECT_EQ(view.size(), cap);
+}

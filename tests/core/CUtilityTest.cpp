@@ -30,6 +30,28 @@ TEST(Split, CutsWithTheDashRule) {
     EXPECT_EQ(out, CStringArray{"x"});
 }
 
+// Counts: whether a text fits, and its value clamped so that sums of counts cannot overflow.
+TEST(Utility, CountsFitOrAreClamped) {
+    struct {
+        const char* text;
+        bool fits;
+        long long value;
+    } cases[] = {{"0", true, 0},
+                 {"2147483647", true, 2147483647},
+                 {"0002147483647", true, 2147483647},
+                 {"2147483648", false, 2147483647},
+                 {"99999999999", false, 2147483647},
+                 {"4294967297", false, 2147483647},
+                 {"123456789012345678901234567890", false, 2147483647},
+                 {"", false, 0},
+                 {"-1", false, -1},
+                 {"1e3", false, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CUtility::CountFits(c.text), c.fits) << c.text;
+        EXPECT_EQ(CUtility::ToCount(c.text), c.value) << c.text;
+    }
+}
+
 TEST(Utility, TextConversions) {
     struct {
         std::string text;

@@ -200,3 +200,76 @@ TEST(Registry, WineParserSkipsWhatItCannotRead) {
     EXPECT_EQ(values, (Names{"good"}));
     EXPECT_EQ(Text(r, "C", ""), "default");
 }
+
+// Every value written to a Wine file reads back as the same type and bytes, and names come back as
+// they were, whatever they hold.
+TEST(Registry, WineFileGivesBackEveryValueExactly) {
+    struct SCase {
+        const char* name;
+        SRegValue value;
+    };
+    const std::vector<uint8_t> oddText = {'a', 0, 'b'};            // half a UTF-16 unit at the end
+    const std::vector<uint8_t> noNul = {'a', 0, 'b', 0};           // no terminating NUL
+    const std::vector<uint8_t> nulThenDigit = {0, 0, '7', 0, 0, 0}; // "\0" then "7"
+    const SCase cases[] = {
+        {"multi", SRegValue::MultiString({"a", "1b", "2"})},
+        {"octal", SRegValue::MultiString({"x", "01234567", "8"})},
+        {"odd", {kRegSz, oddText}},
+        {"unterminated", {kRegExpandSz, noNul}},
+        {"nul7", {kRegSz, nulThenDigit}},
+        {"empty", {kRegSz, {}}},
+        {"short dword", {kRegDword, {1, 2, 3}}},
+        {"controls", SRegValue::String("\a\x1b\t\r\n\"\\ 한글 \x7f")},
+        {"q\"uo\\te]", SRegValue::Dword(7)},
+        {"", SRegValue::String("default")},
+    };
+    CMemoryRegistry description;
+    const std::string key = "SOFTWARE\\we]ird [key]\\\"quoted\"\\x";
+    for (const SCase& c : cases) description.SetValue(key, c.name, c.value);
+    CWineRegistry wine;
+    std::string error;
+    ASSERT_TRUE(wine.Parse(CWineRegistry::Format(description), error)) << error;
+    for (const SCase& c : cases) {
+        SRegValue read;
+        ASSERT_TRUE(wine.ReadValue(key, c.name, read)) << c.name;
+        EXPECT_EQ(read.type, c.value.type) << c.name;
+        EXPECT_EQ(read.data, c.value.data) << c.name;
+    }
+    std::vector<std::string> names;
+    ASSERT_TRUE(wine.EnumSubkeys("SOFTWARE", names));
+    EXPECT_EQ(names, (Names{"we]ird [key]"}));
+}
+
+// A key nested far deeper than Windows allows is refused with a log line, without using up the stack,
+// and the keys after it still load.
+TEST(Registry, DeeplyNestedKeysNeitherCrashNorLoad) {
+    const int deep = 200000;
+    std::string path = "a";
+    for (int i = 1; i < deep; ++i) path += "\\\\a";
+    std::string limit = "b";
+    for (size_t i = 1; i < CMemoryRegistry::kMaxKeyDepth; ++i) limit += "\\\\b";
+    CaptureLog log;
+    {
+        CWineRegistry wine;
+        std::string error;
+        ASSERT_TRUE(wine.Parse("WINE REGISTRY Version 2\n[" + path + "] 0\n\"x\"=\"1\"\n[" + limit +
+                                   "] 0\n\"y\"=\"2\"\n[c] 0\n\"z\"=\"3\"\n",
+                               error));
+        EXPECT_FALSE(wine.OpenKey("a"));
+        std::string limitKey = limit;
+        for (size_t at; (at = limitKey.find("\\\\")) != std::string::npos;) limitKey.erase(at, 1);
+        EXPECT_EQ(Text(wine, limitKey, "y"), "2");
+        EXPECT_EQ(Text(wine, "c", "z"), "3");
+    }
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("REGISTRY KEY TOO DEEP : [a\\\\a", 0), 0u);
+
+    // Built in memory, where nothing refuses it: freeing it must not recurse either.
+    auto memory = std::make_unique<CMemoryRegistry>();
+    std::string memoryKey = "a";
+    for (int i = 1; i < deep; ++i) memoryKey += "\\a";
+    memory->SetDword(memoryKey, "v", 1);
+    uint32_t v = 0;
+    EXPECT_TRUE(memory->ReadDword(memoryKey, "v", v));
+    memory.reset();
+}

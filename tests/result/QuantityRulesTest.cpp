@@ -139,6 +139,37 @@ TEST_F(QuantityRulesTest, GenuineQuantityIsCheckedAndRecomputesCopiesAndRate) {
     EXPECT_EQ(m_random.drawn, 0u); // the genuine count never moves the removal marks
 }
 
+// A count as large as a file may hold works in full; digits beyond it are refused rather than wrapped
+// to some other number that might pass the checks (99999999999 wraps to 1215752191).
+TEST_F(QuantityRulesTest, CountsThatDoNotFitAreRefusedAndLargeOnesRateCorrectly) {
+    m_rst.GetSwTable()->AddRowText("5\t1\t1\tM\tHuge\t1\thuge.exe\t2147483647\t0\t0\t2147483647\tN", "\t");
+    struct SCase {
+        CQuantityRules::EQuantity which;
+        const char* text;
+        const char* message;
+        long long copies, rate;
+    };
+    const SCase cases[] = {
+        {CQuantityRules::kGenuine, "99999999999", CQuantityRules::kTooLargeMessage, 0, 0},
+        {CQuantityRules::kGenuine, "2147483648", CQuantityRules::kTooLargeMessage, 0, 0},
+        {CQuantityRules::kInstalled, "4294967297", CQuantityRules::kTooLargeMessage, 0, 0},
+        {CQuantityRules::kGenuine, "30000000", "", 2117483647, 98},
+        {CQuantityRules::kInstalled, "30000000", "", 0, 0},
+        {CQuantityRules::kGenuine, "0", "", 30000000, 100},
+        {CQuantityRules::kInstalled, "2147483647", "", 2147483647, 100},
+    };
+    CQuantityRules rules(m_rst, m_random.Source());
+    for (const SCase& c : cases) {
+        SQuantityEdit edit = rules.Apply(3, c.which, c.text);
+        EXPECT_EQ(edit.message, c.message) << c.text;
+        EXPECT_EQ(edit.accepted, *c.message == '\0') << c.text;
+        if (!edit.changed) continue;
+        EXPECT_EQ(Cell(3, c.which == CQuantityRules::kGenuine ? "RIGHT_CNT" : "INSTALL_CNT"), c.text);
+        EXPECT_EQ(edit.copies, c.copies) << c.text;
+        EXPECT_EQ(edit.rate, c.rate) << c.text;
+    }
+}
+
 TEST_F(QuantityRulesTest, GenuineIsRefusedWhileNothingIsInstalled) {
     (*m_rst.GetSwTable()->GetRow(2))[CRstFile::kSwInstallCnt] = "0";
     CQuantityRules rules(m_rst, m_random.Source());
@@ -180,9 +211,10 @@ TEST_F(QuantityRulesTest, TheRandomSourceMakesTheChoiceRepeatable) {
 
 TEST(QuantityFormulas, CopiesAndRate) {
     struct SCase {
-        int installed, genuine, copies, rate;
+        long long installed, genuine, copies, rate;
     };
-    const SCase cases[] = {{7, 5, 2, 28}, {3, 3, 0, 0}, {7, 3, 4, 57}, {5, 0, 5, 100}, {0, 0, 0, 0}, {1, 0, 1, 100}};
+    const SCase cases[] = {{7, 5, 2, 28}, {3, 3, 0, 0}, {7, 3, 4, 57}, {5, 0, 5, 100}, {0, 0, 0, 0}, {1, 0, 1, 100},
+                           {30000000, 0, 30000000, 100}, {2147483647, 1, 2147483646, 99}};
     for (const SCase& c : cases) {
         EXPECT_EQ(CQuantityRules::Copies(c.installed, c.genuine), c.copies) << c.installed << "/" << c.genuine;
         EXPECT_EQ(CQuantityRules::Rate(c.installed, c.genuine), c.rate) << c.installed << "/" << c.genuine;

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "core/CFileLineReader.h"
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
 #include "core/CUtility.h"
@@ -316,6 +317,35 @@ TEST_F(RstFileTest, TablesAreFoundByTheirExactNames) {
     EXPECT_EQ(rst.FindTable("#swlist"), nullptr);
     EXPECT_EQ(rst.GetSwTable()->GetColumns().size(), 12u);
     EXPECT_EQ(rst.GetBaseInfoTable()->GetColumns().size(), 21u);
+}
+
+// A program line beyond what the reader holds is refused with the section's text; the others load.
+TEST_F(RstFileTest, AProgramLineBeyondTheCapIsRefusedAndTheRestLoads) {
+    std::vector<std::string> lines = SampleRstLines();
+    const std::string tooLong = "9\t1\t1\t" + std::string(CFileLineReader::kMaxLineBytes, 'x');
+    lines.insert(lines.begin() + 8, tooLong);
+    CRstFile rst;
+    ASSERT_TRUE(rst.Load(WriteSample(lines)));
+    EXPECT_EQ(rst.GetSwTable()->GetCount(), 4);
+    EXPECT_EQ(rst.GetHistoryTable()->GetCount(), 9);
+    EXPECT_THAT(m_log.Lines(), ElementsAre("RST SWLIST INSERT FALE : " +
+                                           tooLong.substr(0, CFileLineReader::kTooLongHeadBytes) + "..."));
+}
+
+// A count in a file beyond what counts may be loads as the largest one, with a log line; the rate
+// of a large count does not overflow.
+TEST_F(RstFileTest, ACountThatDoesNotFitIsClampedOnLoad) {
+    std::vector<std::string> lines = SampleRstLines();
+    lines[7] = "0\t1\t1\tMicrosoft\tWindows XP Professional\t-\t-\t99999999999\t30000000\t150000";
+    CRstFile rst;
+    ASSERT_TRUE(rst.Load(WriteSample(lines)));
+    EXPECT_EQ(rst.GetSwTable()->GetCell(0, "INSTALL_CNT"), "2147483647");
+    EXPECT_EQ(rst.GetSwTable()->GetCell(0, "MAX_CNT"), "2147483647");
+    EXPECT_EQ(rst.GetSwTable()->GetCell(0, "RIGHT_CNT"), "30000000");
+    EXPECT_THAT(m_log.Lines(), ElementsAre("RST COUNT TOO LARGE : 99999999999 -> 2147483647"));
+    const std::string exported = m_dir / "out.txt";
+    ASSERT_TRUE(rst.Export(exported));
+    EXPECT_NE(ReadFileBytes(exported).find("\t2147483647\t30000000\t2117483647\t98\t"), std::string::npos);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/CFileLineReader.h"
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
 #include "core/CTextCodec.h"
@@ -301,6 +302,24 @@ TEST_F(IptFileTest, ExportTextReportsWhyItCannotWrite) {
     EXPECT_FALSE(ipt.GetErrorText().empty());
     ASSERT_EQ(m_log.Lines().size(), 1u);
     EXPECT_EQ(m_log.Lines()[0], "IPT EXCEL CREATE FAIL : " + ipt.GetErrorText());
+}
+
+} // namespace
+
+namespace {
+
+// A row line beyond what the reader holds is refused as a row, and the rows around it still load.
+TEST_F(IptFileTest, ARowLineBeyondTheCapIsRefusedAndTheRestLoads) {
+    const std::string tooLong = "#SWLIST_END" + std::string(CFileLineReader::kMaxLineBytes, 'x');
+    const fs::path path = fs::path(m_home.Path()) / "long.ipt";
+    WriteBytes(path, OnDisk({"#HEADER_START", "1\tx\t-", "#HEADER_END", "#USERINFO_START", "#USERINFO_END",
+                             "#SWLIST_START", kOsRow, tooLong, kHwpRow, "#SWLIST_END", "#KEYLIST_START",
+                             "#KEYLIST_END", "#ADDLIST_START", "#ADDLIST_END"}));
+    CIptFile ipt;
+    ASSERT_TRUE(ipt.Load(path.string()));
+    EXPECT_EQ(ipt.GetSwTable()->GetCount(), 2);
+    EXPECT_THAT(m_log.Lines(), ElementsAre("IPT SWLIST INSERT FALE : " +
+                                           tooLong.substr(0, CFileLineReader::kTooLongHeadBytes) + "..."));
 }
 
 } // namespace

@@ -123,8 +123,8 @@ QString CProgramListModel::CellText(int row, int column) const {
         return cell(CRstFile::kSwRightCnt);
     case kCopies:
     case kRate: {
-        const int installed = CUtility::ToInt(cells[CRstFile::kSwInstallCnt].view());
-        const int genuine = CUtility::ToInt(cells[CRstFile::kSwRightCnt].view());
+        const long long installed = CUtility::ToCount(cells[CRstFile::kSwInstallCnt].view());
+        const long long genuine = CUtility::ToCount(cells[CRstFile::kSwRightCnt].view());
         return QString::number(column == kCopies ? CQuantityRules::Copies(installed, genuine)
                                                  : CQuantityRules::Rate(installed, genuine));
     }

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: Apache-2.0
+// The section-file reader through the IPT, TLS and RST loaders, and the merge of an IPT into a
+// collection. A file that loads must save, and what was saved must load again with the same rows.
+#include "FuzzSupport.h"
+#include "collect/CTlsFile.h"
+#include "core/CMultiTable.h"
+#include "core/CSingleTable.h"
+#include "refdata/CPackageFile.h"
+#include "result/CRstFile.h"
+#include "scan/CIptFile.h"
+
+namespace {
+
+int RowCount(CDataFile& file) {
+    int rows = 0;
+    for (const auto& table : file.GetTables()) rows += table->GetCount();
+    return rows;
+}
+
+template <typename T> void SavesAndLoadsAgain(T& loaded, const std::string& path) {
+    const int rows = RowCount(loaded);
+    fuzz::Check(loaded.Save(path), "a loaded file saves");
+    T again;
+    fuzz::Check(again.Load(path), "a saved file loads");
+    fuzz::Check(RowCount(again) <= rows, "saving adds no rows");
+}
+
+CPackageFile& Package() {
+    static CPackageFile* package = [] {
+        auto* p = new CPackageFile;
+        p->GetPackages()->AddRowText("900\tMaker\tSuite\t12;57;", "\t");
+        p->GetSubs()->AddRowText("900\tPro\t500\t12;57;", "\t");
+        return p;
+    }();
+    return *package;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = fuzz::WriteInput("in.dat", data, size);
+    const std::string out = fuzz::Folder() + "/out.dat";
+    {
+        CIptFile ipt;
+        ipt.Load(path);
+    }
+    {
+        CTlsFile tls;
+        if (tls.Load(path)) SavesAndLoadsAgain(tls, out);
+    }
+    {
+        CRstFile rst;
+        // Saving drops deleted rows and regroups the history, so the count may only shrink.
+        if (rst.Load(path)) SavesAndLoadsAgain(rst, out);
+    }
+    {
+        CTlsFile tls;
+        tls.SetPackageFile(&Package());
+        tls.GetHeaderTable()->AddRowText("1", "\t");
+        if (tls.AddIPT(path) == 1) {
+            tls.AddIPT(path);
+            tls.OrderByVendor();
+            fuzz::Check(tls.Save(out), "a collection saves");
+            CTlsFile again;
+            fuzz::Check(again.Load(out), "a saved collection loads");
+        }
+    }
+    return 0;
+}
