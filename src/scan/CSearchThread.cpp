@@ -14,6 +14,7 @@
 #include "scan/CIptFile.h"
 #include "scan/IFilterSource.h"
 #include "scan/ISearchObserver.h"
+#include "scan/CTargetFileProbe.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 CSearchThread::CSearchThread(const IScanTarget& target, CIptFile& ipt, const CCheckListFile& checkList,
                              const CEditionFile* edition, IFilterSource* filters, bool detailSearch)
     : m_target(target), m_ipt(ipt), m_checkList(checkList), m_pEdition(edition), m_pFilters(filters),
-      m_bDetailSearch(detailSearch) {}
+      m_bDetailSearch(detailSearch) {
+    m_lister.SetFiles(target.Files());
+    m_VersionInfo.SetFiles(target.Files());
+}
 
 CSearchThread::~CSearchThread() {
     Stop();
@@ -169,7 +173,9 @@ void CSearchThread::RecordProduct(int checkRow, const std::string& hostFolder) {
     std::string dispProduct = check[CCheckListFile::kDispProduct];
     std::string price = check[CCheckListFile::kPrice];
     if (m_pEdition) {
-        const int edition = m_pEdition->FindEdition(dbId, hostFolder);
+        const ITargetFiles* files = m_target.Files();
+        const int edition = files ? m_pEdition->FindEdition(dbId, hostFolder, CTargetFileProbe(*files))
+                                  : m_pEdition->FindEdition(dbId, hostFolder);
         if (edition >= 0) {
             const CStringArray& row = *m_pEdition->GetList()->GetRow(edition);
             dispProduct += " " + row[CEditionFile::kName];
