@@ -144,7 +144,9 @@ void CSearchThread::ScanExe(const std::string& hostFolder, const std::string& na
         listed = m_checkList.FindExeFile(name);
         if (listed < 0) return;
     }
-    if (!m_VersionInfo.Load(Join(hostFolder, name))) return;
+    const bool loaded = m_VersionInfo.Load(Join(hostFolder, name));
+    m_stats.bytesRead += m_VersionInfo.BytesRead();
+    if (!loaded) return;
     ++m_stats.versionReads;
     const std::string company = m_VersionInfo.GetCompanyName();
     const std::string product = m_VersionInfo.GetProductName();
@@ -245,7 +247,9 @@ void CSearchThread::ScanAppPath(const std::string& name, const CFilterFile* filt
 }
 
 std::string CSearchThread::MakeVersionKey(const std::string& hostPath) {
-    if (!m_VersionInfo.Load(hostPath)) return {};
+    const bool loaded = m_VersionInfo.Load(hostPath);
+    m_stats.bytesRead += m_VersionInfo.BytesRead();
+    if (!loaded) return {};
     ++m_stats.versionReads;
     std::string key =
         JoinKey(m_VersionInfo.GetCompanyName(), m_VersionInfo.GetProductName(),

@@ -289,6 +289,35 @@ TEST_F(CmdScanImageTest, ReadsTheImageOnlyAndLeavesNoHiveCopyBehind) {
     EXPECT_TRUE(fs::is_empty(tmp.Path()));
 }
 
+// A folder whose clusters lie past the end of a cut-off image cannot be read: it is skipped with a log
+// line and the rest of the image is scanned.
+TEST_F(CmdScanImageTest, DamagedFolderIsSkippedWithALogLine) {
+    const std::string image = m_home / "damaged.img";
+    fs::copy_file(F().raw, image);
+    const std::string extra = m_home / "extra";
+    fs::create_directories(extra + "/Zlast/Inner");
+    fs::copy_file(F().root + "/Program Files/Ledger/LEDGER.EXE", extra + "/Zlast/Inner/LEDGER.EXE");
+    const std::string volume = Quote(image + "@@" + std::to_string(kWindowsStart));
+    ASSERT_EQ(Shell("mcopy -s -i " + volume + " " + Quote(extra + "/Zlast") + " ::/"), 0);
+    // The folder's first sector in the volume, as the library's istat lists it (the last line).
+    const std::string sectors = m_home / "sectors.txt";
+    const std::string offset = std::to_string(kWindowsStart / 512);
+    const std::string inode = "$(fls -p -r -o " + offset + " " + Quote(image) +
+                              R"( | grep 'Zlast/Inner$' | sed 's/^[^ ]* \([0-9]*\):.*/\1/'))";
+    ASSERT_EQ(Shell("{ istat -o " + offset + " " + Quote(image) + " " + inode + " | tail -n 1 > " + Quote(sectors) + "; }"),
+              0);
+    const uint64_t sector = std::stoull(ReadAll(sectors));
+    fs::resize_file(image, kWindowsStart + sector * 512);
+
+    SRun scan = Scan({"--image", image}, "damaged", true);
+    ASSERT_EQ(scan.code, kExitOk) << scan.err;
+    EXPECT_THAT(ReadAll(Ipt("damaged")), HasSubstr("Ledger 11\t1000\tC:\\Program Files\\Ledger"));
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(m_home / "CheckOut/LOGS")) log += ReadAll(entry.path());
+    EXPECT_THAT(log, HasSubstr("image: folder skipped, it cannot be read: " + fs::canonical(image).string() +
+                               "/p2/Zlast/Inner"));
+}
+
 TEST_F(CmdScanImageTest, RefusesWhatItCannotAudit) {
     const std::string text = m_home.Write("notes.txt", "not a disk at all\n");
     struct SCase {
