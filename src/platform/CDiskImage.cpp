@@ -79,7 +79,8 @@ std::string UnreadableFormat(const std::string& path) {
 // A file of the image held open for reads.
 class CDiskImage::CFile : public ITargetFile {
 public:
-    CFile(const CDiskImage& image, TSK_FS_FILE* file) : m_image(image), m_file(file) {}
+    CFile(const CDiskImage& image, TSK_FS_FILE* file, const std::string& hostPath)
+        : m_image(image), m_file(file), m_hostPath(hostPath) {}
     ~CFile() override {
         std::lock_guard<std::recursive_mutex> hold(m_image.m_lock);
         tsk_fs_file_close(m_file);
@@ -90,13 +91,22 @@ public:
         std::lock_guard<std::recursive_mutex> hold(m_image.m_lock);
         const ssize_t n = tsk_fs_file_read(m_file, static_cast<TSK_OFF_T>(offset), static_cast<char*>(buffer), size,
                                            TSK_FS_FILE_READ_FLAG_NONE);
-        if (n < 0) tsk_error_reset();
-        return n == static_cast<ssize_t>(size);
+        if (n == static_cast<ssize_t>(size)) return true;
+        // Callers stay within the file's size, so a short read is damage inside the image.
+        if (!m_bLogged) {
+            LogWrite("image: file skipped, it cannot be read: " + m_hostPath + " (" +
+                     (n < 0 ? LibraryError() : std::string("short read")) + ")");
+            m_bLogged = true;
+        }
+        tsk_error_reset();
+        return false;
     }
 
 private:
     const CDiskImage& m_image;
     TSK_FS_FILE* m_file;
+    std::string m_hostPath;
+    bool m_bLogged = false;
 };
 
 CDiskImage::~CDiskImage() {
@@ -349,7 +359,7 @@ std::unique_ptr<ITargetFile> CDiskImage::Open(const std::string& hostPath) const
         if (file) tsk_fs_file_close(file);
         return nullptr;
     }
-    return std::make_unique<CFile>(*this, file);
+    return std::make_unique<CFile>(*this, file, hostPath);
 }
 
 bool CDiskImage::ResolveIgnoringCase(const std::string& base, const std::vector<std::string>& components,
