@@ -95,7 +95,7 @@ constexpr uint64_t kWindowsSize = 45 * kMiB;
 struct SFixture {
     TempDir dir;
     std::string root;     // the sample PC's drive C: as a folder
-    std::string raw, vhd, vmdk, e01, ntfs, qcow, bitlocker, dataOnly;
+    std::string raw, gpt, split, vhd, vmdk, e01, ntfs, qcow, bitlocker, dataOnly;
     std::string e01Problem, ntfsProblem;
 };
 
@@ -130,6 +130,18 @@ void BuildFixture(SFixture& f) {
     ASSERT_EQ(Shell("printf '" + table + "' | sfdisk -q " + Quote(f.raw)), 0) << "sfdisk (fdisk) is needed";
     ASSERT_EQ(MakeFat(f.raw, kDataStart, data, "DATA"), "") << "mtools is needed";
     ASSERT_EQ(MakeFat(f.raw, kWindowsStart, f.root, ""), "");
+
+    // The same volumes under a GPT partition table, and the raw image split into numbered pieces.
+    f.gpt = f.dir / "gpt.img";
+    fs::copy_file(f.raw, f.gpt);
+    const std::string basicData = ", type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7";
+    const std::string gptTable = "label: gpt\nstart=" + std::to_string(kDataStart / 512) + ", size=" +
+                                 std::to_string(kDataSize / 512) + basicData + "\nstart=" +
+                                 std::to_string(kWindowsStart / 512) + ", size=" +
+                                 std::to_string(kWindowsSize / 512) + basicData + "\n";
+    ASSERT_EQ(Shell("printf '" + gptTable + "' | sfdisk -q --wipe never " + Quote(f.gpt)), 0);
+    ASSERT_EQ(Shell("split -b 30M -a 3 --numeric-suffixes=1 " + Quote(f.raw) + " " + Quote(f.dir / "split.")), 0);
+    f.split = f.dir / "split.001";
 
     f.vhd = f.dir / "disk.vhd";
     f.vmdk = f.dir / "disk.vmdk";
@@ -245,7 +257,9 @@ TEST_P(CmdScanImageFormatTest, WritesWhatTheFolderScanWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CmdScanImageFormatTest,
-                         ::testing::Values(SFormat{"raw", &SFixture::raw, nullptr}, SFormat{"vhd", &SFixture::vhd, nullptr},
+                         ::testing::Values(SFormat{"raw", &SFixture::raw, nullptr}, SFormat{"gpt", &SFixture::gpt, nullptr},
+                                           SFormat{"split", &SFixture::split, nullptr},
+                                           SFormat{"vhd", &SFixture::vhd, nullptr},
                                            SFormat{"vmdk", &SFixture::vmdk, nullptr},
                                            SFormat{"e01", &SFixture::e01, &SFixture::e01Problem},
                                            SFormat{"ntfs", &SFixture::ntfs, &SFixture::ntfsProblem}),
