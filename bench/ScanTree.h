@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
+#include "core/CMultiTable.h"
 #include "platform/CPeWriter.h"
+#include "refdata/CCheckListFile.h"
+#include "scan/CIptFile.h"
+#include "scan/CSearchThread.h"
 
 namespace bench {
 
@@ -51,6 +56,30 @@ inline bool MakeTree(const std::string& root, int files, int exes) {
         std::ofstream(path).put('x');
     }
     return true;
+}
+
+struct SRun {
+    double seconds = 1e9;
+    CSearchThread::SStats stats;
+    int products = 0;
+};
+
+// The best of some scans of a target.
+inline SRun ScanSeconds(const IScanTarget& target, const CCheckListFile& checkList, bool detailed, int runs = 3) {
+    SRun best;
+    for (int i = 0; i < runs; ++i) {
+        CIptFile ipt;
+        CSearchThread scan(target, ipt, checkList, nullptr, nullptr, detailed);
+        const auto start = Clock::now();
+        scan.Run();
+        const double seconds = Seconds(start);
+        if (seconds < best.seconds) {
+            best.seconds = seconds;
+            best.stats = scan.GetStats();
+            best.products = ipt.GetSwTable()->GetCount() - 1;
+        }
+    }
+    return best;
 }
 
 } // namespace bench

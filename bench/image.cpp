@@ -63,29 +63,6 @@ bool MakeImage(const std::string& root, const std::string& image, const std::str
     return Shell("cd " + Quote(root) + " && for d in *; do mcopy -s -i " + Quote(image) + " \"$d\" ::/ || exit 1; done");
 }
 
-struct SRun {
-    double seconds = 1e9;
-    CSearchThread::SStats stats;
-    int products = 0;
-};
-
-SRun ScanSeconds(const IScanTarget& target, const CCheckListFile& checkList, bool detailed, int runs) {
-    SRun best;
-    for (int i = 0; i < runs; ++i) {
-        CIptFile ipt;
-        CSearchThread scan(target, ipt, checkList, nullptr, nullptr, detailed);
-        const auto start = Clock::now();
-        scan.Run();
-        const double seconds = Seconds(start);
-        if (seconds < best.seconds) {
-            best.seconds = seconds;
-            best.stats = scan.GetStats();
-            best.products = ipt.GetSwTable()->GetCount() - 1;
-        }
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {

@@ -32,29 +32,6 @@ double FindSeconds(const std::string& root) {
     return BestCommandSeconds("find '" + root + "' -iname '*.exe' > /dev/null", 3);
 }
 
-struct SRun {
-    double seconds = 1e9;
-    CSearchThread::SStats stats;
-    int products = 0;
-};
-
-SRun ScanSeconds(const IScanTarget& target, const CCheckListFile& checkList, bool detailed) {
-    SRun best;
-    for (int i = 0; i < 3; ++i) {
-        CIptFile ipt;
-        CSearchThread scan(target, ipt, checkList, nullptr, nullptr, detailed);
-        const auto start = Clock::now();
-        scan.Run();
-        const double seconds = Seconds(start);
-        if (seconds < best.seconds) {
-            best.seconds = seconds;
-            best.stats = scan.GetStats();
-            best.products = ipt.GetSwTable()->GetCount() - 1;
-        }
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
