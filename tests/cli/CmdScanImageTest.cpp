@@ -231,6 +231,8 @@ struct SFormat {
     std::string SFixture::*problem; // why the image could not be made here, or nullptr
 };
 
+void PrintTo(const SFormat& format, std::ostream* out) { *out << format.name; }
+
 class CmdScanImageFormatTest : public CmdScanImageTest, public ::testing::WithParamInterface<SFormat> {};
 
 } // namespace
