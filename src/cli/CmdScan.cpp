@@ -13,8 +13,10 @@
 #include "app/CSetting.h"
 #include "cli/CArgs.h"
 #include "cli/CliCommand.h"
+#include "cli/ImageOption.h"
 #include "core/CMultiTable.h"
 #include "doc/CVeskar5Doc.h"
+#include "platform/CImageTarget.h"
 #include "platform/CLiveTarget.h"
 #include "platform/COfflineTarget.h"
 #include "scan/CIptFile.h"
@@ -29,8 +31,8 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io);
 namespace {
 
 const char* const kUsage =
-    "usage: veskar scan [--root DIR] --group NAME --pc-kind brand|assembled [--name FILE] [--detail]\n"
-    "                   [--force]\n"
+    "usage: veskar scan [--root DIR | --image FILE [--partition N]] --group NAME\n"
+    "                   --pc-kind brand|assembled [--name FILE] [--detail] [--force]\n"
     "\n"
     "Finds the checklist products installed on this computer's local fixed drives, or on an offline\n"
     "Windows system, and the other programs its registry lists under App Paths; writes the IPT file\n"
@@ -38,6 +40,11 @@ const char* const kUsage =
     "\n"
     "  --root DIR      scan the Windows system whose system drive (C:) is DIR: a mounted Windows volume,\n"
     "                  a disk image mounted read-only, or a Wine prefix's drive_c\n"
+    "  --image FILE    scan the Windows system in a disk image as it is, without mounting it: raw (dd,\n"
+    "                  also split), E01, VHD or VMDK, with NTFS, FAT or exFAT. The partition that holds\n"
+    "                  Windows is drive C:, the other partitions D:, E:, ... in partition order\n"
+    "  --partition N   the partition that holds Windows, numbered as \"veskar sysinfo --image\" lists\n"
+    "                  them (default: found by its registry)\n"
     "  --group NAME    company or group name (회사(그룹)명)\n"
     "  --pc-kind KIND  brand (브랜드 PC) or assembled (조립 PC)\n"
     "  --name FILE     result file name (default: computer name + \"_\" + today's date)\n"
@@ -165,7 +172,7 @@ bool FileExists(const std::string& path) {
 void SetScanFolderHook(std::function<void(const std::string&)> hook) { FolderHook() = std::move(hook); }
 
 int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
-    CArgs parsed(args, {"--root", "--group", "--pc-kind", "--name"}, {"--detail", "--force"});
+    CArgs parsed(args, {"--root", "--image", "--partition", "--group", "--pc-kind", "--name"}, {"--detail", "--force"});
     if (parsed.WantsHelp()) {
         io.out << kUsage;
         return kExitOk;
@@ -179,8 +186,18 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
         else return Usage(io, "--pc-kind is brand or assembled");
     }
 
+    int partition = 0;
+    if (const std::string problem = ImageOptionProblem(parsed, partition); !problem.empty()) return Usage(io, problem);
+
     std::unique_ptr<IScanTarget> target;
-    if (const auto root = parsed.Value("--root")) {
+    if (const auto image = parsed.Value("--image")) {
+        std::string error;
+        target = CImageTarget::Open(*image, partition, error);
+        if (!target) {
+            io.err << "veskar scan: " << error << "\n";
+            return kExitFailure;
+        }
+    } else if (const auto root = parsed.Value("--root")) {
         std::string error;
         target = COfflineTarget::Open(*root, error);
         if (!target) {

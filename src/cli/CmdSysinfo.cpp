@@ -4,7 +4,9 @@
 
 #include "cli/CArgs.h"
 #include "cli/CliCommand.h"
+#include "cli/ImageOption.h"
 #include "core/CUtility.h"
+#include "platform/CImageTarget.h"
 #include "platform/CLiveTarget.h"
 #include "platform/COfflineTarget.h"
 
@@ -13,7 +15,7 @@ int CmdSysinfo(const std::vector<std::string>& args, CCliIo& io);
 namespace {
 
 const char* const kUsage =
-    "usage: veskar sysinfo [--root DIR]\n"
+    "usage: veskar sysinfo [--root DIR | --image FILE [--partition N]]\n"
     "\n"
     "Prints the description of the machine a scan audits: where its registry comes from, computer\n"
     "and user name, processor, operating-system name and its price, Windows and profile folders,\n"
@@ -23,18 +25,36 @@ const char* const kUsage =
     "               a disk image mounted read-only, or a Wine prefix's drive_c. DIR is its system\n"
     "               drive; its registry is Windows/System32/config/SOFTWARE and SYSTEM, or the\n"
     "               Wine prefix's system.reg.\n"
+    "  --image FILE  a Windows system in a disk image (raw, E01, VHD, VMDK), read without mounting it.\n"
+    "                First lists the image's partitions, one line each: \"Partition\", number, start\n"
+    "                and size in bytes, file system (\"-\" when none can be read, \"bitlocker\" when\n"
+    "                encrypted), \"windows\" where the registry hives are, and what the partition\n"
+    "                table calls it.\n"
+    "  --partition N the partition that holds Windows (default: found by its registry)\n"
     "\n"
     "On this computer the operating-system name is the distribution's, priced 0.\n"
-    "Exit status: 0 printed, 1 DIR is not a Windows system that can be read, 2 usage error.\n";
+    "Exit status: 0 printed, 1 DIR or FILE is not a Windows system that can be read, 2 usage error.\n";
 
 void Print(std::ostream& out, const char* label, const std::string& value) {
     out << label << "\t" << (value.empty() ? "-" : value) << "\n";
 }
 
+void PrintPartitions(std::ostream& out, const CDiskImage& image) {
+    out << "Image\t" << image.Path() << "\t" << image.Format() << "\t"
+        << (image.Table().empty() ? "no partition table" : image.Table()) << "\n";
+    for (const CDiskImage::SPartition& partition : image.Partitions()) {
+        const std::string fileSystem =
+            partition.encrypted ? "bitlocker" : partition.fileSystem.empty() ? "-" : partition.fileSystem;
+        out << "Partition\t" << partition.number << "\t" << partition.start << "\t" << partition.size << "\t"
+            << fileSystem << "\t" << (partition.windowsFolder.empty() ? "-" : "windows") << "\t"
+            << (partition.kind.empty() ? "-" : partition.kind) << "\n";
+    }
+}
+
 } // namespace
 
 int CmdSysinfo(const std::vector<std::string>& args, CCliIo& io) {
-    CArgs parsed(args, {"--root"}, {});
+    CArgs parsed(args, {"--root", "--image", "--partition"}, {});
     if (parsed.WantsHelp()) {
         io.out << kUsage;
         return kExitOk;
@@ -46,9 +66,29 @@ int CmdSysinfo(const std::vector<std::string>& args, CCliIo& io) {
                << kUsage;
         return kExitUsage;
     }
+    int partition = 0;
+    if (const std::string problem = ImageOptionProblem(parsed, partition); !problem.empty()) {
+        io.err << "veskar sysinfo: " << problem << "\n\n" << kUsage;
+        return kExitUsage;
+    }
     std::unique_ptr<IScanTarget> target;
     std::string source = "none (this computer)";
-    if (const auto root = parsed.Value("--root")) {
+    if (const auto imagePath = parsed.Value("--image")) {
+        std::string error;
+        std::unique_ptr<CDiskImage> image = CDiskImage::OpenImage(*imagePath, error);
+        if (!image) {
+            io.err << "veskar sysinfo: " << error << "\n";
+            return kExitFailure;
+        }
+        PrintPartitions(io.out, *image);
+        auto offline = CImageTarget::FromImage(std::move(image), partition, error);
+        if (!offline) {
+            io.err << "veskar sysinfo: " << error << "\n";
+            return kExitFailure;
+        }
+        source = offline->RegistrySource();
+        target = std::move(offline);
+    } else if (const auto root = parsed.Value("--root")) {
         std::string error;
         auto offline = COfflineTarget::Open(*root, error);
         if (!offline) {

@@ -20,6 +20,7 @@
 #include "gui/CShell.h"
 #include "gui/CUserInfoDlg.h"
 #include "platform/CLiveTarget.h"
+#include "platform/CImageTarget.h"
 #include "platform/COfflineTarget.h"
 #include "scan/CIptFile.h"
 #include "scan/CScanSession.h"
@@ -51,6 +52,8 @@ std::unique_ptr<IScanTarget> OpenTarget(const QString& root, std::string& error)
     if (root.isEmpty()) {
         return std::make_unique<CLiveTarget>();
     }
+    // A file is a disk image; a folder is the system drive of an offline system.
+    if (QFileInfo(root).isFile()) return CImageTarget::Open(root.toStdString(), 0, error);
     return COfflineTarget::Open(root.toStdString(), error);
 }
 
@@ -73,6 +76,9 @@ CSearchView::CSearchView(CVeskar5Doc& doc, QWidget* parent)
     m_pChooseTarget = new QPushButton(QStringLiteral("폴더 선택..."), this);
     m_pChooseTarget->setObjectName("ChooseTarget");
     m_pChooseTarget->setToolTip(QStringLiteral("오프라인 Windows 시스템(마운트한 C: 드라이브, Wine의 drive_c)을 점검합니다."));
+    m_pChooseImage = new QPushButton(QStringLiteral("이미지 선택..."), this);
+    m_pChooseImage->setObjectName("ChooseImage");
+    m_pChooseImage->setToolTip(QStringLiteral("Windows PC의 디스크 이미지(raw, E01, VHD, VMDK)를 마운트하지 않고 그대로 점검합니다."));
 
     m_pList = new CListCtrl(this);
     m_pList->setObjectName("List1014");
@@ -93,6 +99,7 @@ CSearchView::CSearchView(CVeskar5Doc& doc, QWidget* parent)
     buttons->addWidget(new QLabel(QStringLiteral("점검 대상 :"), this));
     buttons->addWidget(m_pTarget);
     buttons->addWidget(m_pChooseTarget);
+    buttons->addWidget(m_pChooseImage);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
     layout->addLayout(buttons);
@@ -101,6 +108,7 @@ CSearchView::CSearchView(CVeskar5Doc& doc, QWidget* parent)
     connect(m_pStart, &QPushButton::clicked, this, &CSearchView::OnStart);
     connect(m_pAdd, &QPushButton::clicked, this, &CSearchView::OnAddToList);
     connect(m_pChooseTarget, &QPushButton::clicked, this, &CSearchView::OnChooseTarget);
+    connect(m_pChooseImage, &QPushButton::clicked, this, &CSearchView::OnChooseImage);
     connect(m_pList, &CListCtrl::ColumnClicked, this, &CSearchView::OnColumnClick);
     connect(m_pList, &CListCtrl::ItemDoubleClicked, this, &CSearchView::OnItemDblClick);
 }
@@ -124,6 +132,17 @@ void CSearchView::OnChooseTarget() {
         CFileDialog::GetExistingFolder(this, QStringLiteral("점검할 시스템의 폴더 (C: 드라이브)"), start);
     if (!root.isEmpty()) {
         SetTargetFolder(QDir::cleanPath(root));
+    }
+}
+
+void CSearchView::OnChooseImage() {
+    const QFileInfo current(TargetFolder());
+    const QString start = current.isFile() ? current.absolutePath() : QDir::homePath();
+    const QString image = CFileDialog::GetOpenFileName(
+        this, QStringLiteral("점검할 디스크 이미지"), start,
+        QStringLiteral("디스크 이미지 (*.img *.raw *.dd *.001 *.E01 *.e01 *.vhd *.vmdk);;모든 파일 (*)"));
+    if (!image.isEmpty()) {
+        SetTargetFolder(QDir::cleanPath(image));
     }
 }
 
@@ -243,7 +262,8 @@ void CSearchView::SelectByNumber(int listIndex) {
 // Where the executables of the scanned system are: its Program Files when it is an offline system.
 QString CSearchView::AddDialogFolder() const {
     std::string host;
-    if (m_pScanTarget && m_pScanTarget->Registry() && m_pScanTarget->HostPath("C:\\Program Files", host)) {
+    if (m_pScanTarget && m_pScanTarget->Registry() && !m_pScanTarget->Files() &&
+        m_pScanTarget->HostPath("C:\\Program Files", host)) {
         return Q(host);
     }
     return QDir::homePath();
@@ -264,7 +284,8 @@ void CSearchView::OnItemDblClick(int row) {
     const QString stored = m_pList->ItemText(row, kPath);
     QString folder = stored;
     std::string host;
-    if (!QFileInfo(stored).isDir() && m_pScanTarget && m_pScanTarget->HostPath(stored.toStdString(), host)) {
+    if (!QFileInfo(stored).isDir() && m_pScanTarget && !m_pScanTarget->Files() &&
+        m_pScanTarget->HostPath(stored.toStdString(), host)) {
         folder = Q(host);
     }
     CShell::Explore(folder);

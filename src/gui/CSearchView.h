@@ -48,6 +48,8 @@ public:
     void SetTargetFolder(const QString& root);
     // Asks for the folder of an offline system; a cancel keeps the current target.
     void OnChooseTarget();
+    // Asks for a disk image file (raw, E01, VHD, VMDK) of a Windows PC; a cancel keeps the current target.
+    void OnChooseImage();
 
     CListCtrl* List() const { return m_pList; }
     QPushButton* StartButton() const { return m_pStart; }
@@ -72,6 +74,7 @@ private:
     QPushButton* m_pAdd = nullptr;
     QComboBox* m_pTarget = nullptr;
     QPushButton* m_pChooseTarget = nullptr;
+    QPushButton* m_pChooseImage = nullptr;
     // One direction for every column, kept as long as the program runs; successive clicks alternate.
     bool m_bSortFlag = true;
     std::unique_ptr<IScanTarget> m_pScanTarget;

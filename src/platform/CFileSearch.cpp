@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "core/CTextCodec.h"
 #include "platform/IScanTarget.h"
+#include "platform/ITargetFiles.h"
 
 namespace {
 
@@ -15,9 +17,32 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool IsFolder(const std::string& path) {
+bool IsFolder(const std::string& path, const ITargetFiles* files = nullptr) {
+    if (files) {
+        STargetEntry entry;
+        return files->Stat(path, entry) && entry.isFolder;
+    }
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The names in a folder, "." and ".." left out.
+bool ListNames(const std::string& folder, const ITargetFiles* files, std::vector<std::string>& names) {
+    names.clear();
+    if (files) {
+        std::vector<STargetEntry> entries;
+        if (!files->List(folder, false, entries)) return false;
+        for (STargetEntry& entry : entries) names.push_back(std::move(entry.name));
+        return true;
+    }
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return true;
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -61,8 +86,8 @@ bool CFileSearch::NtfsLess(const std::string& a, const std::string& b) {
 }
 
 bool CFileSearch::FindFirstIn(const std::string& hostFolder, const std::string& pattern, bool driveRoot,
-                              SFound& found) {
-    if (pattern.empty() || !IsFolder(hostFolder)) return false;
+                              SFound& found, const ITargetFiles* files) {
+    if (pattern.empty() || !IsFolder(hostFolder, files)) return false;
     if (!driveRoot) {
         for (const char* dots : {".", ".."}) {
             if (Matches(pattern, dots)) {
@@ -71,22 +96,20 @@ bool CFileSearch::FindFirstIn(const std::string& hostFolder, const std::string& 
             }
         }
     }
-    DIR* dir = opendir(hostFolder.c_str());
-    if (!dir) return false;
+    std::vector<std::string> names;
+    if (!ListNames(hostFolder, files, names)) return false;
     std::string best;
     bool any = false;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || !Matches(pattern, name)) continue;
+    for (const std::string& name : names) {
+        if (!Matches(pattern, name)) continue;
         if (!any || NtfsLess(name, best)) best = name;
         any = true;
     }
-    closedir(dir);
     if (!any) return false;
     found.name = best;
     found.hostPath = Join(hostFolder, best);
     found.storedPath.clear();
-    found.isFolder = IsFolder(found.hostPath);
+    found.isFolder = IsFolder(found.hostPath, files);
     return true;
 }
 
@@ -108,11 +131,11 @@ bool CFileSearch::FindFirst(const IScanTarget& target, const std::string& stored
         const size_t slash = hostPath.find_last_of('/');
         found.name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
         found.hostPath = hostPath;
-        found.isFolder = IsFolder(hostPath);
+        found.isFolder = IsFolder(hostPath, target.Files());
     } else {
         bool driveRoot = false;
         for (const SDrive& drive : target.FixedDrives()) driveRoot = driveRoot || drive.hostRoot == hostFolder;
-        if (!FindFirstIn(hostFolder, pattern, driveRoot, found)) return false;
+        if (!FindFirstIn(hostFolder, pattern, driveRoot, found, target.Files())) return false;
     }
     found.storedPath = target.StoredPath(found.hostPath);
     return true;

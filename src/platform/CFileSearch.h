@@ -2,6 +2,7 @@
 #include <string>
 
 class IScanTarget;
+class ITargetFiles;
 
 // FindFirstFile for the scan: the first entry that a Windows file search with the wildcards "*" and "?"
 // gives, in the order NTFS keeps names (upper-cased ASCII), names matched ignoring ASCII case.
@@ -23,7 +24,9 @@ public:
 
     // The first entry of hostFolder that matches. Outside a drive root a search also meets "." and ".."
     // first, as Windows gives them, and the caller decides what to make of them.
-    static bool FindFirstIn(const std::string& hostFolder, const std::string& pattern, bool driveRoot, SFound& found);
+    // files: how the folder is read when it is not on this host (a disk image).
+    static bool FindFirstIn(const std::string& hostFolder, const std::string& pattern, bool driveRoot, SFound& found,
+                            const ITargetFiles* files = nullptr);
     // A path in the target's notation, wildcards allowed in its last component only; the folders on the
     // way are matched ignoring case (IScanTarget::HostPath).
     static bool FindFirst(const IScanTarget& target, const std::string& storedPattern, SFound& found);

@@ -252,9 +252,7 @@ std::string COfflineTarget::StoredPath(const std::string& hostPath) const {
     return stored;
 }
 
-bool COfflineTarget::HostPath(const std::string& storedPath, std::string& hostPath) const {
-    if (storedPath.size() < 2 || !IRegistry::SameName(storedPath.substr(0, 2), m_drive)) return false;
-    if (storedPath.size() > 2 && storedPath[2] != '\\' && storedPath[2] != '/') return false; // "C:x"
+std::vector<std::string> COfflineTarget::PathComponents(const std::string& storedPath) {
     std::vector<std::string> parts;
     size_t start = 2;
     while (start < storedPath.size()) {
@@ -268,6 +266,13 @@ bool COfflineTarget::HostPath(const std::string& storedPath, std::string& hostPa
         if (stop == std::string::npos) break;
         start = stop + 1;
     }
+    return parts;
+}
+
+bool COfflineTarget::HostPath(const std::string& storedPath, std::string& hostPath) const {
+    if (storedPath.size() < 2 || !IRegistry::SameName(storedPath.substr(0, 2), m_drive)) return false;
+    if (storedPath.size() > 2 && storedPath[2] != '\\' && storedPath[2] != '/') return false; // "C:x"
+    const std::vector<std::string> parts = PathComponents(storedPath);
     std::string path;
     if (!ResolveIgnoringCase(m_root, parts, path) || !Exists(path)) return false;
     // A link inside the image (an NTFS junction mounted as a symbolic link) must not lead off the target.

@@ -46,6 +46,10 @@ public:
     static bool ResolveIgnoringCase(const std::string& base, const std::vector<std::string>& components,
                                     std::string& path);
 
+protected:
+    // The folders and name of "C:\a\..\b\c" after the drive: {"b", "c"}.
+    static std::vector<std::string> PathComponents(const std::string& storedPath);
+
 private:
     void ReadRegistry();
     void ReadEnvironment();

@@ -7,6 +7,7 @@
 
 #include "core/CUtility.h"
 #include "platform/CLittleEndian.h"
+#include "platform/ITargetFiles.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ bool Slice(const std::vector<uint8_t>& head, uint64_t offset, size_t size, std::
 CPeReader::~CPeReader() { Close(); }
 
 bool CPeReader::Open(const std::string& path) {
+    if (m_pFiles) {
+        m_pFile = m_pFiles->Open(path);
+        m_fileSize = m_pFile ? m_pFile->Size() : 0;
+        return m_pFile != nullptr;
+    }
     // A pipe or device called "x.exe" is refused at once instead of being waited on.
     std::string error;
     m_fd = CUtility::OpenDataFile(path, m_fileSize, error);
@@ -38,6 +44,7 @@ bool CPeReader::Open(const std::string& path) {
 }
 
 void CPeReader::Close() {
+    m_pFile.reset();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -49,6 +56,11 @@ bool CPeReader::ReadAt(uint64_t offset, size_t size, std::vector<uint8_t>& out) 
         return false;
     }
     out.resize(size);
+    if (m_pFile) {
+        if (!m_pFile->ReadAt(offset, out.data(), size)) return false;
+        m_bytesRead += size;
+        return true;
+    }
     size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pread(m_fd, out.data() + done, size - done, static_cast<off_t>(offset + done));

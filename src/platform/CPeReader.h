@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/ITargetFiles.h"
 
 // Reads the version resource (RT_VERSION) of a PE file, PE32 or PE32+. Only the headers, the three levels
 // of the resource directory that lead to the version resource and the resource itself are read, each with
@@ -18,6 +21,9 @@ public:
     // The VS_VERSIONINFO block (at most 64 KiB, its length field being 16 bits). FALSE when the file
     // cannot be read, is not a PE image or has no version resource.
     bool ReadVersionResource(const std::string& path, std::vector<uint8_t>& out);
+
+    // Files of a target that are not on this host (a disk image) are read through it; nullptr: the host.
+    void SetFiles(const ITargetFiles* files) { m_pFiles = files; }
 
     // Bytes read from the file by the last ReadVersionResource.
     uint64_t BytesRead() const { return m_bytesRead; }
@@ -52,4 +58,6 @@ private:
     uint64_t m_fileSize = 0;
     uint64_t m_bytesRead = 0;
     int m_fd = -1;
+    const ITargetFiles* m_pFiles = nullptr;
+    std::unique_ptr<ITargetFile> m_pFile;
 };

@@ -21,6 +21,7 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 bool CVersionInfo::Load(const std::string& path) {
     Free();
     CPeReader reader;
+    reader.SetFiles(m_pFiles);
     const bool read = reader.ReadVersionResource(path, m_buffer);
     m_bytesRead = reader.BytesRead();
     CVersionBlock translation;

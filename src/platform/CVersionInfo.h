@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class ITargetFiles;
+
 // The version information of one executable at a time: loads its version resource and answers the
 // values of its string table in the language and code page that its translation names.
 class CVersionInfo {
@@ -18,6 +20,9 @@ public:
     std::string GetOriginalFilename() const { return Query("OriginalFilename"); }
     void Free();
 
+    // Files of a target that are not on this host (a disk image) are read through it; nullptr: the host.
+    void SetFiles(const ITargetFiles* files) { m_pFiles = files; }
+
     bool IsLoaded() const { return !m_buffer.empty(); }
     // Language in the high 16 bits, code page in the low 16 bits: prints as "041204b0".
     uint32_t GetTranslation() const { return m_translation; }
@@ -30,4 +35,5 @@ private:
     std::vector<uint8_t> m_buffer;
     uint32_t m_translation = 0;
     uint64_t m_bytesRead = 0;
+    const ITargetFiles* m_pFiles = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 class IRegistry;
+class ITargetFiles;
 
 // The operating-system version record of a target, as GetVersionEx and GetProductInfo would answer it
 // on that system. An offline target reads it from its registry.
@@ -81,4 +82,8 @@ public:
     // Computer and last logged-on user, as far as the target records them (empty when it does not).
     virtual std::string ComputerName() const = 0;
     virtual std::string UserName() const = 0;
+
+    // How the drives' files are read when they are not files of this host (a disk image); nullptr when
+    // the host paths are this host's own.
+    virtual const ITargetFiles* Files() const { return nullptr; }
 };

@@ -37,6 +37,10 @@ uint64_t DeviceOf(const struct statx& st) { return makedev(st.stx_dev_major, st.
 } // namespace
 
 bool CFolderLister::SetDrive(const std::string& hostRoot) {
+    if (m_pFiles) {
+        SEntry root;
+        return m_pFiles->Stat(hostRoot, root);
+    }
     struct statx st;
     if (statx(AT_FDCWD, hostRoot.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE, &st) != 0) return false;
     m_device = DeviceOf(st);
@@ -61,6 +65,7 @@ void CFolderLister::ReadAttributes(const std::string& path, SEntry& entry) const
 }
 
 bool CFolderLister::Stat(const std::string& hostPath, SEntry& entry) const {
+    if (m_pFiles) return m_pFiles->Stat(hostPath, entry);
     struct statx st;
     if (statx(AT_FDCWD, hostPath.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE, &st) != 0) return false;
     entry = {};
@@ -74,6 +79,11 @@ bool CFolderLister::Stat(const std::string& hostPath, SEntry& entry) const {
 
 bool CFolderLister::List(const std::string& hostFolder, bool allAttributes, std::vector<SEntry>& entries) const {
     entries.clear();
+    if (m_pFiles) {
+        if (!m_pFiles->List(hostFolder, allAttributes, entries)) return false;
+        std::sort(entries.begin(), entries.end(), NtfsOrder);
+        return true;
+    }
     const int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     DIR* dir = fdopendir(fd);

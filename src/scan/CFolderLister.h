@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ITargetFiles.h"
+
 // Lists one folder of a scanned drive the way the scan needs it: names in the order a Windows file
 // search gives them on NTFS (ignoring ASCII case), whether each is a folder, and the two attributes
 // that make the scan pass an entry by (compressed, temporary).
@@ -15,12 +17,10 @@ class CFolderLister {
 public:
     virtual ~CFolderLister() = default;
 
-    struct SEntry {
-        std::string name;
-        bool isFolder = false;
-        bool compressed = false;
-        bool temporary = false;
-    };
+    using SEntry = STargetEntry;
+
+    // The files of a target that are not on this host (a disk image); nullptr for the host's own.
+    void SetFiles(const ITargetFiles* files) { m_pFiles = files; }
 
     // The device of the drive root: folders on other file systems (mount points) are not entered, since
     // they are walked as drives of their own or are not fixed drives at all.
@@ -40,6 +40,7 @@ protected:
     virtual void ReadAttributes(const std::string& path, SEntry& entry) const;
 
 private:
+    const ITargetFiles* m_pFiles = nullptr;
     uint64_t m_device = 0;
     bool m_bNtfs = false;
 };

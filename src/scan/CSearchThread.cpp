@@ -14,6 +14,7 @@
 #include "scan/CIptFile.h"
 #include "scan/IFilterSource.h"
 #include "scan/ISearchObserver.h"
+#include "scan/CTargetFileProbe.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 CSearchThread::CSearchThread(const IScanTarget& target, CIptFile& ipt, const CCheckListFile& checkList,
                              const CEditionFile* edition, IFilterSource* filters, bool detailSearch)
     : m_target(target), m_ipt(ipt), m_checkList(checkList), m_pEdition(edition), m_pFilters(filters),
-      m_bDetailSearch(detailSearch) {}
+      m_bDetailSearch(detailSearch) {
+    m_lister.SetFiles(target.Files());
+    m_VersionInfo.SetFiles(target.Files());
+}
 
 CSearchThread::~CSearchThread() {
     Stop();
@@ -140,7 +144,9 @@ void CSearchThread::ScanExe(const std::string& hostFolder, const std::string& na
         listed = m_checkList.FindExeFile(name);
         if (listed < 0) return;
     }
-    if (!m_VersionInfo.Load(Join(hostFolder, name))) return;
+    const bool loaded = m_VersionInfo.Load(Join(hostFolder, name));
+    m_stats.bytesRead += m_VersionInfo.BytesRead();
+    if (!loaded) return;
     ++m_stats.versionReads;
     const std::string company = m_VersionInfo.GetCompanyName();
     const std::string product = m_VersionInfo.GetProductName();
@@ -169,7 +175,9 @@ void CSearchThread::RecordProduct(int checkRow, const std::string& hostFolder) {
     std::string dispProduct = check[CCheckListFile::kDispProduct];
     std::string price = check[CCheckListFile::kPrice];
     if (m_pEdition) {
-        const int edition = m_pEdition->FindEdition(dbId, hostFolder);
+        const ITargetFiles* files = m_target.Files();
+        const int edition = files ? m_pEdition->FindEdition(dbId, hostFolder, CTargetFileProbe(*files))
+                                  : m_pEdition->FindEdition(dbId, hostFolder);
         if (edition >= 0) {
             const CStringArray& row = *m_pEdition->GetList()->GetRow(edition);
             dispProduct += " " + row[CEditionFile::kName];
@@ -239,7 +247,9 @@ void CSearchThread::ScanAppPath(const std::string& name, const CFilterFile* filt
 }
 
 std::string CSearchThread::MakeVersionKey(const std::string& hostPath) {
-    if (!m_VersionInfo.Load(hostPath)) return {};
+    const bool loaded = m_VersionInfo.Load(hostPath);
+    m_stats.bytesRead += m_VersionInfo.BytesRead();
+    if (!loaded) return {};
     ++m_stats.versionReads;
     std::string key =
         JoinKey(m_VersionInfo.GetCompanyName(), m_VersionInfo.GetProductName(),

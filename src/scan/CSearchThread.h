@@ -35,6 +35,7 @@ public:
         uint64_t entries = 0;      // files and folders met by the walk
         uint64_t executables = 0;  // ".exe" files among them
         uint64_t versionReads = 0; // version resources loaded
+        uint64_t bytesRead = 0;    // bytes the version reader read from executables
         uint64_t appPaths = 0;     // App Paths entries read
     };
 

@@ -65,6 +65,7 @@ private slots:
     void endCloseSavesAndClosesWithoutAMessage();
     void failedSaveKeepsTheIptAndSaysSo();
     void unreadableTargetIsReported();
+    void chosenImageFileIsOpenedAsADiskImage();
 
 private:
     CSearchView& View() { return *m_run->Frame().FindView<CSearchView>(); }
@@ -388,6 +389,22 @@ void TestScanView::unreadableTargetIsReported() {
     // The choice is kept among the targets; this computer stays the first.
     QCOMPARE(View().TargetBox()->itemText(0), QString("이 컴퓨터"));
     QCOMPARE(View().TargetBox()->count(), 2);
+}
+
+void TestScanView::chosenImageFileIsOpenedAsADiskImage() {
+    TempDir dir;
+    const std::string file = dir.Write("pc.vhd", "not a disk at all\n");
+    CFileDialog::SetNextFileName(QString::fromStdString(file));
+    QTest::mouseClick(View().findChild<QPushButton*>("ChooseImage"), Qt::LeftButton);
+    QCOMPARE(CFileDialog::LastRequest().kind, QString("open"));
+    QVERIFY2(CFileDialog::LastRequest().filter.contains("*.vmdk"), qPrintable(CFileDialog::LastRequest().filter));
+    QCOMPARE(View().TargetFolder(), QString::fromStdString(file));
+
+    // A file goes to the image reader, which says what it is not (a folder would be read as a system drive).
+    View().OnStart();
+    const QStringList shown = CMessageBox::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains("not a disk image"), qPrintable(shown[0]));
 }
 
 QTEST_MAIN(TestScanView)

@@ -1,0 +1,369 @@
+// SPDX-License-Identifier: Apache-2.0
+// Scans of disk images built here from a sample PC: an MBR disk with FAT32 partitions (a data partition
+// first, Windows second) as raw, VHD, VMDK and E01, and an NTFS volume without a partition table. Each
+// scan must write what the folder scan of the same files writes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "cli/CliCommand.h"
+#include "platform/CPeWriter.h"
+#include "refdata/RefdataTestKit.h"
+#include "support/TestSupport.h"
+#include "tools/CPcBuilder.h"
+#include "tools/CPcManifest.h"
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+namespace {
+
+const char* const kManifest = R"([pc OFFICE-1]
+group = 총무팀
+kind = brand
+ComputerName = OFFICE-1
+UserName = kim
+CurrentVersion = 5.1
+CSDVersion = Service Pack 3
+exe = C:\Program Files\Ledger\LEDGER.EXE | Microsoft Corporation | Microsoft Office Ledger | 11.0.8173.0 | LEDGER.EXE
+exe = C:\Program Files\Tool\plain.exe
+exe = C:\Program Files\Tool\renamed.exe | Acme | Acme Sys | 1.2 | SYS.EXE
+exe = C:\Program Files\Notes\Notes.exe | 가나소프트 | 가나 노트 | 3.1 | NOTES.EXE
+exe = C:\WINDOWS\system32\sys.exe | Acme | Acme Sys | 1.0 | SYS.EXE
+file = C:\Program Files\Ledger\ledger.lic
+apppath = LEDGER.EXE | "C:\Program Files\Ledger\LEDGER.EXE"
+apppath = notes.exe | c:\PROGRAM FILES\notes\NOTES.EXE
+apppath = gone.exe | C:\Program Files\Gone\gone.exe
+)";
+
+const char* const kCheckList =
+    "#HEADER_START\n1\n#HEADER_END\n#CHECKLIST_START\n"
+    "101\tMicrosoft Corporation\tMicrosoft Office Ledger\t11\tLEDGER.EXE\tledger.exe\tMicrosoft\tLedger 11\t1000\n"
+    "102\tAcme\tAcme Sys\t1\tSYS.EXE\tsys.exe\tAcme\tSys 1\t10\n"
+    "#CHECKLIST_END\n";
+// The same with the program on the data partition (drive D:).
+const char* const kCheckListWithWide =
+    "#HEADER_START\n1\n#HEADER_END\n#CHECKLIST_START\n"
+    "101\tMicrosoft Corporation\tMicrosoft Office Ledger\t11\tLEDGER.EXE\tledger.exe\tMicrosoft\tLedger 11\t1000\n"
+    "103\tMaker\tWide\t2\tWIDE.EXE\twide.exe\tMaker\tWide 2\t500\n"
+    "#CHECKLIST_END\n";
+
+struct SRun {
+    int code;
+    std::string out, err;
+};
+
+int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// The IPT text without the header row, which holds the scan's start time.
+std::string WithoutScanTime(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, out;
+    bool inHeader = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("#HEADER_START", 0) == 0) inHeader = true;
+        if (!inHeader) out += line + "\n";
+        if (line.rfind("#HEADER_END", 0) == 0) inHeader = false;
+    }
+    return out;
+}
+
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kDataStart = 1 * kMiB; // partition 1: data (D:)
+constexpr uint64_t kDataSize = 40 * kMiB;
+constexpr uint64_t kWindowsStart = kDataStart + kDataSize; // partition 2: Windows (C:)
+constexpr uint64_t kWindowsSize = 45 * kMiB;
+
+// Built once for the whole suite: the sample PC's folder, the data folder and the images.
+struct SFixture {
+    TempDir dir;
+    std::string root;     // the sample PC's drive C: as a folder
+    std::string raw, gpt, split, vhd, vmdk, e01, ntfs, qcow, bitlocker, dataOnly;
+    std::string e01Problem, ntfsProblem;
+};
+
+SFixture* g_fixture = nullptr;
+
+std::string MakeFat(const std::string& image, uint64_t offset, const std::string& folder, const std::string& label) {
+    const std::string target = Quote(image + "@@" + std::to_string(offset));
+    if (Shell("mformat -i " + target + " -F -c 1 " + (label.empty() ? "" : "-v " + label) + " ::") != 0) {
+        return "mformat failed";
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (Shell("mcopy -s -i " + target + " " + Quote(entry.path()) + " ::/") != 0) return "mcopy failed";
+    }
+    return {};
+}
+
+void BuildFixture(SFixture& f) {
+    CPcManifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.Parse(kManifest, "m", error)) << error;
+    ASSERT_TRUE(CPcBuilder::Build(manifest.Pcs()[0], f.dir / "pcs", f.root, error)) << error;
+    const std::string data = f.dir / "data";
+    fs::create_directories(data + "/Apps/Wide");
+    ASSERT_TRUE(CPeWriter().SetVersion(SVersionSpec::Simple("Maker", "Wide", "2.1", "WIDE.EXE")).Write(data + "/Apps/Wide/wide.exe"));
+
+    f.raw = f.dir / "disk.img";
+    ASSERT_EQ(Shell("truncate -s " + std::to_string(kWindowsStart + kWindowsSize + kMiB) + " " + Quote(f.raw)), 0);
+    const std::string table = "label: dos\nstart=" + std::to_string(kDataStart / 512) +
+                              ", size=" + std::to_string(kDataSize / 512) + ", type=c\nstart=" +
+                              std::to_string(kWindowsStart / 512) + ", size=" + std::to_string(kWindowsSize / 512) +
+                              ", type=c\n";
+    ASSERT_EQ(Shell("printf '" + table + "' | sfdisk -q " + Quote(f.raw)), 0) << "sfdisk (fdisk) is needed";
+    ASSERT_EQ(MakeFat(f.raw, kDataStart, data, "DATA"), "") << "mtools is needed";
+    ASSERT_EQ(MakeFat(f.raw, kWindowsStart, f.root, ""), "");
+
+    // The same volumes under a GPT partition table, and the raw image split into numbered pieces.
+    f.gpt = f.dir / "gpt.img";
+    fs::copy_file(f.raw, f.gpt);
+    const std::string basicData = ", type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7";
+    const std::string gptTable = "label: gpt\nstart=" + std::to_string(kDataStart / 512) + ", size=" +
+                                 std::to_string(kDataSize / 512) + basicData + "\nstart=" +
+                                 std::to_string(kWindowsStart / 512) + ", size=" +
+                                 std::to_string(kWindowsSize / 512) + basicData + "\n";
+    ASSERT_EQ(Shell("printf '" + gptTable + "' | sfdisk -q --wipe never " + Quote(f.gpt)), 0);
+    ASSERT_EQ(Shell("split -b 30M -a 3 --numeric-suffixes=1 " + Quote(f.raw) + " " + Quote(f.dir / "split.")), 0);
+    f.split = f.dir / "split.001";
+
+    f.vhd = f.dir / "disk.vhd";
+    f.vmdk = f.dir / "disk.vmdk";
+    f.qcow = f.dir / "disk.qcow2";
+    for (const auto& [format, path] : {std::pair<std::string, std::string>{"vpc", f.vhd}, {"vmdk", f.vmdk}, {"qcow2", f.qcow}}) {
+        ASSERT_EQ(Shell("qemu-img convert -O " + format + " " + Quote(f.raw) + " " + Quote(path)), 0)
+            << "qemu-img is needed";
+    }
+
+    f.e01 = f.dir / "disk.E01";
+    if (Shell("ewfacquire -u -q -f encase6 -c deflate:fast -t " + Quote(f.dir / "disk") + " " + Quote(f.raw)) != 0 ||
+        !fs::exists(f.e01)) {
+        f.e01Problem = "ewfacquire did not make an E01 image unattended";
+    }
+
+    // NTFS can only be filled through a mount (ntfs-3g); machines that refuse it skip those cases.
+    f.ntfs = f.dir / "ntfs.img";
+    const std::string mount = f.dir / "mnt";
+    fs::create_directories(mount);
+    if (Shell("truncate -s 48M " + Quote(f.ntfs) + " && mkntfs -F -Q -q " + Quote(f.ntfs)) != 0) {
+        f.ntfsProblem = "mkntfs failed";
+    } else if (Shell("ntfs-3g " + Quote(f.ntfs) + " " + Quote(mount)) != 0) {
+        f.ntfsProblem = "ntfs-3g cannot mount here (no FUSE or no permission)";
+    } else {
+        const int copied = Shell("cp -r " + Quote(f.root) + "/. " + Quote(mount) + "/");
+        const int unmounted = Shell("fusermount -u " + Quote(mount)) == 0 ? 0 : Shell("umount " + Quote(mount));
+        if (copied != 0 || unmounted != 0) f.ntfsProblem = "filling the NTFS volume failed";
+    }
+
+    // Partition 2's boot sector signed as BitLocker does.
+    f.bitlocker = f.dir / "bitlocker.img";
+    fs::copy_file(f.raw, f.bitlocker);
+    {
+        std::fstream out(f.bitlocker, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(kWindowsStart + 3));
+        out.write("-FVE-FS-", 8);
+    }
+    // A FAT volume without a partition table and without Windows.
+    f.dataOnly = f.dir / "data.img";
+    ASSERT_EQ(Shell("truncate -s 40M " + Quote(f.dataOnly)), 0);
+    ASSERT_EQ(MakeFat(f.dataOnly, 0, data, ""), "");
+}
+
+class CmdScanImageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        g_fixture = new SFixture;
+        BuildFixture(*g_fixture);
+    }
+    static void TearDownTestSuite() {
+        delete g_fixture;
+        g_fixture = nullptr;
+    }
+    void SetUp() override {
+        if (HasFatalFailure()) GTEST_SKIP();
+        unsetenv("VESKAR_HOME");
+        SetCheckList(kCheckList);
+    }
+
+    const SFixture& F() const { return *g_fixture; }
+    void SetCheckList(const char* text) {
+        m_home.Write("checklist.dat", refdata_test::ScrambleWithDefaultKey(refdata_test::PlainBytes(text)));
+    }
+    std::string Ipt(const std::string& name) const { return m_home.Path() + "/CheckOut/IPT/총무팀_" + name + ".ipt"; }
+
+    SRun Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--home", m_home.Path()});
+        std::ostringstream out, err;
+        CCliIo io{out, err, false};
+        const int code = VeskarMain(args, io);
+        return {code, out.str(), err.str()};
+    }
+    // A scan of the given target ("--root DIR" or "--image FILE") into the IPT file called name.
+    SRun Scan(std::vector<std::string> target, const std::string& name, bool detail) {
+        std::vector<std::string> args = {"scan", "--group", "총무팀", "--pc-kind", "brand", "--name", name};
+        args.insert(args.end(), target.begin(), target.end());
+        if (detail) args.push_back("--detail");
+        return Run(args);
+    }
+
+    TempDir m_home;
+};
+
+struct SFormat {
+    const char* name;
+    std::string SFixture::*image;
+    std::string SFixture::*problem; // why the image could not be made here, or nullptr
+};
+
+void PrintTo(const SFormat& format, std::ostream* out) { *out << format.name; }
+
+class CmdScanImageFormatTest : public CmdScanImageTest, public ::testing::WithParamInterface<SFormat> {};
+
+} // namespace
+
+TEST_P(CmdScanImageFormatTest, WritesWhatTheFolderScanWrites) {
+    const SFormat& format = GetParam();
+    if (format.problem && !(F().*format.problem).empty()) GTEST_SKIP() << format.name << ": " << F().*format.problem;
+    for (const bool detail : {false, true}) {
+        const std::string mode = detail ? "detail" : "normal";
+        SRun folder = Scan({"--root", F().root}, "folder-" + mode, detail);
+        ASSERT_EQ(folder.code, kExitOk) << folder.err;
+        SRun image = Scan({"--image", F().*format.image}, "image-" + mode, detail);
+        ASSERT_EQ(image.code, kExitOk) << image.err;
+        EXPECT_EQ(image.out.substr(image.out.find('\n')), folder.out.substr(folder.out.find('\n')));
+
+        const std::string expected = ReadAll(Ipt("folder-" + mode));
+        EXPECT_THAT(expected, HasSubstr("Ledger 11\t1000\tC:\\Program Files\\Ledger"));
+        EXPECT_THAT(expected, HasSubstr("\t3\tNOTES.EXE\tNotes.exe\tc:\\PROGRAM FILES\\notes\r"));
+        if (detail) {
+            EXPECT_THAT(expected, HasSubstr("Sys 1\t10\tC:\\Program Files\\Tool"));
+        }
+        EXPECT_EQ(WithoutScanTime(ReadAll(Ipt("image-" + mode))), WithoutScanTime(expected)) << mode;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CmdScanImageFormatTest,
+                         ::testing::Values(SFormat{"raw", &SFixture::raw, nullptr}, SFormat{"gpt", &SFixture::gpt, nullptr},
+                                           SFormat{"split", &SFixture::split, nullptr},
+                                           SFormat{"vhd", &SFixture::vhd, nullptr},
+                                           SFormat{"vmdk", &SFixture::vmdk, nullptr},
+                                           SFormat{"e01", &SFixture::e01, &SFixture::e01Problem},
+                                           SFormat{"ntfs", &SFixture::ntfs, &SFixture::ntfsProblem}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CmdScanImageTest, OtherPartitionsAreFurtherDrivesInPartitionOrder) {
+    SRun info = Run({"sysinfo", "--image", F().raw});
+    ASSERT_EQ(info.code, kExitOk) << info.err;
+    const std::string raw = fs::canonical(F().raw);
+    EXPECT_THAT(info.out, HasSubstr("Image\t" + raw + "\traw\tdos\n"));
+    EXPECT_THAT(info.out, HasSubstr("Partition\t1\t" + std::to_string(kDataStart) + "\t" + std::to_string(kDataSize) +
+                                    "\tfat32\t-\t"));
+    EXPECT_THAT(info.out, HasSubstr("Partition\t2\t" + std::to_string(kWindowsStart) + "\t" +
+                                    std::to_string(kWindowsSize) + "\tfat32\twindows\t"));
+    EXPECT_THAT(info.out, HasSubstr("ComputerName\tOFFICE-1\n"));
+    EXPECT_THAT(info.out, HasSubstr("Drive\tC:\\\t" + raw + "/p2\nDrive\tD:\\\t" + raw + "/p1\n"));
+
+    SetCheckList(kCheckListWithWide);
+    SRun scan = Scan({"--image", F().raw, "--partition", "2"}, "drives", false);
+    ASSERT_EQ(scan.code, kExitOk) << scan.err;
+    const std::string ipt = ReadAll(Ipt("drives"));
+    EXPECT_THAT(ipt, HasSubstr("Wide 2\t500\tD:\\Apps\\Wide"));
+    EXPECT_THAT(ipt, HasSubstr("Ledger 11\t1000\tC:\\Program Files\\Ledger"));
+}
+
+TEST_F(CmdScanImageTest, ReadsTheImageOnlyAndLeavesNoHiveCopyBehind) {
+    struct stat before {}, after {};
+    ASSERT_EQ(stat(F().raw.c_str(), &before), 0);
+    const std::string bytes = ReadAll(F().raw);
+    TempDir tmp;
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", tmp.Path().c_str(), 1);
+    SRun scan = Scan({"--image", F().raw}, "readonly", true);
+    old ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR");
+    ASSERT_EQ(scan.code, kExitOk) << scan.err;
+    ASSERT_EQ(stat(F().raw.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_TRUE(ReadAll(F().raw) == bytes);
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+}
+
+// A folder whose clusters lie past the end of a cut-off image cannot be read: it is skipped with a log
+// line and the rest of the image is scanned.
+TEST_F(CmdScanImageTest, DamagedFolderIsSkippedWithALogLine) {
+    const std::string image = m_home / "damaged.img";
+    fs::copy_file(F().raw, image);
+    const std::string extra = m_home / "extra";
+    fs::create_directories(extra + "/Zlast/Inner");
+    fs::copy_file(F().root + "/Program Files/Ledger/LEDGER.EXE", extra + "/Zlast/Inner/LEDGER.EXE");
+    const std::string volume = Quote(image + "@@" + std::to_string(kWindowsStart));
+    ASSERT_EQ(Shell("mcopy -s -i " + volume + " " + Quote(extra + "/Zlast") + " ::/"), 0);
+    // The folder's first sector in the volume, as the library's istat lists it (the last line).
+    const std::string sectors = m_home / "sectors.txt";
+    const std::string offset = std::to_string(kWindowsStart / 512);
+    const std::string inode = "$(fls -p -r -o " + offset + " " + Quote(image) +
+                              R"( | grep 'Zlast/Inner$' | sed 's/^[^ ]* \([0-9]*\):.*/\1/'))";
+    ASSERT_EQ(Shell("{ istat -o " + offset + " " + Quote(image) + " " + inode + " | tail -n 1 > " + Quote(sectors) + "; }"),
+              0);
+    const uint64_t sector = std::stoull(ReadAll(sectors));
+    fs::resize_file(image, kWindowsStart + sector * 512);
+
+    SRun scan = Scan({"--image", image}, "damaged", true);
+    ASSERT_EQ(scan.code, kExitOk) << scan.err;
+    EXPECT_THAT(ReadAll(Ipt("damaged")), HasSubstr("Ledger 11\t1000\tC:\\Program Files\\Ledger"));
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(m_home / "CheckOut/LOGS")) log += ReadAll(entry.path());
+    EXPECT_THAT(log, HasSubstr("image: folder skipped, it cannot be read: " + fs::canonical(image).string() +
+                               "/p2/Zlast/Inner"));
+}
+
+TEST_F(CmdScanImageTest, RefusesWhatItCannotAudit) {
+    const std::string text = m_home.Write("notes.txt", "not a disk at all\n");
+    struct SCase {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
+    const SCase cases[] = {
+        {{"--image", text}, kExitFailure, "not a disk image"},
+        {{"--image", F().qcow}, kExitFailure, "a QEMU qcow image, a format the library cannot read"},
+        {{"--image", F().dataOnly}, kExitFailure, "no partition holds Windows"},
+        {{"--image", F().raw, "--partition", "5"}, kExitFailure, "no partition 5 (the image has 1, 2)"},
+        {{"--image", F().raw, "--partition", "1"}, kExitFailure, "partition 1 holds no Windows registry"},
+        {{"--image", F().bitlocker}, kExitFailure, "encrypted with BitLocker"},
+        {{"--image", F().bitlocker, "--partition", "2"}, kExitFailure, "partition 2 is encrypted with BitLocker"},
+        {{"--image", m_home.Path()}, kExitFailure, "not a disk image file"},
+        {{"--image", m_home / "missing.img"}, kExitFailure, "no such file"},
+        {{"--image", F().raw, "--root", F().root}, kExitUsage, "cannot be given together"},
+        {{"--root", F().root, "--partition", "2"}, kExitUsage, "--partition goes with --image"},
+        {{"--image", F().raw, "--partition", "two"}, kExitUsage, "--partition is a partition number"},
+    };
+    for (const SCase& c : cases) {
+        for (const char* command : {"scan", "sysinfo"}) {
+            std::vector<std::string> args = {command};
+            if (std::string(command) == "scan") args.insert(args.end(), {"--group", "총무팀", "--pc-kind", "brand"});
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            SRun r = Run(args);
+            EXPECT_EQ(r.code, c.code) << command << " " << c.args[1] << "\n" << r.err;
+            EXPECT_THAT(r.err, HasSubstr(c.message)) << command << " " << c.args[1];
+        }
+    }
+    EXPECT_FALSE(fs::exists(m_home / "CheckOut/IPT"));
+}
