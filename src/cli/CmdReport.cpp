@@ -10,15 +10,17 @@
 namespace {
 
 const char* const kUsage =
-    "usage: veskar report RST [--kind sheet|sheet-prices|by-program|by-pc|all]\n\n"
-    "Writes HTML report pages of the result file RST into CheckOut/RST under the home folder and prints\n"
-    "their paths, one per line. The pages are CP949 (charset euc-kr), each under its fixed name, and\n"
-    "replace the pages written before.\n\n"
+    "usage: veskar report RST [--kind sheet|sheet-prices|by-program|by-pc|all] [--out DIR]\n\n"
+    "Writes HTML report pages of the result file RST into DIR (default: CheckOut/RST under the home\n"
+    "folder) and prints their paths, one per line. The pages are CP949 (charset euc-kr), each under its\n"
+    "fixed name, and replace the pages written before in that folder: give each result its own --out DIR\n"
+    "to keep the reports of several results.\n\n"
     "  --kind sheet         the result sheet (SW 점검결과 확인표)\n"
     "  --kind sheet-prices  the result sheet with consumer prices\n"
     "  --kind by-program    usage by program (SW별 사용현황)\n"
     "  --kind by-pc         usage by PC (PC별 사용현황)\n"
-    "  --kind all           all four (the default)\n";
+    "  --kind all           all four (the default)\n"
+    "  --out DIR            the folder for the pages, made when missing\n";
 
 // The failure message the print dialog shows when a page could not be made.
 const char* const kPageFailed = "인쇄 페이지 생성에 실패하였습니다.";
@@ -48,7 +50,7 @@ int Usage(CCliIo& io, const std::string& problem) {
 } // namespace
 
 int CmdReport(const std::vector<std::string>& args, CCliIo& io) {
-    CArgs parsed(args, {"--kind"}, {});
+    CArgs parsed(args, {"--kind", "--out"}, {});
     if (parsed.WantsHelp()) {
         io.out << kUsage;
         return kExitOk;
@@ -65,7 +67,10 @@ int CmdReport(const std::vector<std::string>& args, CCliIo& io) {
         io.err << "veskar report: " << rstPath << ": " << CUtility::LoadText(CUtility::kIdsFileNotLoaded) << "\n";
         return kExitFailure;
     }
-    CReportWriter writer(rst);
+    std::string folder = parsed.ValueOr("--out", "");
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (parsed.Has("--out") && folder.empty()) return Usage(io, "--out needs a folder");
+    CReportWriter writer = folder.empty() ? CReportWriter(rst) : CReportWriter(rst, folder);
     for (EReportKind each : kinds) {
         const std::string path = writer.Write(each);
         if (path.empty()) {
