@@ -20,3 +20,22 @@ bool CSetting::Save(int detailSearch, int endClose) {
     bool ok = Write("DetailSearch", detailSearch);
     return Write("EndClose", endClose) && ok;
 }
+
+namespace {
+const char* const kLastScanSection = "LastScan";
+} // namespace
+
+std::string CSetting::LastGroupName() {
+    return CIniFile::GetString(TheUtility().GetSettingPath(), kLastScanSection, "GroupName", "");
+}
+
+int CSetting::LastPcKind() {
+    const int kind = CIniFile::GetInt(TheUtility().GetSettingPath(), kLastScanSection, "PcKind", -1);
+    return kind == 0 || kind == 1 ? kind : -1;
+}
+
+bool CSetting::SaveLastScan(const std::string& groupName, int pcKind) {
+    const std::string path = TheUtility().GetSettingPath();
+    bool ok = CIniFile::WriteString(path, kLastScanSection, "GroupName", groupName);
+    return CIniFile::WriteString(path, kLastScanSection, "PcKind", CUtility::IntToText(pcKind)) && ok;
+}

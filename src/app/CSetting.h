@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // The user's two scan switches in VskSetting.ini (section "Setting"). Nothing is cached: every reader
 // asks at the moment it needs the value, so a change takes effect at the next scan. A value reads as
@@ -9,4 +10,10 @@ public:
     static int EndClose();
     // Both keys, each written as "0" or "1". FALSE when the file cannot be written.
     static bool Save(int detailSearch, int endClose);
+
+    // The group name and PC kind of the last completed scan, proposed for the next one. They live in a
+    // section of their own ("LastScan") that the Windows clients do not read. LastPcKind is -1 when none.
+    static std::string LastGroupName();
+    static int LastPcKind();
+    static bool SaveLastScan(const std::string& groupName, int pcKind);
 };

@@ -89,3 +89,9 @@ void CListCtrl::SwapRows(int a, int b) {
         setItem(b, column, first);
     }
 }
+
+void CListCtrl::SortedBy(int column, bool ascending) {
+    // Sorting stays off (rows move only through SortListByColumn), so the indicator is only shown.
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
