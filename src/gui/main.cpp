@@ -6,16 +6,21 @@
 
 #include "app/CHomeFolder.h"
 #include "core/CUtility.h"
+#include "gui/CFileCommands.h"
 #include "gui/CQtTranslation.h"
 #include "gui/CVeskarApp.h"
 
 namespace {
 
-const char* const kUsage = "usage: veskar-gui [--home DIR]\n"
+// The file named on the command line (a desktop entry passes the file the user opened).
+std::string g_openPath;
+
+const char* const kUsage = "usage: veskar-gui [--home DIR] [FILE]\n"
                            "  --home DIR   use DIR instead of the program folder for VskSetting.ini,\n"
                            "               the reference files and CheckOut/ (also VESKAR_HOME; default: the\n"
                            "               program folder when it holds checklist.dat, else\n"
-                           "               $XDG_DATA_HOME/veskar, by default ~/.local/share/veskar)\n";
+                           "               $XDG_DATA_HOME/veskar, by default ~/.local/share/veskar)\n"
+                           "  FILE         an IPT, TLS or RST file to open in its view\n";
 
 // --home DIR (or --home=DIR) wins over VESKAR_HOME, as for the veskar command; without either the home is
 // found as the veskar command finds it. Answers the exit code when the program must not start, -1 to go on.
@@ -34,6 +39,8 @@ int ApplyHome(int argc, char** argv) {
                 return 2;
             }
             option = argv[++i];
+        } else if (argv[i][0] != '-' || argv[i][1] == '\0') {
+            g_openPath = argv[i];
         }
     }
     CHomeFolder::SChoice choice = CHomeFolder::Resolve(CHomeFolder::FromEnvironment(option));
@@ -54,6 +61,9 @@ int main(int argc, char** argv) {
     CVeskarApp veskar;
     if (!veskar.InitInstance()) {
         return 1;
+    }
+    if (!g_openPath.empty()) {
+        veskar.GetFileCommands()->OpenFile(QString::fromLocal8Bit(g_openPath.c_str()));
     }
     return application.exec();
 }
