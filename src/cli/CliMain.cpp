@@ -2,6 +2,7 @@
 
 #include "app/CHomeFolder.h"
 #include "app/CLogFile.h"
+#include "app/CProgramInfo.h"
 #include "cli/CliCommand.h"
 #include "core/CUtility.h"
 
@@ -23,6 +24,7 @@ void PrintUsage(std::ostream& out) {
            "              holds checklist.dat, else $XDG_DATA_HOME/veskar, by default\n"
            "              ~/.local/share/veskar, made at first use with the installed reference files)\n"
            "  -h, --help  show this help\n"
+           "  --version   show the version and the licence\n"
            "\n"
            "Run \"veskar COMMAND --help\" for the options of a command.\n"
            "Exit status: 0 success, 1 failure, 2 usage error.\n";
@@ -79,6 +81,12 @@ int VeskarMain(const std::vector<std::string>& argv, CCliIo& io) {
         const std::string& a = argv[i];
         if (a == "--help" || a == "-h") {
             PrintUsage(io.out);
+            return kExitOk;
+        }
+        if (a == "--version") {
+            io.out << "veskar " << CProgramInfo::Version() << "\n"
+                   << "Licence: " << CProgramInfo::Licence() << " (the Apache License 2.0)\n"
+                   << "Third-party libraries and their licences: THIRD-PARTY.md\n";
             return kExitOk;
         }
         if (a == "--home") {

@@ -12,8 +12,9 @@
 #include "collect/CTlsFile.h"
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
-#include "core/CUtility.h"
 #include "core/CTextCodec.h"
+#include "core/CUtility.h"
+#include "report/CWorkbookExport.h"
 #include "result/CCompanyInfo.h"
 #include "result/CLicenceList.h"
 #include "result/CQuantityRules.h"
@@ -28,6 +29,8 @@ int ResultCompany(const std::vector<std::string>& args, CCliIo& io);
 // Used by "veskar show" and "veskar export" for ".rst" files.
 int ShowRst(const std::string& path, CCliIo& io);
 int ExportRst(const std::string& path, const std::string& outPath, CCliIo& io);
+// Defined with "veskar export": the workbook export, for any of the three file kinds.
+int ExportWorkbook(CDataFile& file, const std::string& outPath, CCliIo& io);
 
 namespace {
 
@@ -518,6 +521,7 @@ int ShowRst(const std::string& path, CCliIo& io) {
 int ExportRst(const std::string& path, const std::string& outPath, CCliIo& io) {
     std::unique_ptr<CRstFile> rst = LoadRst(path, "export", io);
     if (!rst) return kExitFailure;
+    if (CWorkbookExport::IsWorkbookPath(outPath)) return ExportWorkbook(*rst, outPath, io);
     if (!rst->Export(outPath)) return Fail(io, "export", outPath + ": " + rst->GetErrorText());
     return kExitOk;
 }

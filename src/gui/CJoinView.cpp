@@ -182,10 +182,6 @@ void CJoinView::EnableMakeResult(bool enable) {
     m_pMakeResult->setEnabled(enable);
 }
 
-QString CJoinView::TlsSaveFolder() const {
-    const std::string folder = CWorkFolders::Tls();
-    return Q(CWorkFolders::Make(folder) ? folder : TheUtility().GetProgramFolder());
-}
 
 void CJoinView::OnCollect() {
     CVeskar5Doc& doc = GetDocument();
@@ -207,7 +203,7 @@ void CJoinView::OnCollect() {
         break;
     }
 
-    const QString proposed = TlsSaveFolder() + "/" + Q(CUtility::GetTimeStamp(true)) + ".tls";
+    const QString proposed = Q(CWorkFolders::MadeOrProgramFolder(CWorkFolders::Tls())) + "/" + Q(CUtility::GetTimeStamp(true)) + ".tls";
     const QString path = CFileDialog::GetSaveFileName(this, QStringLiteral("취합 파일 저장"), proposed,
                                                       QStringLiteral("TLS 문서 (*.tls)"), QStringLiteral("tls"));
     if (path.isEmpty()) {
