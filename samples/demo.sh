@@ -99,23 +99,9 @@ programs() {
         }'
 }
 
-stage "Owned licences (samples/licences, veskar result set)"
-programs > "$HOME_DIR/programs.tsv"
-LINE=0
-while IFS= read -r line || [ -n "$line" ]; do
-    LINE=$((LINE + 1))
-    case "$line" in '' | '#'*) continue ;; esac
-    [[ "$line" == *=* ]] || die "samples/licences:$LINE: expected \"PROGRAM = COUNT\""
-    program=$(echo "${line%=*}" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//')
-    count=$(echo "${line##*=}" | tr -d '[:space:]')
-    [[ "$count" =~ ^[0-9]+$ ]] || die "samples/licences:$LINE: \"$count\" is not a count"
-    seqs=$(awk -F'\t' -v p="$program" '$2 == p { print $1 }' "$HOME_DIR/programs.tsv")
-    [ -n "$seqs" ] || die "samples/licences:$LINE: the result lists no program \"$program\""
-    [ "$(echo "$seqs" | wc -l)" -eq 1 ] || die "samples/licences:$LINE: \"$program\" names several programs"
-    veskar result set "$RST" --seq "$seqs" --genuine "$count" > /dev/null ||
-        die "samples/licences:$LINE: veskar result set refused $count licence(s) for \"$program\""
-    printf '%3d  %s\n' "$count" "$program"
-done < "$SAMPLES/licences" | indent
+stage "Owned licences (samples/licences, veskar result set --licences)"
+# One run applies the whole list by program name, or changes nothing and says which line is wrong.
+(cd "$SAMPLES" && veskar result set "$RST" --licences licences) | indent
 
 stage "Reports (veskar report --kind all)"
 veskar report "$RST" --kind all > "$HOME_DIR/reports.txt"
@@ -125,7 +111,7 @@ stage "Result (veskar show, prices from the result file)"
 # The quantities, copies and rates as the program computes them ("veskar show"), joined by sequence
 # number with the result file's kind, price and Macintosh mark.
 programs > "$HOME_DIR/programs.tsv"
-veskar show "$RST" | awk -F'\t' 'listed { print } /^순번\t/ { listed = 1 }' > "$HOME_DIR/shown.tsv"
+veskar show "$RST" | awk -F'\t' 'listed && $0 == "" { exit } listed { print } /^순번\t/ { listed = 1 }' > "$HOME_DIR/shown.tsv"
 awk -F'\t' -v OFS='\t' '
     NR == FNR { label[$1] = $2; price[$1] = $5; kind[$1] = $6; next }
     {

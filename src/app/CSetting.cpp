@@ -31,3 +31,22 @@ int CSetting::UpdateTimeout() {
     const int seconds = CIniFile::GetInt(TheUtility().GetSettingPath(), CUtility::kSettingSection, "UpdateTimeout", 0);
     return seconds > 0 ? seconds : 120;
 }
+
+namespace {
+const char* const kLastScanSection = "LastScan";
+} // namespace
+
+std::string CSetting::LastGroupName() {
+    return CIniFile::GetString(TheUtility().GetSettingPath(), kLastScanSection, "GroupName", "");
+}
+
+int CSetting::LastPcKind() {
+    const int kind = CIniFile::GetInt(TheUtility().GetSettingPath(), kLastScanSection, "PcKind", -1);
+    return kind == 0 || kind == 1 ? kind : -1;
+}
+
+bool CSetting::SaveLastScan(const std::string& groupName, int pcKind) {
+    const std::string path = TheUtility().GetSettingPath();
+    bool ok = CIniFile::WriteString(path, kLastScanSection, "GroupName", groupName);
+    return CIniFile::WriteString(path, kLastScanSection, "PcKind", CUtility::IntToText(pcKind)) && ok;
+}

@@ -16,4 +16,9 @@ public:
     static std::string UpdateUrl();
     // Seconds one download of the update may take in all ("UpdateTimeout"); 120 when absent or not positive.
     static int UpdateTimeout();
+    // The group name and PC kind of the last completed scan, proposed for the next one. They live in a
+    // section of their own ("LastScan") that the Windows clients do not read. LastPcKind is -1 when none.
+    static std::string LastGroupName();
+    static int LastPcKind();
+    static bool SaveLastScan(const std::string& groupName, int pcKind);
 };

@@ -11,7 +11,13 @@ struct CCliIo {
     std::ostream& out;
     std::ostream& err;
     bool errIsTerminal = false; // progress is drawn only on a terminal
+    // The veskar program decides the home folder itself when neither --home nor VESKAR_HOME gives one;
+    // in-process runs (the tests) keep the folder their caller set.
+    bool findHome = false;
 };
+
+// Said after a message that names the desktop program's update key (CTRL+U), which a command line lacks.
+inline constexpr const char* kUpdateHint = "(명령줄에서는: veskar refdata update)";
 
 // A command receives the words after its own name ("veskar refdata unpack F" gives "refdata" the
 // words "unpack", "F"). The home folder is already set in TheUtility().

@@ -1,7 +1,6 @@
-#include <sys/stat.h>
-
 #include <cstdlib>
 
+#include "app/CHomeFolder.h"
 #include "app/CLogFile.h"
 #include "app/CWorkFolders.h"
 #include "app/CProgramInfo.h"
@@ -22,7 +21,9 @@ void PrintUsage(std::ostream& out) {
     out << "\n"
            "Options:\n"
            "  --home DIR  the program folder: reference files, VskSetting.ini and CheckOut/ live there\n"
-           "              (default: $VESKAR_HOME, else the folder of the veskar program)\n"
+           "              (default: $VESKAR_HOME, else the folder of the veskar program when it\n"
+           "              holds checklist.dat, else $XDG_DATA_HOME/veskar, by default\n"
+           "              ~/.local/share/veskar, made at first use with the installed reference files)\n"
            "  -h, --help  show this help\n"
            "  --version   show the version and the licence\n"
            "\n"
@@ -35,11 +36,6 @@ const SCliCommand* FindCommand(const std::string& name) {
         if (name == command.name) return &command;
     }
     return nullptr;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Puts the home folder in place for one run and gives the previous one back afterwards, so that
@@ -80,8 +76,7 @@ private:
 } // namespace
 
 int VeskarMain(const std::vector<std::string>& argv, CCliIo& io) {
-    std::string home;
-    if (const char* env = getenv("VESKAR_HOME"); env != nullptr) home = env;
+    std::string option;
     size_t i = 0;
     for (; i < argv.size(); ++i) {
         const std::string& a = argv[i];
@@ -100,9 +95,9 @@ int VeskarMain(const std::vector<std::string>& argv, CCliIo& io) {
                 io.err << "veskar: --home needs a folder\n";
                 return kExitUsage;
             }
-            home = argv[++i];
+            option = argv[++i];
         } else if (a.rfind("--home=", 0) == 0) {
-            home = a.substr(7);
+            option = a.substr(7);
         } else if (!a.empty() && a[0] == '-') {
             io.err << "veskar: unknown option " << a << "\n\n";
             PrintUsage(io.err);
@@ -121,9 +116,16 @@ int VeskarMain(const std::vector<std::string>& argv, CCliIo& io) {
         PrintUsage(io.err);
         return kExitUsage;
     }
-    if (!home.empty() && !IsFolder(home)) {
-        io.err << "veskar: the home folder " << home << " does not exist\n";
-        return kExitFailure;
+    CHomeFolder::SInputs inputs = CHomeFolder::FromEnvironment(option);
+    std::string home;
+    if (io.findHome || !inputs.option.empty() || !inputs.environment.empty()) {
+        CHomeFolder::SChoice choice = CHomeFolder::Resolve(inputs);
+        if (!choice.ok) {
+            io.err << "veskar: " << choice.message << "\n";
+            return kExitFailure;
+        }
+        if (!choice.message.empty()) io.err << "veskar: " << choice.message << "\n";
+        home = choice.folder;
     }
     CHomeScope homeScope(home);
     CWorkFolders::RemoveStaleTemporaries();

@@ -1,16 +1,21 @@
 // "veskar collect": merges IPT files into a new TLS file as the collection view's collect button does,
 // and the TLS side of "veskar show" and "veskar export".
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "app/CWorkFolders.h"
 #include "cli/CArgs.h"
 #include "cli/CliCommand.h"
 #include "collect/CCollector.h"
 #include "collect/CTlsFile.h"
+#include "core/CLogSink.h"
 #include "core/CMultiTable.h"
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
@@ -33,6 +38,7 @@ const char* const kUsage =
     "installations counted per product, packages recognised with package.dat, the major vendors'\n"
     "products first.\n"
     "\n"
+    "  FILE.ipt       a path, or the name of a file in CheckOut/IPT\n"
     "  --all          every .ipt file in CheckOut/IPT, by name\n"
     "  -o OUT.tls     the file to write (default: CheckOut/TLS/ and the current time, .tls)\n"
     "  --keep-going   skip a file that cannot be merged, or that repeats one already merged (the same\n"
@@ -68,6 +74,50 @@ std::string DefaultOutput() {
     return folder + CUtility::GetTimeStamp(true) + ".tls";
 }
 
+// Passes the activity log on and keeps the lines written since the last Take: the reason a file could
+// not be read is logged where it is found, deep in the reader.
+class CLogTap : public ILogSink {
+public:
+    CLogTap() : m_next(GetLogSink()) { SetLogSink(this); }
+    ~CLogTap() override { SetLogSink(m_next); }
+    CLogTap(const CLogTap&) = delete;
+    CLogTap& operator=(const CLogTap&) = delete;
+
+    void Write(const std::string& text) override {
+        if (m_next) m_next->Write(text);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back(text);
+    }
+    std::vector<std::string> Take() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::exchange(m_lines, {});
+    }
+
+private:
+    ILogSink* m_next;
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+// Why an IPT file was not collected, in the words a user can act on, with what the log said.
+std::string WhyNotCollected(const std::string& path, const std::vector<std::string>& logged) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return "no such file";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    std::string head;
+    std::ifstream in(path, std::ios::binary);
+    head.resize(13);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    std::string reason = head != "#HEADER_START" ? "not an IPT file" : "damaged";
+    std::string details;
+    for (const std::string& line : logged) {
+        if (line.rfind("AddIPT FAIL", 0) == 0) continue; // says only which file, as this line does
+        details += (details.empty() ? "" : "; ") + line;
+    }
+    return details.empty() ? reason : reason + ": " + details;
+}
+
 // Progress on a terminal as one line rewritten in place; failures always.
 class CCliCollectObserver : public ICollectObserver {
 public:
@@ -82,7 +132,8 @@ public:
     }
     ECollectAnswer OnFailure(const std::string& path) override {
         EndLine();
-        m_io.err << CCollector::FailureMessage(path) << "\n";
+        m_io.err << "veskar collect: " << CCollector::FailureMessage(path) << " (" << WhyNotCollected(path, m_log.Take())
+                 << ")\n";
         return m_bKeepGoing ? ECollectAnswer::kGoOn : ECollectAnswer::kStop;
     }
     ECollectAnswer OnDuplicate(const std::string& path, const std::string& firstPath) override {
@@ -98,6 +149,7 @@ public:
 private:
     CCliIo& m_io;
     bool m_bKeepGoing;
+    CLogTap m_log;
     int m_max = 0;
     bool m_bOpenLine = false;
 };
@@ -108,6 +160,14 @@ void PrintSummary(CTlsFile& tls, size_t skipped, std::ostream& out) {
         << ", hand-added programs: " << tls.GetAddTable()->GetCount();
     if (skipped > 0) out << ", files not collected: " << skipped;
     out << "\n";
+}
+
+// A bare file name that is not in the current folder is taken from CheckOut/IPT, where scans put them.
+std::string LocateIpt(const std::string& name) {
+    struct stat st;
+    if (name.find('/') != std::string::npos || stat(name.c_str(), &st) == 0) return name;
+    const std::string inWorkFolder = CWorkFolders::Ipt() + "/" + name;
+    return stat(inWorkFolder.c_str(), &st) == 0 ? inWorkFolder : name;
 }
 
 int Usage(CCliIo& io, const std::string& problem) {
@@ -150,9 +210,10 @@ int CmdCollect(const std::vector<std::string>& args, CCliIo& io) {
     CVeskar5Doc doc;
     CPackageFile* package = doc.GetPackage();
     std::vector<std::string> files = all ? AllIptFiles() : parsed.Positional();
+    if (!all) std::transform(files.begin(), files.end(), files.begin(), LocateIpt);
     ECollectResult checked = CCollector::Check(package, files.size());
     if (checked == ECollectResult::kNoPackage) {
-        io.err << CCollector::kNoPackageMessage << "\n";
+        io.err << CCollector::kNoPackageMessage << "\n" << kUpdateHint << "\n";
         return kExitFailure;
     }
     if (checked == ECollectResult::kNothingToCollect) {

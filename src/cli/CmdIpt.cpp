@@ -3,7 +3,9 @@
 // commands.
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "cli/CArgs.h"
@@ -12,6 +14,7 @@
 #include "core/CSingleTable.h"
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
+#include "platform/COfflineTarget.h"
 #include "report/CWorkbookExport.h"
 #include "scan/CIptFile.h"
 #include "scan/CScanSession.h"
@@ -28,10 +31,13 @@ int ExportWorkbook(CDataFile& file, const std::string& outPath, CCliIo& io);
 namespace {
 
 const char* const kAddUsage =
-    "usage: veskar add IPT EXE\n"
+    "usage: veskar add [--root DIR] IPT EXE\n"
     "\n"
     "Adds the program EXE by hand to the IPT file (its #ADDLIST), with the four values of its version\n"
     "information (the major version only), its file name and its folder, and writes it into the file.\n"
+    "With --root DIR (the offline Windows system the IPT file was scanned from, as for veskar scan) the\n"
+    "folder is stored as that system names it (C:\\...), like the scanned programs; EXE is then a path\n"
+    "on this computer under DIR, or the program's Windows path (\"C:\\Program Files\\App\\app.exe\").\n"
     "A program listed already (the same four values, ignoring case) is not added again.\n"
     "Exit status: 0 added, 1 not added, 2 usage error.\n";
 
@@ -148,17 +154,43 @@ bool IsFile(const std::string& path) {
 } // namespace
 
 int CmdAdd(const std::vector<std::string>& args, CCliIo& io) {
-    std::vector<std::string> files;
-    int code = kExitOk;
-    if (!ParseFiles(args, 2, "add", kAddUsage, io, files, code)) return code;
+    CArgs parsed(args, {"--root"}, {});
+    if (parsed.WantsHelp()) {
+        io.out << kAddUsage;
+        return kExitOk;
+    }
+    if (!parsed.Ok()) return Usage(io, "add", kAddUsage, parsed.Error());
+    if (parsed.Positional().size() != 2) return Usage(io, "add", kAddUsage, "give IPT and EXE");
+    std::vector<std::string> files = parsed.Positional();
     if (KindOf(files[0]) != EKind::kIpt) return Usage(io, "add", kAddUsage, files[0] + " is not an .ipt file");
+    std::unique_ptr<COfflineTarget> target;
+    if (const auto root = parsed.Value("--root")) {
+        std::string error;
+        target = COfflineTarget::Open(*root, error);
+        if (!target) {
+            io.err << "veskar add: " << error << "\n";
+            return kExitFailure;
+        }
+        // A Windows path names the program as the target's own programs and registry do.
+        if (std::string host; target->HostPath(files[1], host)) files[1] = host;
+        if (!IsFile(files[1])) {
+            io.err << "veskar add: " << parsed.Positional()[1] << ": no such file on " << target->Describe() << "\n";
+            return kExitFailure;
+        }
+        char resolved[PATH_MAX];
+        const std::string host = realpath(files[1].c_str(), resolved) ? resolved : files[1];
+        if (target->StoredPath(host) == host) {
+            io.err << "veskar add: " << files[1] << " is not on the system under " << *root << "\n";
+            return kExitFailure;
+        }
+    }
     if (!IsFile(files[1])) {
         io.err << "veskar add: " << files[1] << ": no such file\n";
         return kExitFailure;
     }
     std::unique_ptr<CIptFile> ipt = LoadIpt(files[0], "add", io);
     if (!ipt) return kExitFailure;
-    const CScanSession::SAddResult added = CScanSession::AddProgram(*ipt, files[1]);
+    const CScanSession::SAddResult added = CScanSession::AddProgram(*ipt, files[1], target.get());
     switch (added.result) {
     case CScanSession::kAdded: {
         const CMultiTable& list = *ipt->GetAddTable();

@@ -13,10 +13,11 @@
 namespace {
 
 const char* const kUsage =
-    "usage: veskar report RST [--kind sheet|sheet-prices|by-program|by-pc|all] [--pdf OUT]\n\n"
-    "Writes HTML report pages of the result file RST into CheckOut/RST under the home folder and prints\n"
-    "their paths, one per line. The pages are CP949 (charset euc-kr), each under its fixed name, and\n"
-    "replace the pages written before.\n\n"
+    "usage: veskar report RST [--kind sheet|sheet-prices|by-program|by-pc|all] [--out DIR | --pdf OUT]\n\n"
+    "Writes HTML report pages of the result file RST into DIR (default: CheckOut/RST under the home\n"
+    "folder) and prints their paths, one per line. The pages are CP949 (charset euc-kr), each under its\n"
+    "fixed name, and replace the pages written before in that folder: give each result its own --out DIR\n"
+    "to keep the reports of several results.\n\n"
     "With --pdf the pages are printed to PDF instead (A4 portrait, as the print dialog prints them):\n"
     "one kind into the file OUT, all kinds into the folder OUT (made when missing), one PDF per page\n"
     "named after it. A PDF replaces its file only when complete.\n\n"
@@ -24,7 +25,8 @@ const char* const kUsage =
     "  --kind sheet-prices  the result sheet with consumer prices\n"
     "  --kind by-program    usage by program (SW별 사용현황)\n"
     "  --kind by-pc         usage by PC (PC별 사용현황)\n"
-    "  --kind all           all four (the default)\n";
+    "  --kind all           all four (the default)\n"
+    "  --out DIR            the folder for the pages, made when missing\n";
 
 // The failure message the print dialog shows when a page could not be made.
 const char* const kPageFailed = "인쇄 페이지 생성에 실패하였습니다.";
@@ -91,7 +93,7 @@ int Usage(CCliIo& io, const std::string& problem) {
 } // namespace
 
 int CmdReport(const std::vector<std::string>& args, CCliIo& io) {
-    CArgs parsed(args, {"--kind", "--pdf"}, {});
+    CArgs parsed(args, {"--kind", "--pdf", "--out"}, {});
     if (parsed.WantsHelp()) {
         io.out << kUsage;
         return kExitOk;
@@ -112,7 +114,10 @@ int CmdReport(const std::vector<std::string>& args, CCliIo& io) {
         if (pdf->empty()) return Usage(io, "--pdf needs a file or folder name");
         return WritePdfs(rst, kinds, kind == "all", *pdf, io);
     }
-    CReportWriter writer(rst);
+    std::string folder = parsed.ValueOr("--out", "");
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (parsed.Has("--out") && folder.empty()) return Usage(io, "--out needs a folder");
+    CReportWriter writer = folder.empty() ? CReportWriter(rst) : CReportWriter(rst, folder);
     for (EReportKind each : kinds) {
         const std::string path = writer.Write(each);
         if (path.empty()) {

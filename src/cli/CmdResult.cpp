@@ -12,11 +12,14 @@
 #include "collect/CTlsFile.h"
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
+#include "core/CTextCodec.h"
 #include "core/CUtility.h"
 #include "report/CWorkbookExport.h"
 #include "result/CCompanyInfo.h"
+#include "result/CLicenceList.h"
 #include "result/CQuantityRules.h"
 #include "result/CResultMaker.h"
+#include "result/CResultTotals.h"
 #include "result/CRstFile.h"
 
 int ResultMake(const std::vector<std::string>& args, CCliIo& io);
@@ -43,8 +46,8 @@ const std::vector<SResultSub>& Subcommands() {
         {"make", "make TLS [--seq N,...] [-o OUT.rst] --check-dept D --checker C --confirm-dept D --confirmer C "
                  "[--memo M]",
          "make a result from the programs of a collection", ResultMake},
-        {"set", "set RST --seq N [--installed X] [--genuine Y]", "change a program's installed or genuine quantity",
-         ResultSet},
+        {"set", "set RST --seq N|--program NAME [--installed X] [--genuine Y] | --licences FILE",
+         "change a program's installed or genuine quantity, or apply a licences list", ResultSet},
         {"delete", "delete RST --seq N[,M...]", "delete programs from a result", ResultDelete},
         {"company", "company RST [--check-dept D] [--checker C] [--confirm-dept D] [--confirmer C] [--memo M]",
          "show or change who checked and confirmed the result", ResultCompany},
@@ -133,8 +136,10 @@ std::unique_ptr<CRstFile> LoadRst(const std::string& path, const char* name, CCl
 
 // The result view's save: company names checked, header and company row set, saved, loaded again.
 // Answers the reloaded result, or none after printing why.
+enum ESaveKind { kCreated, kSaved };
+
 std::unique_ptr<CRstFile> SaveAndReload(CRstFile& rst, CCompanyInfo& company, const std::string& path,
-                                        const char* name, CCliIo& io) {
+                                        const char* name, CCliIo& io, ESaveKind kind) {
     if (!rst.IsLoaded()) {
         Fail(io, name, "Open된 RST 파일이 없습니다.");
         return nullptr;
@@ -150,7 +155,8 @@ std::unique_ptr<CRstFile> SaveAndReload(CRstFile& rst, CCompanyInfo& company, co
         Fail(io, name, "결과저장에 실패하였습니다. (" + rst.GetErrorText() + ")");
         return nullptr;
     }
-    io.out << FileNameOf(path) << "가 생성되었습니다.\n";
+    // A new result is created; an edit saves the file that was there.
+    io.out << FileNameOf(path) << (kind == kCreated ? "가 생성되었습니다.\n" : "가 저장되었습니다.\n");
     auto reloaded = std::make_unique<CRstFile>();
     if (!reloaded->Load(path)) {
         Fail(io, name, path + ": " + NotLoadedMessage());
@@ -165,6 +171,13 @@ int ProgramOfSequence(CRstFile& rst, int seq) {
     const CStringArray* row = rst.GetSwTable()->GetRow(index);
     if (row == nullptr || (*row)[CRstFile::kSwDelete] != "N") return -1;
     return index;
+}
+
+// The sequence index a row gets once saving has dropped the deleted rows before it.
+int ShownIndex(CRstFile& rst, int row) {
+    int shown = 0;
+    for (int i = 0; i < row; ++i) shown += rst.GetSwTable()->GetCell(i, "DELETE") == "N";
+    return shown;
 }
 
 void PrintProgram(CRstFile& rst, int index, std::ostream& out) {
@@ -191,6 +204,20 @@ void PrintCompany(const CCompanyInfo& info, std::ostream& out) {
         << "확인자명 : " << info.m_strConfirmer << "\n"
         << "PC 수량 : " << info.m_strPcCount << "\n"
         << "기타메모 : " << memo << "\n";
+}
+
+// The totals the result sheet prints, after a blank line that ends the program table.
+void PrintTotals(const SResultTotals& totals, std::ostream& out) {
+    const double amount = totals.unlicensedAmount;
+    out << "\n합계\n"
+        << "PC 수량 : " << totals.pcs << "대\n"
+        << "프로그램 : " << totals.programs << "종\n"
+        << "설치수량 : " << totals.installed << "\n"
+        << "정품수량 : " << totals.genuine << "\n"
+        << "복제수량 : " << totals.copies << "\n"
+        << "불법복제율 : " << totals.copyRate << "%\n"
+        << "미보유 금액(소비자가) : " << (amount < 0 ? "-" : "") << CUtility::GroupThousands(amount < 0 ? -amount : amount)
+        << "원\n";
 }
 
 std::string DefaultResultPath() {
@@ -271,7 +298,7 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     company.m_strPcCount = panel.m_strPcCount;
     std::string outPath = parsed.ValueOr("-o", parsed.ValueOr("--output", ""));
     if (outPath.empty()) outPath = DefaultResultPath();
-    std::unique_ptr<CRstFile> saved = SaveAndReload(rst, company, outPath, "make", io);
+    std::unique_ptr<CRstFile> saved = SaveAndReload(rst, company, outPath, "make", io, kCreated);
     if (!saved) return kExitFailure;
     io.out << saved->GetPath() << "\n"
            << "programs " << saved->GetSwTable()->GetCount() << ", PCs " << saved->GetUserTable()->GetCount()
@@ -279,54 +306,146 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     return kExitOk;
 }
 
-int ResultSet(const std::vector<std::string>& args, CCliIo& io) {
-    static const char* usage =
-        "usage: veskar result set RST --seq N [--installed X] [--genuine Y]\n\n"
-        "Changes the installed (설치수량) and/or genuine (정품수량) quantity of program N (its sequence\n"
-        "number as \"veskar show RST\" prints it) by the rules of the result's quantity list: genuine <=\n"
-        "installed <= the number found, installed >= 1. Lowering the installed quantity removes that many\n"
-        "of the program's installations, chosen at random (for a package, whole PCs). A refused quantity\n"
-        "prints the reason and changes nothing (exit 1).\n";
-    CArgs parsed(args, {"--seq", "--installed", "--genuine"}, {});
-    if (int exit = ParseOrExit(parsed, 1, "set", usage, io); exit >= 0) return exit;
-    std::vector<int> seqs;
-    if (!ParseSequences(parsed.ValueOr("--seq", ""), seqs) || seqs.size() != 1 ||
-        (!parsed.Has("--installed") && !parsed.Has("--genuine"))) {
-        io.err << "veskar result set: give one --seq and --installed or --genuine\n\n" << usage;
-        return kExitUsage;
-    }
-    const std::string& path = parsed.Positional()[0];
-    std::unique_ptr<CRstFile> rst = LoadRst(path, "set", io);
-    if (!rst) return kExitFailure;
-    int program = ProgramOfSequence(*rst, seqs[0]);
-    if (program < 0) return Fail(io, "set", path + " has no program " + SeqText(seqs[0] - 1));
+namespace {
 
-    // With both quantities, take them in the order that the rules allow: a genuine count above the
-    // current installed count can only follow the new installed count.
-    CQuantityRules rules(*rst);
+const char* const kSetUsage =
+    "usage: veskar result set RST --seq N [--installed X] [--genuine Y]\n"
+    "       veskar result set RST --program NAME [--installed X] [--genuine Y]\n"
+    "       veskar result set RST --licences FILE [--keep-going]\n\n"
+    "Changes the installed (설치수량) and/or genuine (정품수량) quantity of program N (its sequence\n"
+    "number as \"veskar show RST\" prints it) or of the program named NAME by the rules of the result's\n"
+    "quantity list: genuine <= installed <= the number found, installed >= 1. Lowering the installed\n"
+    "quantity removes that many of the program's installations, chosen at random (for a package, whole\n"
+    "PCs). A refused quantity prints the reason and changes nothing (exit 1).\n\n"
+    "--licences FILE sets the genuine quantity of every program the file lists, one line a program:\n"
+    "    program name<TAB>count     or     program name = count\n"
+    "(\"#\" starts a comment; blank lines are skipped). Names are the program names exactly as \"veskar\n"
+    "show RST\" prints them; a program of the Macintosh PCs ends in \" (MAC)\". Each line is reported:\n"
+    "applied, unknown name or refused count. When a line is not applied nothing is changed (exit 1),\n"
+    "unless --keep-going, which applies the other lines and saves them.\n";
+
+// The counts given for one program, checked to be numbers before the file is touched.
+int CheckCountOption(const CArgs& parsed, const char* option, CCliIo& io) {
+    auto value = parsed.Value(option);
+    // A blank count is left to the rules, which ask for one ("수량을 입력해 주세요.").
+    if (!value || CLicenceList::IsCount(*value) || CUtility::Trim(*value).empty()) return -1;
+    return Fail(io, "set", std::string(option) + ": the count must be a number, not \"" + *value + "\"");
+}
+
+// One program's quantities, with both given taken in the order that the rules allow: a genuine count
+// above the current installed count can only follow the new installed count.
+bool ApplyQuantities(CRstFile& rst, int program, const CArgs& parsed, CCliIo& io) {
+    CQuantityRules rules(rst);
     std::vector<std::pair<CQuantityRules::EQuantity, std::string>> edits;
     auto installed = parsed.Value("--installed");
     auto genuine = parsed.Value("--genuine");
-    long long current = CUtility::ToCount(rst->GetSwTable()->GetCell(program, "INSTALL_CNT"));
+    long long current = CUtility::ToCount(rst.GetSwTable()->GetCell(program, "INSTALL_CNT"));
     bool genuineFirst = genuine && CUtility::ToCount(*genuine) <= current;
     if (genuine && genuineFirst) edits.emplace_back(CQuantityRules::kGenuine, *genuine);
     if (installed) edits.emplace_back(CQuantityRules::kInstalled, *installed);
     if (genuine && !genuineFirst) edits.emplace_back(CQuantityRules::kGenuine, *genuine);
     for (const auto& [which, text] : edits) {
         SQuantityEdit edit = rules.Apply(program, which, text);
-        if (!edit.accepted) return Fail(io, "set", edit.message);
+        if (!edit.accepted) {
+            Fail(io, "set", edit.message);
+            return false;
+        }
     }
+    return true;
+}
+
+// The licences file as text: UTF-8 as written on Linux, or CP949 from a Windows editor.
+bool ReadLicences(const std::string& path, std::string& text, CCliIo& io) {
+    std::string error;
+    if (!CUtility::ReadFileBytes(path, text, error, true)) {
+        Fail(io, "set", path + ": " + error);
+        return false;
+    }
+    if (!IsValidUtf8(text)) text = Cp949ToUtf8(text);
+    return true;
+}
+
+int SetLicences(const std::string& path, const std::string& listPath, bool keepGoing, CCliIo& io) {
+    std::string text;
+    if (!ReadLicences(listPath, text, io)) return kExitFailure;
+    std::unique_ptr<CRstFile> rst = LoadRst(path, "set", io);
+    if (!rst) return kExitFailure;
+    std::vector<CLicenceList::SLine> lines = CLicenceList::Parse(text);
+    if (lines.empty()) return Fail(io, "set", listPath + ": no licence lines");
+    CLicenceList::Apply(*rst, lines);
+    int applied = 0;
+    for (const CLicenceList::SLine& line : lines) {
+        if (line.outcome == CLicenceList::kApplied) {
+            ++applied;
+            io.out << listPath << ":" << line.lineNo << ": " << line.name << ": 정품수량 " << line.count << "\n";
+        } else {
+            io.err << "veskar result set: " << listPath << ":" << line.lineNo << ": " << line.message << "\n";
+        }
+    }
+    const int failed = static_cast<int>(lines.size()) - applied;
+    if (failed > 0 && !keepGoing) {
+        return Fail(io, "set",
+                    std::to_string(failed) + " of " + std::to_string(lines.size()) + " line(s) not applied: " +
+                        path + " is unchanged (--keep-going applies the others)");
+    }
+    if (applied == 0) return Fail(io, "set", "no line applied: " + path + " is unchanged");
+    CCompanyInfo company;
+    company.LoadFrom(*rst);
+    if (!SaveAndReload(*rst, company, path, "set", io, kSaved)) return kExitFailure;
+    io.out << "applied " << applied << ", not applied " << failed << "\n";
+    return kExitOk;
+}
+
+} // namespace
+
+int ResultSet(const std::vector<std::string>& args, CCliIo& io) {
+    CArgs parsed(args, {"--seq", "--program", "--installed", "--genuine", "--licences"}, {"--keep-going"});
+    if (int exit = ParseOrExit(parsed, 1, "set", kSetUsage, io); exit >= 0) return exit;
+    const std::string& path = parsed.Positional()[0];
+    const int choosers = parsed.Has("--seq") + parsed.Has("--program") + parsed.Has("--licences");
+    const bool quantities = parsed.Has("--installed") || parsed.Has("--genuine");
+    if (parsed.Has("--licences")) {
+        if (choosers != 1 || quantities) {
+            io.err << "veskar result set: --licences takes the counts from the file: give it alone\n\n" << kSetUsage;
+            return kExitUsage;
+        }
+        return SetLicences(path, *parsed.Value("--licences"), parsed.Has("--keep-going"), io);
+    }
+    std::vector<int> seqs;
+    if (choosers != 1 || !quantities || parsed.Has("--keep-going") ||
+        (parsed.Has("--seq") && (!ParseSequences(*parsed.Value("--seq"), seqs) || seqs.size() != 1))) {
+        io.err << "veskar result set: give one --seq or --program, and --installed or --genuine\n\n" << kSetUsage;
+        return kExitUsage;
+    }
+    for (const char* option : {"--installed", "--genuine"}) {
+        if (int exit = CheckCountOption(parsed, option, io); exit >= 0) return exit;
+    }
+    std::unique_ptr<CRstFile> rst = LoadRst(path, "set", io);
+    if (!rst) return kExitFailure;
+    int program = -1;
+    if (auto name = parsed.Value("--program")) {
+        std::vector<int> found = CLicenceList::FindPrograms(*rst, *name);
+        if (found.empty()) return Fail(io, "set", path + " lists no program \"" + *name + "\"");
+        if (found.size() > 1) {
+            std::string numbers;
+            for (int index : found) numbers += (numbers.empty() ? "" : ", ") + SeqText(ShownIndex(*rst, index));
+            return Fail(io, "set", "\"" + *name + "\" names several programs (" + numbers + "): use --seq");
+        }
+        program = found.front();
+    } else {
+        program = ProgramOfSequence(*rst, seqs[0]);
+        if (program < 0) return Fail(io, "set", path + " has no program " + SeqText(seqs[0] - 1));
+    }
+    if (!ApplyQuantities(*rst, program, parsed, io)) return kExitFailure;
 
     CCompanyInfo company;
     company.LoadFrom(*rst);
-    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "set", io);
+    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "set", io, kSaved);
     if (!saved) return kExitFailure;
-    // Saving keeps the program's place unless deleted rows before it were dropped.
-    int shown = 0;
-    for (int i = 0; i < program; ++i) shown += rst->GetSwTable()->GetCell(i, "DELETE") == "N";
-    PrintProgram(*saved, shown, io.out);
+    PrintProgram(*saved, ShownIndex(*rst, program), io.out);
     return kExitOk;
 }
+
 
 int ResultDelete(const std::vector<std::string>& args, CCliIo& io) {
     static const char* usage =
@@ -358,7 +477,7 @@ int ResultDelete(const std::vector<std::string>& args, CCliIo& io) {
     int deleted = rst->DeletePrograms(indexes);
     CCompanyInfo company;
     company.LoadFrom(*rst);
-    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "delete", io);
+    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "delete", io, kSaved);
     if (!saved) return kExitFailure;
     io.out << "deleted " << deleted << ", programs " << saved->GetSwTable()->GetCount() << "\n";
     return kExitOk;
@@ -384,7 +503,7 @@ int ResultCompany(const std::vector<std::string>& args, CCliIo& io) {
         return kExitOk;
     }
     CopyCompanyOptions(parsed, company);
-    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "company", io);
+    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "company", io, kSaved);
     if (!saved) return kExitFailure;
     CCompanyInfo stored;
     stored.LoadFrom(*saved);
@@ -400,6 +519,7 @@ int ShowRst(const std::string& path, CCliIo& io) {
     PrintCompany(company, io.out);
     io.out << "\n순번\t저작권사\t프로그램명\t버젼\t원본파일명\t설치수량\t정품수량\t복제수량\t불법복제율(%)\t구분\t비고\n";
     for (int i = 0; i < rst->GetSwTable()->GetCount(); ++i) PrintProgram(*rst, i, io.out);
+    PrintTotals(CResultTotals::Compute(*rst->GetSwTable(), *rst->GetUserTable()), io.out);
     return kExitOk;
 }
 

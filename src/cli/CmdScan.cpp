@@ -211,7 +211,7 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
     CVeskar5Doc doc;
     const CCheckListFile* checkList = doc.GetCheckList();
     if (!checkList) {
-        io.err << CScanSession::kNoCheckList << "\n";
+        io.err << CScanSession::kNoCheckList << "\n" << kUpdateHint << "\n";
         return kExitFailure;
     }
 

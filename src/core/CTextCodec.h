@@ -15,6 +15,10 @@ bool IsAsciiText(std::string_view text);
 // it is.
 bool IsAsciiWithoutCr(std::string_view text);
 
+// TRUE when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF):
+// how a text a user wrote tells Linux UTF-8 from a Windows editor's CP949.
+bool IsValidUtf8(std::string_view text);
+
 // Lower-cases the ASCII letters only; multibyte characters are never touched.
 std::string AsciiLower(std::string_view text);
 

@@ -250,8 +250,9 @@ void CUtility::SortNumericTexts(CStringArray& texts, bool ascending) {
     for (size_t i = 0; i < texts.size(); ++i) texts[i] = IntToText(static_cast<int>(numbers[i]));
 }
 
-bool CUtility::SortListByColumn(int column, bool ascending, int first, int last, ISortableRows& list) {
-    if (column < 0 || column >= list.ColumnCount()) return false;
+namespace {
+
+bool SortRows(int column, bool ascending, int first, int last, ISortableRows& list) {
     if (last == -1) last = list.RowCount() - 1;
     if (first >= last || first < 0 || last >= list.RowCount()) return false;
     // Texts compare byte by byte as they stand on disk, so the order matches the Windows clients.
@@ -273,9 +274,17 @@ bool CUtility::SortListByColumn(int column, bool ascending, int first, int last,
             --j;
         }
     }
-    if (first < j) SortListByColumn(column, ascending, first, j, list);
-    if (i < last) SortListByColumn(column, ascending, i, last, list);
+    if (first < j) SortRows(column, ascending, first, j, list);
+    if (i < last) SortRows(column, ascending, i, last, list);
     return true;
+}
+
+} // namespace
+
+bool CUtility::SortListByColumn(int column, bool ascending, int first, int last, ISortableRows& list) {
+    if (column < 0 || column >= list.ColumnCount()) return false;
+    list.SortedBy(column, ascending);
+    return SortRows(column, ascending, first, last, list);
 }
 
 std::string CUtility::GetCategoryLabel(const std::string& gubun, const std::string& dbId,

@@ -16,6 +16,11 @@ public:
     virtual std::string Text(int row, int column) const = 0;
     // Exchanges two rows completely (texts of all columns, image, state, item data).
     virtual void SwapRows(int a, int b) = 0;
+    // Told before the rows are sorted by a column, so that a list can mark the column and direction.
+    virtual void SortedBy(int column, bool ascending) {
+        (void)column;
+        (void)ascending;
+    }
 };
 
 // The small services every part shares. One global instance; its only state is the program folder.

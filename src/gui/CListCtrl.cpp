@@ -128,3 +128,9 @@ int CListCtrl::CheckedCount() const {
     }
     return count;
 }
+
+void CListCtrl::SortedBy(int column, bool ascending) {
+    // Sorting stays off (rows move only through SortListByColumn), so the indicator is only shown.
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}

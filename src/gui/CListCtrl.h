@@ -43,6 +43,8 @@ public:
     int RowCount() const override { return rowCount(); }
     std::string Text(int row, int column) const override;
     void SwapRows(int a, int b) override;
+    // The header's sort arrow on the sorted column.
+    void SortedBy(int column, bool ascending) override;
 
 signals:
     // The user ticked or cleared the box of a row.

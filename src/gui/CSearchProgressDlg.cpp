@@ -99,9 +99,12 @@ void CSearchProgressDlg::showEvent(QShowEvent* event) {
 
 void CSearchProgressDlg::OnInitDialog() {
     m_bStarted = true;
-    const int total = std::clamp(m_job.CountSteps(), 0, kMaxRange);
+    const int total = std::max(std::clamp(m_job.CountSteps(), 0, kMaxRange), 1);
     // A range of 0..0 would turn the bar into a busy indicator; an empty bar says "nothing to count".
-    m_pProgress->setRange(0, std::max(total, 1));
+    // Each step gets as many units as the 16-bit range leaves room for.
+    m_nScale = kMaxRange / total;
+    m_nSteps = 0;
+    m_pProgress->setRange(0, total * m_nScale);
     m_pProgress->setValue(0);
     if (!m_job.Start(*this)) {
         m_bEnded = true;
@@ -145,7 +148,17 @@ void CSearchProgressDlg::PostTexts() {
 }
 
 void CSearchProgressDlg::OnStep() {
-    if (m_nPendingSteps.fetch_add(1) == 0) {
+    m_nPendingSteps.fetch_add(1);
+    PostSteps();
+}
+
+void CSearchProgressDlg::OnFolderProgress(int done, int seen) {
+    m_folderProgress.store((static_cast<long long>(done) << 32) | static_cast<uint32_t>(seen));
+    PostSteps();
+}
+
+void CSearchProgressDlg::PostSteps() {
+    if (!m_bStepsPosted.exchange(true)) {
         QMetaObject::invokeMethod(this, &CSearchProgressDlg::ShowSteps, Qt::QueuedConnection);
     }
 }
@@ -177,12 +190,20 @@ void CSearchProgressDlg::ShowTexts() {
     }
 }
 
-// The scan may count more steps than the range holds; the bar then stays full.
+// The steps done, and within the step under way the part of its folders walked so far (done of seen, so
+// it grows as the walk finds more). The bar never moves back; the scan may count more steps than the
+// range holds, the bar then stays full.
 void CSearchProgressDlg::ShowSteps() {
-    const int steps = m_nPendingSteps.exchange(0);
-    const int value = std::min<long long>(static_cast<long long>(m_pProgress->value()) + steps,
-                                          m_pProgress->maximum());
-    m_pProgress->setValue(value);
+    m_bStepsPosted.store(false);
+    m_nSteps += m_nPendingSteps.exchange(0);
+    const long long packed = m_folderProgress.load();
+    const long long done = packed >> 32;
+    const long long seen = packed & 0xFFFFFFFFll;
+    long long value = static_cast<long long>(m_nSteps) * m_nScale;
+    // The step under way is the last one counted; its walk fills the unit before it.
+    if (m_nSteps > 0 && seen > 0 && done < seen) value -= m_nScale - done * m_nScale / seen;
+    value = std::clamp<long long>(value, m_pProgress->value(), m_pProgress->maximum());
+    m_pProgress->setValue(static_cast<int>(value));
 }
 
 void CSearchProgressDlg::EndDialog(int result) {

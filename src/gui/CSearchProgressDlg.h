@@ -39,6 +39,7 @@ public:
     void OnFolder(const std::string& text) override;
     void OnFile(const std::string& text) override;
     void OnStep() override;
+    void OnFolderProgress(int done, int seen) override;
     void OnEnd(int result) override;
 
     void reject() override;
@@ -57,6 +58,7 @@ private:
     void PostTexts();
     void ShowTexts();
     void ShowSteps();
+    void PostSteps();
     void EndDialog(int result);
 
     IScanJob& m_job;
@@ -76,4 +78,9 @@ private:
     bool m_bFileChanged = false;
     std::atomic<bool> m_bTextsPosted{false};
     std::atomic<int> m_nPendingSteps{0};
+    // The bar counts each step as m_nScale units, so that the folders walked within a step can move it.
+    int m_nScale = 1;
+    int m_nSteps = 0;
+    std::atomic<long long> m_folderProgress{0}; // done << 32 | seen, the latest report
+    std::atomic<bool> m_bStepsPosted{false};
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -91,6 +92,8 @@ CSearchView::CSearchView(CVeskar5Doc& doc, QWidget* parent)
                          {QStringLiteral("원본파일명"), 100},
                          {QStringLiteral("실행파일명"), 110},
                          {QStringLiteral("파일경로"), 200}});
+    // The path is the longest text and the last column: it takes whatever width the window has left.
+    m_pList->horizontalHeader()->setStretchLastSection(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_pStart);
@@ -165,6 +168,8 @@ void CSearchView::OnStart() {
     asked.m_strCpuName = target->CpuName();
     asked.m_strComputerName = target->ComputerName();
     asked.m_strUserName = target->UserName();
+    asked.m_strGroupName = CSetting::LastGroupName();
+    asked.m_nPcKind = CSetting::LastPcKind();
     CUserInfoDlg userDlg(asked, this);
     if (userDlg.exec() != QDialog::Accepted) {
         return;
@@ -186,6 +191,7 @@ void CSearchView::OnStart() {
         CMessageBox::Show(this, Q(CScanSession::kSaveFailed));
         return;
     }
+    CSetting::SaveLastScan(info.m_strGroupName, info.m_nPcKind);
     if (CSetting::EndClose() != 0) {
         window()->close();
         return;
@@ -229,7 +235,8 @@ void CSearchView::OnAddToList() {
     if (path.isEmpty()) {
         return;
     }
-    const CScanSession::SAddResult added = CScanSession::AddProgram(*ipt, path.toStdString());
+    // The last scan's target stores the folder as that system names it (C:\...), as its scanned rows do.
+    const CScanSession::SAddResult added = CScanSession::AddProgram(*ipt, path.toStdString(), m_pScanTarget.get());
     switch (added.result) {
     case CScanSession::kAdded: {
         const CMultiTable* add = ipt->GetAddTable();

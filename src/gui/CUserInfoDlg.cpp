@@ -1,5 +1,6 @@
 #include "gui/CUserInfoDlg.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -29,7 +30,8 @@ CUserInfoDlg::CUserInfoDlg(const CUserInfo& info, QWidget* parent) : QDialog(par
     form->addRow(QStringLiteral("컴퓨터명 :"), AddReadOnly(Q(m_info.m_strComputerName)));
     form->addRow(QStringLiteral("사용자명 :"), AddReadOnly(Q(m_info.m_strUserName)));
 
-    m_pGroup = new QLineEdit(this);
+    // The caller proposes the last scan's group: a company audits its PCs one after another.
+    m_pGroup = new QLineEdit(Q(m_info.m_strGroupName), this);
     m_pGroup->setObjectName("Edit1009");
     m_pGroup->setMaxLength(CUserInfo::kMaxGroupName);
     form->addRow(QStringLiteral("회사(그룹)명 :"), m_pGroup);
@@ -54,6 +56,9 @@ CUserInfoDlg::CUserInfoDlg(const CUserInfo& info, QWidget* parent) : QDialog(par
     kindRow->addWidget(m_pAssembledPc);
     kindRow->addStretch();
     form->addRow(QStringLiteral("PC 종류 :"), kindRow);
+    if (QAbstractButton* proposed = m_pPcKind->button(m_info.m_nPcKind)) {
+        proposed->setChecked(true);
+    }
 
     m_pOk = new QPushButton(QStringLiteral("확 인"), this);
     m_pOk->setDefault(true);

@@ -34,9 +34,12 @@ QUrl CWebLinks::Manual() {
     if (!value.isEmpty()) {
         return ToUrl(value);
     }
-    QFileInfo shipped(QCoreApplication::applicationDirPath() + "/docs/manual.html");
-    if (shipped.exists()) {
-        return QUrl::fromLocalFile(shipped.absoluteFilePath());
+    // Beside the program in a build or a portable copy; under share/doc when installed.
+    for (const char* relative : {"/docs/manual.html", "/../share/doc/veskar/manual.html"}) {
+        QFileInfo shipped(QCoreApplication::applicationDirPath() + relative);
+        if (shipped.exists()) {
+            return QUrl::fromLocalFile(shipped.absoluteFilePath());
+        }
     }
     return QUrl(QString::fromStdString(CUtility::LoadText(CUtility::kIdsManualUrl)));
 }

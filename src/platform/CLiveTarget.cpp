@@ -69,6 +69,7 @@ CLiveTarget::CLiveTarget() {
     std::string osRelease = ReadText("/etc/os-release");
     if (osRelease.empty()) osRelease = ReadText("/usr/lib/os-release");
     m_osName = OsNameFromOsRelease(osRelease);
+    m_osVendor = OsVendorFromOsRelease(osRelease);
     struct utsname uts {};
     m_systemInfo = SystemInfoOf(uname(&uts) == 0 ? uts.machine : "", m_cpuInfo);
 }
@@ -175,7 +176,10 @@ bool CLiveTarget::IsRemovableDevice(const std::string& device) {
     return false;
 }
 
-std::string CLiveTarget::OsNameFromOsRelease(const std::string& text) {
+namespace {
+
+// The "KEY=value" lines of os-release, values unquoted.
+std::map<std::string, std::string> OsReleaseValues(const std::string& text) {
     std::map<std::string, std::string> values;
     std::istringstream lines(text);
     std::string line;
@@ -194,8 +198,22 @@ std::string CLiveTarget::OsNameFromOsRelease(const std::string& text) {
         }
         values[CUtility::Trim(line.substr(0, eq))] = value;
     }
+    return values;
+}
+
+} // namespace
+
+std::string CLiveTarget::OsNameFromOsRelease(const std::string& text) {
+    std::map<std::string, std::string> values = OsReleaseValues(text);
     if (!values["PRETTY_NAME"].empty()) return values["PRETTY_NAME"];
     return values["NAME"];
+}
+
+std::string CLiveTarget::OsVendorFromOsRelease(const std::string& text) {
+    std::map<std::string, std::string> values = OsReleaseValues(text);
+    if (!values["VENDOR_NAME"].empty()) return values["VENDOR_NAME"];
+    if (!values["NAME"].empty()) return values["NAME"];
+    return "Linux";
 }
 
 std::string CLiveTarget::CpuNameFromCpuInfo(const std::string& text) { return CpuInfoField(text, "model name"); }

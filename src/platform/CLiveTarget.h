@@ -26,6 +26,7 @@ public:
     SSystemInfo SystemInfo() const override { return m_systemInfo; }
     std::string CpuName() const override;
     std::string OsName() const override { return m_osName; }
+    std::string OsVendor() const override { return m_osVendor; }
     std::string ComputerName() const override;
     std::string UserName() const override;
 
@@ -44,6 +45,8 @@ public:
     static bool IsFixedType(const std::string& type);
     // PRETTY_NAME of os-release, unquoted; NAME when there is none.
     static std::string OsNameFromOsRelease(const std::string& text);
+    // VENDOR_NAME of os-release; NAME when there is none, "Linux" when os-release says neither.
+    static std::string OsVendorFromOsRelease(const std::string& text);
     // "model name" of the first processor.
     static std::string CpuNameFromCpuInfo(const std::string& text);
     // family, model and stepping of /proc/cpuinfo as GetSystemInfo would put them (level, revision).
@@ -54,5 +57,6 @@ public:
 private:
     std::string m_cpuInfo;
     std::string m_osName;
+    std::string m_osVendor;
     SSystemInfo m_systemInfo;
 };

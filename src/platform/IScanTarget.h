@@ -79,6 +79,8 @@ public:
     // The machine description of the target, in the fixed texts stored in IPT files.
     virtual std::string CpuName() const = 0;
     virtual std::string OsName() const = 0;
+    // The maker the OS row names: Windows systems are Microsoft's; the live host says its own.
+    virtual std::string OsVendor() const { return "Microsoft"; }
     // Computer and last logged-on user, as far as the target records them (empty when it does not).
     virtual std::string ComputerName() const = 0;
     virtual std::string UserName() const = 0;

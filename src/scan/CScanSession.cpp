@@ -1,11 +1,15 @@
 #include "scan/CScanSession.h"
 
+#include <climits>
+#include <cstdlib>
+
 #include "core/CLogSink.h"
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
 #include "platform/CVersionInfo.h"
+#include "platform/IScanTarget.h"
 #include "scan/CIptFile.h"
 #include "scan/CUserInfo.h"
 
@@ -48,7 +52,8 @@ bool CScanSession::Complete(CIptFile& ipt, const CUserInfo& info) {
     return ipt.Save(info.IptName());
 }
 
-CScanSession::SAddResult CScanSession::AddProgram(CIptFile& ipt, const std::string& exePath) {
+CScanSession::SAddResult CScanSession::AddProgram(CIptFile& ipt, const std::string& exePath,
+                                                  const IScanTarget* target) {
     if (!ipt.IsLoaded()) return {kNoOpenFile};
     CVersionInfo version;
     if (!version.Load(exePath)) return {kNoVersionInfo};
@@ -58,9 +63,14 @@ CScanSession::SAddResult CScanSession::AddProgram(CIptFile& ipt, const std::stri
     version.Free();
     if (int listed = FindListed(ipt, values); listed >= 0) return {kAlreadyListed, listed};
 
-    const size_t slash = LastSeparator(exePath);
-    const std::string name = slash == std::string::npos ? exePath : exePath.substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? std::string() : exePath.substr(0, slash);
+    std::string stored = exePath;
+    if (target) {
+        char resolved[PATH_MAX];
+        stored = target->StoredPath(realpath(exePath.c_str(), resolved) ? resolved : exePath);
+    }
+    const size_t slash = LastSeparator(stored);
+    const std::string name = slash == std::string::npos ? stored : stored.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string() : stored.substr(0, slash);
     CMultiTable* add = ipt.GetAddTable();
     const int row = add->AddRowText(values[0] + "\t" + values[1] + "\t" + values[2] + "\t" + values[3] + "\t" +
                                         name + "\t" + folder,

@@ -2,6 +2,7 @@
 #include <string>
 
 class CIptFile;
+class IScanTarget;
 class CUserInfo;
 
 // What the scan view does around the scan itself, shared by the desktop program and the command line:
@@ -31,7 +32,9 @@ public:
     // Adds an executable (a host path) to "#ADDLIST" with its four version values (major version only)
     // and writes it into the open file. A program whose four values are already listed, ignoring case,
     // is not added again.
-    static SAddResult AddProgram(CIptFile& ipt, const std::string& exePath);
+    // With a target, the folder is stored in the target's notation as the scanned rows are
+    // ("C:\Program Files\App" for an offline system), not where it is mounted on this host.
+    static SAddResult AddProgram(CIptFile& ipt, const std::string& exePath, const IScanTarget* target = nullptr);
     // The message the user sees for a result ("" for kAdded and kRowRefused, which only logs).
     static std::string Message(EAddResult result);
 };

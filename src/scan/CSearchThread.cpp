@@ -104,7 +104,7 @@ void CSearchThread::AddOsRow() {
     CUtility::DashIfEmpty(osName);
     CUtility::DashIfEmpty(windows);
     m_ipt.GetSwTable()->AddRow(
-        CStringArray{"0", "-", "-", "-", "-", "-", "Microsoft", osName, CUtility::GetOsPrice(m_target.OsName()), windows});
+        CStringArray{"0", "-", "-", "-", "-", "-", m_target.OsVendor(), osName, CUtility::GetOsPrice(m_target.OsName()), windows});
 }
 
 void CSearchThread::ScanDrive(const std::string& hostRoot) {
@@ -117,21 +117,39 @@ void CSearchThread::ScanFolder(const std::string& hostFolder, bool isDriveRoot) 
     ISearchObserver& observer = m_pObserver ? *m_pObserver : g_quiet;
     // Every entry of a drive root advances the bar, so the root needs the attributes of all of them.
     std::vector<CFolderLister::SEntry> entries;
-    if (!m_pLister->List(hostFolder, isDriveRoot, entries)) return;
+    if (!m_pLister->List(hostFolder, isDriveRoot, entries)) {
+        if (!isDriveRoot) observer.OnFolderProgress(++m_foldersDone, m_foldersSeen); // unreadable: done
+        return;
+    }
+    if (!isDriveRoot) {
+        for (const CFolderLister::SEntry& entry : entries) {
+            m_foldersSeen += entry.isFolder && !entry.compressed && !entry.temporary;
+        }
+    }
     for (const CFolderLister::SEntry& entry : entries) {
         if (!m_bRun) return;
         ++m_stats.entries;
         if (entry.compressed || entry.temporary) continue;
+        if (isDriveRoot && entry.isFolder) {
+            // Said before the step, so that a bar never shows this entry whole before its walk begins.
+            m_foldersSeen = 1;
+            m_foldersDone = 0;
+            observer.OnFolderProgress(0, 1);
+        }
         if (isDriveRoot) observer.OnStep();
         if (entry.isFolder) {
             const std::string path = Join(hostFolder, entry.name);
-            if (m_target.IsSkippedFolder(path)) continue;
+            if (m_target.IsSkippedFolder(path)) {
+                observer.OnFolderProgress(++m_foldersDone, m_foldersSeen);
+                continue;
+            }
             observer.OnFolder(m_target.StoredPath(path));
             ScanFolder(path, false);
         } else if (CFolderLister::IsExeName(entry.name)) {
             ScanExe(hostFolder, entry.name);
         }
     }
+    if (!isDriveRoot) observer.OnFolderProgress(++m_foldersDone, m_foldersSeen);
 }
 
 void CSearchThread::ScanExe(const std::string& hostFolder, const std::string& name) {

@@ -98,6 +98,9 @@ private:
     CFolderLister m_lister;
     CFolderLister* m_pLister = &m_lister;
     SStats m_stats;
+    // Folders finished and seen under the drive-root entry being walked (OnFolderProgress).
+    int m_foldersDone = 0;
+    int m_foldersSeen = 0;
     std::thread m_worker;
     int m_result = 0;
 };

@@ -13,6 +13,13 @@ public:
     virtual void OnFile(const std::string& text) = 0;
     // One step of the progress bar: an entry of a drive root, or an App Paths entry.
     virtual void OnStep() = 0;
+    // Within the drive-root entry being walked: the folders finished and the folders seen so far (the
+    // entry itself and every subfolder listed). Lets a bar move between two steps instead of stalling
+    // on a root folder that holds most of the disk.
+    virtual void OnFolderProgress(int done, int seen) {
+        (void)done;
+        (void)seen;
+    }
     // The last call: 1 when the scan ran to the end, 2 when it was stopped.
     virtual void OnEnd(int result) = 0;
 };

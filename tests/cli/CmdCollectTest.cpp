@@ -1,6 +1,7 @@
 // "veskar collect" run in-process against a temporary home: which files it takes, where it writes, what
 // it prints, and how it fails.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -131,13 +132,13 @@ TEST_F(CmdCollectTest, AFileThatCannotBeMergedStopsWithoutSavingUnlessToldToGoOn
 
     SRun stopped = Run({m_a, bad, m_b, "-o", out});
     EXPECT_EQ(stopped.code, kExitFailure);
-    EXPECT_EQ(stopped.err, bad + " 파일을 취합할 수 없습니다.\n");
+    EXPECT_EQ(stopped.err.rfind("veskar collect: " + bad + " 파일을 취합할 수 없습니다. (damaged", 0), 0u) << stopped.err;
     EXPECT_EQ(stopped.out, "");
     EXPECT_EQ(ReadFileBytes(out), "previous collection");
 
     SRun goingOn = Run({m_a, bad, m_b, "-o", out, "--keep-going"});
     ASSERT_EQ(goingOn.code, kExitOk);
-    EXPECT_EQ(goingOn.err, bad + " 파일을 취합할 수 없습니다.\n");
+    EXPECT_EQ(goingOn.err, stopped.err);
     EXPECT_EQ(goingOn.out, out + "\nPCs: 2, packages: 1, products: 3, registry programs: 1, hand-added programs: 0, "
                                  "files not collected: 1\n");
     CTlsFile tls;
@@ -171,7 +172,7 @@ TEST_F(CmdCollectTest, FailuresBeforeAndAfterTheMergeExitWithOne) {
         std::string err;
     } cases[] = {
         {"no package file", {m_a, "-o", m_home / "x.tls"}, true,
-         "패키지 파일이 없습니다.\n패키지파일을 갱신해 주십시요(CTRL+U)\n"},
+         "패키지 파일이 없습니다.\n패키지파일을 갱신해 주십시요(CTRL+U)\n(명령줄에서는: veskar refdata update)\n"},
         {"the TLS file cannot be written", {m_a, "-o", m_home / "no/such/x.tls"}, false,
          m_home / "no/such/x.tls" + " 파일을 저장할 수 없습니다.\n"},
         // Last: it removes the IPT files.
@@ -208,4 +209,37 @@ TEST_F(CmdCollectTest, UsageErrorsExitWithTwo) {
     SRun help = Run({"--help"});
     EXPECT_EQ(help.code, kExitOk);
     EXPECT_NE(help.out.find("--keep-going"), std::string::npos);
+}
+
+// Each file that cannot be collected says why, under the command's prefix; a bare name is looked up in
+// CheckOut/IPT when the current folder does not have it.
+TEST_F(CmdCollectTest, AFileThatCannotBeCollectedSaysWhyAndBareNamesComeFromTheIptFolder) {
+    WriteTwoPcs();
+    const std::string notIpt = m_home.Write("notes.ipt", "plain notes, not a scan\n");
+    const std::string damaged = Ipt("damaged.ipt", "#HEADER_START\r\r\n1\r\r\n");
+    // The test moves into the home for relative names; the folder goes away with the test.
+    struct SLeave {
+        ~SLeave() {
+            if (chdir("/") != 0) perror("chdir");
+        }
+    } leave;
+    ASSERT_EQ(chdir(m_home.Path().c_str()), 0);
+    const struct {
+        std::string given, shown, reason;
+    } cases[] = {
+        {m_home / "gone.ipt", m_home / "gone.ipt", "(no such file)"},
+        {notIpt, notIpt, "(not an IPT file"},
+        {"damaged.ipt", damaged, "(damaged"},
+        {m_home.Path(), m_home.Path(), "(not a regular file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        SRun r = Run({"a.ipt", c.given, "-o", m_home / "out.tls"});
+        EXPECT_EQ(r.code, kExitFailure);
+        EXPECT_EQ(r.err.rfind("veskar collect: " + c.shown + " 파일을 취합할 수 없습니다. " + c.reason, 0), 0u) << r.err;
+        EXPECT_FALSE(FileExists(m_home / "out.tls"));
+    }
+    // Both bare names found in CheckOut/IPT.
+    SRun bare = Run({"a.ipt", "b.ipt", "-o", m_home / "out.tls"});
+    ASSERT_EQ(bare.code, kExitOk) << bare.err;
 }

@@ -100,3 +100,23 @@ TEST_F(CmdReportTest, APageThatCannotBeWrittenFailsWithTheReason) {
     EXPECT_EQ(r.out, Rst("SW 점검결과 확인표.html") + "\n" + Rst("SW 점검결과 확인표(소비자가포함).html") + "\n");
     EXPECT_NE(r.err.find("인쇄 페이지 생성에 실패하였습니다. " + Rst("SW별 사용현황.html") + ": "), std::string::npos);
 }
+
+// Two results' reports side by side: each into its own folder (made when missing), the default folder
+// untouched.
+TEST_F(CmdReportTest, OutPutsThePagesIntoTheGivenFolder) {
+    const std::string first = m_work / "reports/first";
+    const std::string second = m_work / "reports/second/";
+    SRun a = Run({m_rstPath, "--kind", "sheet", "--out", first});
+    ASSERT_EQ(a.code, kExitOk) << a.err;
+    EXPECT_EQ(a.out, first + "/SW 점검결과 확인표.html\n");
+    SRun b = Run({m_rstPath, "--kind", "by-pc", "--out", second});
+    ASSERT_EQ(b.code, kExitOk) << b.err;
+    EXPECT_EQ(b.out, second + "PC별 사용현황.html\n");
+    EXPECT_FALSE(FileExists(Rst("SW 점검결과 확인표.html")));
+
+    m_work.Write("a-file", "x");
+    SRun blocked = Run({m_rstPath, "--out", m_work / "a-file"});
+    EXPECT_EQ(blocked.code, kExitFailure);
+    EXPECT_NE(blocked.err.find(m_work / "a-file"), std::string::npos) << blocked.err;
+    EXPECT_EQ(Run({m_rstPath, "--out", ""}).code, kExitUsage);
+}

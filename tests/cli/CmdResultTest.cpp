@@ -2,6 +2,7 @@
 // saved and reloaded as the result view does, refusals change nothing and exit with 1.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -183,7 +184,7 @@ TEST_F(CmdResultTest, SetAcceptsQuantitiesWithinTheRulesAndRefusesTheRestUnchang
     // Program 002: the operating system, found 3 times, 2 licences.
     SRun lowered = Run({"set", rstPath, "--seq", "002", "--installed", "2"});
     ASSERT_EQ(lowered.code, kExitOk) << lowered.err;
-    EXPECT_EQ(lowered.out, "r.rst가 생성되었습니다.\n002\tMicrosoft\tWindows XP\t-\t-\t2\t2\t0\t0\t1\tOS\n");
+    EXPECT_EQ(lowered.out, "r.rst가 저장되었습니다.\n002\tMicrosoft\tWindows XP\t-\t-\t2\t2\t0\t0\t1\tOS\n");
     std::unique_ptr<CRstFile> rst = Load(rstPath);
     // One installation was removed and the found count is now the new count.
     EXPECT_EQ(rst->GetSwTable()->GetCell(1, "MAX_CNT"), "2");
@@ -193,7 +194,7 @@ TEST_F(CmdResultTest, SetAcceptsQuantitiesWithinTheRulesAndRefusesTheRestUnchang
 
     SRun genuine = Run({"set", rstPath, "--seq", "3", "--genuine", "1"});
     ASSERT_EQ(genuine.code, kExitOk) << genuine.err;
-    EXPECT_EQ(genuine.out, "r.rst가 생성되었습니다.\n003\t한글과컴퓨터\t한글 2005\t6\tHwp.exe\t2\t1\t1\t50\t1\t\n");
+    EXPECT_EQ(genuine.out, "r.rst가 저장되었습니다.\n003\t한글과컴퓨터\t한글 2005\t6\tHwp.exe\t2\t1\t1\t50\t1\t\n");
 
     const std::string before = ReadFileBytes(rstPath);
     struct Case {
@@ -207,6 +208,11 @@ TEST_F(CmdResultTest, SetAcceptsQuantitiesWithinTheRulesAndRefusesTheRestUnchang
         {{"--seq", "3", "--installed", " "}, "수량을 입력해 주세요."},
         {{"--seq", "3", "--genuine", "99999999999"}, CQuantityRules::kTooLargeMessage},
         {{"--seq", "9", "--installed", "1"}, rstPath + " has no program 009"},
+        // Text that is no count is refused as such, not read as its leading digits or as -1.
+        {{"--seq", "3", "--genuine", "1x"}, "--genuine: the count must be a number, not \"1x\""},
+        {{"--seq", "3", "--installed", "two"}, "--installed: the count must be a number, not \"two\""},
+        {{"--seq", "3", "--genuine", "-1"}, "--genuine: the count must be a number, not \"-1\""},
+        {{"--program", "Nothing", "--genuine", "1"}, rstPath + " lists no program \"Nothing\""},
     };
     for (Case& c : refusals) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -224,7 +230,7 @@ TEST_F(CmdResultTest, DeleteDropsProgramsAndTheirHistoryAndRenumbersTheRest) {
     const std::string rstPath = MakeAll();
     SRun r = Run({"delete", rstPath, "--seq", "1,003"});
     ASSERT_EQ(r.code, kExitOk) << r.err;
-    EXPECT_EQ(r.out, "r.rst가 생성되었습니다.\ndeleted 2, programs 2\n");
+    EXPECT_EQ(r.out, "r.rst가 저장되었습니다.\ndeleted 2, programs 2\n");
     std::unique_ptr<CRstFile> rst = Load(rstPath);
     EXPECT_EQ(rst->GetSwTable()->GetCell(0, "PRODUCT"), "Windows XP");
     EXPECT_EQ(rst->GetSwTable()->GetCell(1, "PRODUCT"), "Key Tool");
@@ -249,7 +255,7 @@ TEST_F(CmdResultTest, CompanyShowsTheFieldsAndChangesOnlyThoseGiven) {
     // A line break pasted into a name becomes a space; the memo keeps its line break.
     SRun changed = Run({"company", rstPath, "--checker", "이\n영희", "--memo", "a\nb"});
     ASSERT_EQ(changed.code, kExitOk) << changed.err;
-    EXPECT_EQ(changed.out, "r.rst가 생성되었습니다.\n점검부서 : 감사팀\n점검자 : 이 영희\n확인부서 : 전산실\n"
+    EXPECT_EQ(changed.out, "r.rst가 저장되었습니다.\n점검부서 : 감사팀\n점검자 : 이 영희\n확인부서 : 전산실\n"
                            "확인자명 : 김철수\nPC 수량 : 3\n기타메모 : a\nb\n");
     EXPECT_EQ(Load(rstPath)->GetBaseInfoTable()->GetCell(0, "MEMO"), "a<BR>b");
 
@@ -271,6 +277,10 @@ TEST_F(CmdResultTest, UsageErrorsExitWithTwo) {
         {"set", rst, "--seq", "1"},
         {"set", rst, "--installed", "1"},
         {"set", rst, "--seq", "1,2", "--installed", "1"},
+        {"set", rst, "--seq", "1", "--program", "Key Tool", "--genuine", "1"},
+        {"set", rst, "--licences", "l.txt", "--genuine", "1"},
+        {"set", rst, "--licences", "l.txt", "--seq", "1"},
+        {"set", rst, "--seq", "1", "--genuine", "1", "--keep-going"},
         {"delete", rst},
         {"delete", rst, "--seq", "a"},
         {"company"},
@@ -287,4 +297,97 @@ TEST_F(CmdResultTest, UsageErrorsExitWithTwo) {
         EXPECT_EQ(help.code, kExitOk);
         EXPECT_NE(help.out.find(std::string("usage: veskar result ") + sub), std::string::npos);
     }
+}
+
+// A licences file: each line applied, unknown or refused, reported one by one; nothing changes while a
+// line is not applied unless --keep-going, which saves the applied ones once.
+TEST_F(CmdResultTest, LicencesFileAppliesEveryLineOrNothing) {
+    const std::string rstPath = MakeAll();
+    {
+        // Key Tool as a program of the Macintosh PCs: its name carries " (MAC)".
+        CRstFile rst;
+        ASSERT_TRUE(rst.Load(rstPath));
+        (*rst.GetSwTable()->GetRow(3))[CRstFile::kSwGubun] = "2";
+        ASSERT_TRUE(rst.Save(rstPath));
+    }
+    // The test moves into the home for relative names; the folder goes away with the test.
+    struct SLeave {
+        ~SLeave() {
+            if (chdir("/") != 0) perror("chdir");
+        }
+    } leave;
+    const std::string before = ReadFileBytes(rstPath);
+    const std::string good = "# owned licences\n"
+                             "\n"
+                             "Windows XP = 3\n"
+                             "한글 2005\t1\n"
+                             "  Key Tool (MAC)  =  1  \n";
+    struct SCase {
+        const char* name;
+        std::string text;
+        Lines extra;
+        int code;
+        std::string out, err;
+        bool saved;
+    } cases[] = {
+        {"every line applied", good, {}, kExitOk,
+         "l.txt:3: Windows XP: 정품수량 3\nl.txt:4: 한글 2005: 정품수량 1\nl.txt:5: Key Tool (MAC): 정품수량 1\n"
+         "r.rst가 저장되었습니다.\napplied 3, not applied 0\n",
+         "", true},
+        {"an unknown name changes nothing", good + "Key Tool = 1\n", {}, kExitFailure,
+         "l.txt:3: Windows XP: 정품수량 3\nl.txt:4: 한글 2005: 정품수량 1\nl.txt:5: Key Tool (MAC): 정품수량 1\n",
+         "veskar result set: l.txt:6: the result lists no program \"Key Tool\"\n"
+         "veskar result set: 1 of 4 line(s) not applied: " + rstPath + " is unchanged (--keep-going applies the others)\n",
+         false},
+        {"nothing but comments", "# none yet\n\n", {}, kExitFailure, "",
+         "veskar result set: l.txt: no licence lines\n", false},
+        {"refused and malformed lines, kept going", "Windows XP = 4\n한글 2005 = one\nKey Tool (MAC)\n한글 2005 = 2\n"
+         "Windows XP\t0\nWindows XP = 1\n", {"--keep-going"}, kExitOk,
+         "l.txt:4: 한글 2005: 정품수량 2\nl.txt:5: Windows XP: 정품수량 0\nr.rst가 저장되었습니다.\n"
+         "applied 2, not applied 4\n",
+         "veskar result set: l.txt:1: 정품수량이 설치수량 큼니다.\n"
+         "veskar result set: l.txt:2: the count must be a number, not \"one\"\n"
+         "veskar result set: l.txt:3: expected \"program name<TAB>count\" or \"program name = count\"\n"
+         "veskar result set: l.txt:6: \"Windows XP\" is listed already on line 5\n",
+         true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(chdir(m_home.Path().c_str()), 0);
+        m_home.Write("r.rst", before);
+        m_home.Write("l.txt", c.text);
+        Lines args = {"set", rstPath, "--licences", "l.txt"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        SRun r = Run(args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(ReadFileBytes(rstPath) != before, c.saved);
+    }
+    std::unique_ptr<CRstFile> rst = Load(rstPath);
+    EXPECT_EQ(rst->GetSwTable()->GetCell(1, "RIGHT_CNT"), "0"); // the last case kept going: Windows XP 0
+    EXPECT_EQ(rst->GetSwTable()->GetCell(2, "RIGHT_CNT"), "2");
+}
+
+TEST_F(CmdResultTest, ProgramByNameWorksLikeItsSequenceNumber) {
+    const std::string rstPath = MakeAll();
+    SRun byName = Run({"set", rstPath, "--program", "한글 2005", "--genuine", "1"});
+    ASSERT_EQ(byName.code, kExitOk) << byName.err;
+    EXPECT_EQ(byName.out, "r.rst가 저장되었습니다.\n003\t한글과컴퓨터\t한글 2005\t6\tHwp.exe\t2\t1\t1\t50\t1\t\n");
+}
+
+TEST_F(CmdResultTest, ShowEndsWithTheTotalsOfTheResultSheet) {
+    const std::string rstPath = MakeAll();
+    SRun r = Run({"set", rstPath, "--seq", "3", "--genuine", "1"});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    std::ostringstream out, err;
+    CCliIo io{out, err, false};
+    ASSERT_EQ(VeskarMain({"--home", m_home.Path(), "show", rstPath}, io), kExitOk) << err.str();
+    // Installed 2 + 3 + 2 + 1, genuine 0 + 2 + 1 + 0; copies at list price: 2 * 450,000 + 1 * 150,000 +
+    // 1 * 200,000 + 1 * 0. The rates are the sheet's: 37% genuine, so 63% copied.
+    const std::string shown = out.str();
+    const std::string totals = "\n합계\nPC 수량 : 3대\n프로그램 : 4종\n설치수량 : 8\n정품수량 : 3\n복제수량 : 5\n"
+                               "불법복제율 : 63%\n미보유 금액(소비자가) : 1,250,000원\n";
+    ASSERT_GE(shown.size(), totals.size());
+    EXPECT_EQ(shown.substr(shown.size() - totals.size()), totals);
 }

@@ -142,7 +142,8 @@ TEST_F(CmdScanTest, RefusesWithTheDialogsMessages) {
     fs::remove(m_home / "checklist.dat");
     SRun r = Scan({});
     EXPECT_EQ(r.code, kExitFailure);
-    EXPECT_EQ(r.err, "체크리스트 파일이 없습니다.\n체크리스트 파일을 갱신해 주십시요(CTRL+U)\n");
+    EXPECT_EQ(r.err, "체크리스트 파일이 없습니다.\n체크리스트 파일을 갱신해 주십시요(CTRL+U)\n"
+                     "(명령줄에서는: veskar refdata update)\n");
 }
 
 TEST_F(CmdScanTest, ReplacesAnExistingFileOnlyWithForce) {
@@ -222,4 +223,33 @@ TEST_F(CmdScanTest, ShowAndExportTellFilesApartByExtension) {
         SRun exported = Run({"export", m_home / name, m_home / "out.txt"});
         EXPECT_EQ(exported.err.rfind("veskar export: ", 0), 0u) << exported.err;
     }
+}
+
+// A program added by hand to the scan of an offline system is stored under its Windows path, as the
+// scanned programs are, whether it is named by where the system is mounted or by its Windows path.
+TEST_F(CmdScanTest, AddOnAnOfflineSystemStoresTheWindowsPath) {
+    ASSERT_EQ(Scan({"--name", "pc"}).code, kExitOk);
+    const std::string path = Ipt("영업부_pc.ipt");
+    Exe("Tools/Sub Dir/other.exe", SVersionSpec::Simple("Baro", "Baro Tool", "2.1", "BARO.EXE"));
+
+    const struct {
+        std::string exe, out;
+    } added[] = {
+        {Root() + "/Tools/renamed.exe", "004\t3\tAcme\tAcme Sys\t1\tSYS.EXE\trenamed.exe\tC:\\Tools\n"},
+        {"C:\\tools\\sub dir\\OTHER.EXE", "005\t3\tBaro\tBaro Tool\t2\tBARO.EXE\tother.exe\tC:\\Tools\\Sub Dir\n"},
+    };
+    for (const auto& a : added) {
+        SRun r = Run({"add", "--root", Root(), path, a.exe});
+        ASSERT_EQ(r.code, kExitOk) << r.err;
+        EXPECT_EQ(r.out, a.out);
+    }
+    // Written so: "veskar show" reads the rows back from the file.
+    EXPECT_NE(Run({"show", path}).out.find("other.exe\tC:\\Tools\\Sub Dir\n"), std::string::npos);
+
+    m_home.Write("outside.exe", "");
+    ASSERT_TRUE(CPeWriter().SetVersion(SVersionSpec::Simple("X", "X", "1", "X.EXE")).Write(m_home / "outside.exe"));
+    SRun outside = Run({"add", "--root", Root(), path, m_home / "outside.exe"});
+    EXPECT_EQ(outside.code, kExitFailure);
+    EXPECT_EQ(outside.err, "veskar add: " + m_home / "outside.exe" + " is not on the system under " + Root() + "\n");
+    EXPECT_EQ(Run({"add", "--root", m_home / "nowhere", path, m_home / "outside.exe"}).code, kExitFailure);
 }

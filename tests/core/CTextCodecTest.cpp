@@ -91,3 +91,18 @@ TEST(TextCodec, AsciiChecksAgreeWithTheByteRuleAtEveryPosition) {
         }
     }
 }
+
+// Tells a user's UTF-8 text from CP949 bytes: Hangul in CP949 is never well-formed UTF-8.
+TEST(TextCodec, ValidUtf8) {
+    const std::pair<std::string, bool> cases[] = {
+        {"plain ASCII = 3", true},
+        {"한글 2005\t1", true},
+        {"\xF0\x9F\x98\x80", true},            // four bytes
+        {Utf8ToCp949("한글 = 1"), false},       // the same text from a Windows editor
+        {"\xC0\xAF", false},                    // overlong "/"
+        {"\xED\xA0\x80", false},                // a surrogate
+        {"\xF4\x90\x80\x80", false},            // past U+10FFFF
+        {"\xE3\x81", false},                    // cut short
+    };
+    for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidUtf8(text), valid) << testing::PrintToString(text);
+}

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,6 +51,7 @@ public:
             observer.OnFolder("C:\\Program Files\\Acme");
             observer.OnFile("writer.exe");
             for (int i = 0; i < m_nSteps; ++i) observer.OnStep();
+            for (const auto& [done, seen] : m_folderProgress) observer.OnFolderProgress(done, seen);
             m_bReported = true;
             while (m_bRun && !m_bFinish) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (!m_bRun) observer.OnFolder("late text");
@@ -70,6 +73,8 @@ public:
     bool m_bStarted = false;
     // Runs on the scan thread just before OnEnd (a scan that wrote rows before it was stopped).
     std::function<void()> m_onEnd;
+    // Reported after the steps: folders done and seen within the last step.
+    std::vector<std::pair<int, int>> m_folderProgress;
 
 private:
     int m_nCount;

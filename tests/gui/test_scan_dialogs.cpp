@@ -39,6 +39,7 @@ private slots:
     void progressClosesOnlyOnTheScansEnd();
     void progressStopClearsTheFlagAndWaitsForTheEnd();
     void progressRangeIsHeldTo16BitsAndTheBarStaysFull();
+    void progressMovesWithinAStepByFoldersDone();
 };
 
 void TestScanDialogs::userInfoShowsTheMachineAndOffersAName() {
@@ -156,8 +157,10 @@ void TestScanDialogs::progressClosesOnlyOnTheScansEnd() {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(scan.m_bStarted);
     QTRY_VERIFY(scan.m_bReported);
-    QTRY_COMPARE(dialog.ProgressBar()->value(), 3);
-    QCOMPARE(dialog.ProgressBar()->maximum(), 10);
+    // Each of the 10 steps is as many units of the 16-bit range as fit.
+    const int unit = CSearchProgressDlg::kMaxRange / 10;
+    QTRY_COMPARE(dialog.ProgressBar()->value(), 3 * unit);
+    QCOMPARE(dialog.ProgressBar()->maximum(), 10 * unit);
     QTRY_COMPARE(dialog.FolderText()->text(), QString("C:\\Program Files\\Acme"));
     QTRY_COMPARE(dialog.FileText()->text(), QString("writer.exe"));
 
@@ -217,9 +220,22 @@ void TestScanDialogs::progressRangeIsHeldTo16BitsAndTheBarStaysFull() {
     CSearchProgressDlg dialog(scan);
     dialog.show();
     QTRY_VERIFY(scan.m_bReported);
-    QTRY_COMPARE(dialog.ProgressBar()->value(), 2);
+    QTRY_COMPARE(dialog.ProgressBar()->value(), dialog.ProgressBar()->maximum());
     QTest::qWait(20);
-    QCOMPARE(dialog.ProgressBar()->value(), 2);
+    QCOMPARE(dialog.ProgressBar()->value(), dialog.ProgressBar()->maximum());
+    scan.Finish();
+    QTRY_VERIFY(!dialog.isVisible());
+}
+
+// The walk inside a step moves the bar: in the third step, 1 of 4 folders seen is a quarter of a step.
+void TestScanDialogs::progressMovesWithinAStepByFoldersDone() {
+    CHeldScan scan(10, 3);
+    scan.m_folderProgress = {{0, 1}, {1, 4}};
+    CSearchProgressDlg dialog(scan);
+    dialog.show();
+    QTRY_VERIFY(scan.m_bReported);
+    const int unit = CSearchProgressDlg::kMaxRange / 10;
+    QTRY_COMPARE(dialog.ProgressBar()->value(), 2 * unit + unit / 4);
     scan.Finish();
     QTRY_VERIFY(!dialog.isVisible());
 }

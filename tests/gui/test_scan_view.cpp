@@ -160,9 +160,14 @@ void TestScanView::headerClicksSortEveryColumnWithOneAlternatingFlag() {
     };
     click(3); // the flag starts set: the first click sorts descending
     QCOMPARE(Column(3), QStringList({"Gamma", "Beta", "Alpha"}));
+    QVERIFY(header->isSortIndicatorShown()); // the arrow marks the sorted column and its direction
+    QCOMPARE(header->sortIndicatorSection(), 3);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
     QCOMPARE(Column(0), QStringList({"003", "001", "002"})); // numbers travel with their rows
     click(4); // the same flag, now ascending, for another column; versions sort as texts
     QCOMPARE(Column(4), QStringList({"10", "2", "9"}));
+    QCOMPARE(header->sortIndicatorSection(), 4);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
     QCOMPARE(Column(3), QStringList({"Beta", "Gamma", "Alpha"}));
     click(4);
     QCOMPARE(Column(4), QStringList({"9", "2", "10"}));
@@ -304,6 +309,30 @@ void TestScanView::wholeScanOfAnOfflineSystem() {
     const QStringList opened = CShell::TakeOpened();
     QCOMPARE(opened.size(), 1);
     QVERIFY2(opened[0].endsWith("/drive_c/Program Files/Acme"), qPrintable(opened[0]));
+
+    // A program added by hand on the offline system is stored under its Windows path, as the findings.
+    WriteExe(prefix / "drive_c/Tools/tool.exe", "Tool Co", "Tool", "2.0", "TOOL.EXE");
+    CFileDialog::SetNextFileName(QString::fromStdString(prefix / "drive_c/Tools/tool.exe"));
+    View().OnAddToList();
+    QCOMPARE(List().ItemText(List().ItemCount() - 1, 7), QString("C:\\Tools"));
+    CIptFile withAdded;
+    QVERIFY(withAdded.Load(Home("CheckOut/IPT/영업부_" + name.toStdString() + ".ipt")));
+    QCOMPARE(withAdded.GetAddTable()->GetCell(0, "PATH"), std::string("C:\\Tools"));
+
+    // The path column takes the width the others leave.
+    QVERIFY(List().horizontalHeader()->stretchLastSection());
+
+    // The next scan proposes this scan's group and PC kind.
+    QString proposedGroup;
+    bool proposedBrand = false;
+    OnNextDialog<CUserInfoDlg>([&](CUserInfoDlg& dialog) {
+        proposedGroup = dialog.GroupEdit()->text();
+        proposedBrand = dialog.BrandPcButton()->isChecked();
+        dialog.CancelButton()->click();
+    });
+    QTest::mouseClick(View().StartButton(), Qt::LeftButton);
+    QCOMPARE(proposedGroup, QString("영업부"));
+    QVERIFY(proposedBrand);
 }
 
 void TestScanView::stoppedScanDiscardsTheIptAndWritesNothing() {

@@ -290,6 +290,13 @@ TEST(LiveTarget, DescriptionTexts) {
     EXPECT_EQ(CLiveTarget::OsNameFromOsRelease("# comment\nNAME=Alpine\n"), "Alpine");
     EXPECT_EQ(CLiveTarget::OsNameFromOsRelease("PRETTY_NAME='Say \"hi\"'\n"), "Say \"hi\"");
     EXPECT_EQ(CLiveTarget::OsNameFromOsRelease(""), "");
+    // The OS row's maker: the distribution's vendor, else its name; never Microsoft for a Linux host.
+    const std::pair<const char*, const char*> vendors[] = {
+        {"NAME=\"Fedora Linux\"\nVENDOR_NAME=\"Fedora Project\"\n", "Fedora Project"},
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12\"\n", "Debian GNU/Linux"},
+        {"", "Linux"},
+    };
+    for (const auto& [text, vendor] : vendors) EXPECT_EQ(CLiveTarget::OsVendorFromOsRelease(text), vendor) << text;
 
     const std::string cpuInfo =
         "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\nmodel\t\t: 158\n"

@@ -38,13 +38,16 @@ public:
         files.push_back(text);
     }
     void OnStep() override { ++steps; }
+    void OnFolderProgress(int done, int seen) override {
+        folderProgress.push_back(std::to_string(done) + "/" + std::to_string(seen));
+    }
     void OnEnd(int result) override { ends.push_back(result); }
     void StopOn(CSearchThread& thread, const std::string& folder) {
         m_pStopOn = &thread;
         m_stopFolder = folder;
     }
 
-    std::vector<std::string> folders, files;
+    std::vector<std::string> folders, files, folderProgress;
     std::vector<int> ends;
     int steps = 0;
 
@@ -353,6 +356,10 @@ TEST_F(SearchThreadTest, ProgressStepsEveryRootEntryAndAppPathsEntry) {
     EXPECT_THAT(observer.folders, ElementsAre("C:\\Program Files", "C:\\Program Files\\Writer", "D:\\x", "D:\\x\\y",
                                               "D:\\x\\y\\z", CSearchThread::kRegistryPhaseText));
     EXPECT_THAT(observer.files, ElementsAre("writer.exe", "upper.exe", "a.exe", "b.exe"));
+    // Within each root folder, folders done of folders seen so far: the bar moves inside a step and
+    // reaches the step's end when the folder is done (WINDOWS is skipped, so done at once).
+    EXPECT_THAT(observer.folderProgress,
+                ElementsAre("0/1", "1/2", "2/2", "0/1", "1/1", "0/1", "1/3", "2/3", "3/3"));
 }
 
 TEST_F(SearchThreadTest, StopInTheWalkEndsWithTwoAndSkipsTheRegistry) {
