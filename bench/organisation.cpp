@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: Apache-2.0
+// The commands after the scan, end to end, on a generated organisation of 10,000 PCs: `veskar collect`,
+// `veskar result make`, `result set` / `delete` / `company` and `report --kind all`, each run as the
+// program itself in a home folder of its own. Every command is held against `cat` of its input in the
+// same run (best of three wall-clock times each), and its peak memory against the input's size, so
+// that the next change can be measured against these figures. argv[1] is a scratch folder.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "Organisation.h"
+
+#ifndef VESKAR_CLI
+#error "VESKAR_CLI (the path of the veskar program) is set by bench/CMakeLists.txt"
+#endif
+
+namespace {
+
+using namespace bench;
+
+constexpr int kRuns = 3;
+
+struct SRun {
+    double seconds = -1;
+    long peakKiB = -1;
+};
+
+// Runs a program with its output thrown away; the wall-clock time and the peak resident memory of that
+// one child (wait4 reports the child's own high-water mark). seconds < 0 when it failed.
+SRun RunOnce(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return {};
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return {};
+    SRun run{Seconds(start), usage.ru_maxrss};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "failed (status %d):", status);
+        for (const std::string& a : argv) std::fprintf(stderr, " %s", a.c_str());
+        std::fprintf(stderr, "\n");
+        run.seconds = -1;
+    }
+    return run;
+}
+
+// The best time and the highest peak over some runs; before each run `prepare` (untimed) may restore the
+// input the command changes.
+template <typename Prepare>
+SRun Best(const std::vector<std::string>& argv, Prepare prepare) {
+    SRun best{1e9, 0};
+    for (int i = 0; i < kRuns; ++i) {
+        prepare();
+        const SRun run = RunOnce(argv);
+        if (run.seconds < 0) return {};
+        best.seconds = std::min(best.seconds, run.seconds);
+        best.peakKiB = std::max(best.peakKiB, run.peakKiB);
+    }
+    return best;
+}
+
+SRun Best(const std::vector<std::string>& argv) {
+    return Best(argv, [] {});
+}
+
+void Copy(const std::string& from, const std::string& to) {
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+struct SLine {
+    std::string command, input;
+    long inputBytes;
+    SRun veskar, cat;
+    double target;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s SCRATCH_DIR\n", argv[0]);
+        return 2;
+    }
+    // VESKAR_BENCH_CLI names another build of the program, to hold a change against the one before it.
+    const char* other = std::getenv("VESKAR_BENCH_CLI");
+    const std::string veskar = other != nullptr ? other : VESKAR_CLI;
+    const std::string home = std::string(argv[1]) + "/organisation";
+    const std::string iptFolder = home + "/CheckOut/IPT";
+    std::filesystem::create_directories(iptFolder);
+    long iptBytes = 0;
+    for (int pc = 0; pc < kPcs; ++pc) {
+        const std::string data = IptBytes(pc);
+        WriteFile(IptPath(iptFolder, pc), data);
+        iptBytes += static_cast<long>(data.size());
+    }
+    WriteFile(home + "/package.txt", PackagePlainText());
+    const std::vector<std::string> v = {veskar, "--home", home};
+    auto with = [&v](std::initializer_list<std::string> more) {
+        std::vector<std::string> all = v;
+        all.insert(all.end(), more);
+        return all;
+    };
+    if (RunOnce(with({"refdata", "pack", home + "/package.txt", home + "/package.dat"})).seconds < 0) return 1;
+
+    const std::string tls = home + "/org.tls", rst = home + "/org.rst", work = home + "/work.rst";
+    std::vector<SLine> lines;
+    // Warm the page cache for the files, then take the best of the runs of each side.
+    const std::vector<std::string> catIpt = {"sh", "-c", "find '" + iptFolder + "' -name '*.ipt' -print0 | xargs -0 cat"};
+    RunOnce(catIpt);
+    lines.push_back({"collect --all", "10,000 IPT files", iptBytes,
+                     Best(with({"collect", "--all", "-o", tls})), Best(catIpt), 5});
+    const std::vector<std::string> names = {"--check-dept", "감사팀", "--checker", "홍길동", "--confirm-dept",
+                                            "전산실", "--confirmer", "김철수"};
+    std::vector<std::string> make = with({"result", "make", tls, "-o", rst});
+    make.insert(make.end(), names.begin(), names.end());
+    lines.push_back({"result make", "TLS", FileSize(tls), Best(make), Best({"cat", tls}), 12});
+    const long rstBytes = FileSize(rst);
+    const SRun catRst = Best({"cat", rst});
+    auto fresh = [&] { Copy(rst, work); };
+    lines.push_back({"result set --genuine", "RST", rstBytes,
+                     Best(with({"result", "set", work, "--seq", "2", "--genuine", "1"}), fresh), catRst, 8});
+    lines.push_back({"result delete", "RST", rstBytes,
+                     Best(with({"result", "delete", work, "--seq", "3,5,8"}), fresh), catRst, 8});
+    lines.push_back({"result company --memo", "RST", rstBytes,
+                     Best(with({"result", "company", work, "--memo", "다시 점검"}), fresh), catRst, 8});
+    lines.push_back({"report --kind all", "RST", rstBytes, Best(with({"report", rst, "--kind", "all"})), catRst, 10});
+
+    bool ok = true;
+    std::printf("%-22s %-17s %9s %9s %9s %7s %7s %9s %7s\n", "command", "input", "MB", "veskar s", "cat s", "ratio",
+                "target", "peak MB", "/input");
+    for (const SLine& l : lines) {
+        if (l.veskar.seconds < 0 || l.cat.seconds < 0) {
+            std::printf("%-22s FAILED\n", l.command.c_str());
+            ok = false;
+            continue;
+        }
+        const double ratio = l.veskar.seconds / l.cat.seconds;
+        std::printf("%-22s %-17s %9.1f %9.3f %9.3f %6.1fx %6.0fx %9.1f %6.1fx %s\n", l.command.c_str(),
+                    l.input.c_str(), l.inputBytes / 1e6, l.veskar.seconds, l.cat.seconds, ratio, l.target,
+                    l.veskar.peakKiB / 1024.0, l.veskar.peakKiB * 1024.0 / static_cast<double>(l.inputBytes),
+                    ratio <= l.target ? "met" : "NOT MET");
+    }
+    const SRun idle = RunOnce(with({"--help"}));
+    std::printf("(10,000 PCs; the program alone peaks at %.1f MB; result make's memory target: <= 3x the TLS)\n",
+                idle.peakKiB / 1024.0);
+    return ok ? 0 : 1;
+}
