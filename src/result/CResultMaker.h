@@ -35,5 +35,5 @@ public:
 
 private:
     static int PresetGenuine(const CTlsFile& tls, const std::string& gubun, const std::string& dbId,
-                             const std::string& originalFile, const std::vector<int>& userIds);
+                             const std::string& originalFile, const std::vector<int>& historyRows);
 };
