@@ -123,10 +123,11 @@ std::unique_ptr<CRstFile> LoadRst(const std::string& path, const char* name, CCl
     return nullptr;
 }
 
-// The result view's save: company names checked, header and company row set, saved, loaded again.
-// Answers the reloaded result, or none after printing why.
+// The result view's save: company names checked, header and company row set, saved, read back.
+// Answers the result as read back, or none after printing why. Reading back leaves the history out
+// (what is printed never needs its rows); historyRows is the number of history rows the file holds.
 std::unique_ptr<CRstFile> SaveAndReload(CRstFile& rst, CCompanyInfo& company, const std::string& path,
-                                        const char* name, CCliIo& io) {
+                                        const char* name, CCliIo& io, int* historyRows = nullptr) {
     if (!rst.IsLoaded()) {
         Fail(io, name, "Open된 RST 파일이 없습니다.");
         return nullptr;
@@ -144,10 +145,12 @@ std::unique_ptr<CRstFile> SaveAndReload(CRstFile& rst, CCompanyInfo& company, co
     }
     io.out << FileNameOf(path) << "가 생성되었습니다.\n";
     auto reloaded = std::make_unique<CRstFile>();
-    if (!reloaded->Load(path)) {
+    int history = 0;
+    if (!reloaded->LoadWithoutHistory(path, history)) {
         Fail(io, name, path + ": " + NotLoadedMessage());
         return nullptr;
     }
+    if (historyRows != nullptr) *historyRows = history;
     return reloaded;
 }
 
@@ -263,11 +266,12 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     company.m_strPcCount = panel.m_strPcCount;
     std::string outPath = parsed.ValueOr("-o", parsed.ValueOr("--output", ""));
     if (outPath.empty()) outPath = DefaultResultPath();
-    std::unique_ptr<CRstFile> saved = SaveAndReload(rst, company, outPath, "make", io);
+    int installations = 0;
+    std::unique_ptr<CRstFile> saved = SaveAndReload(rst, company, outPath, "make", io, &installations);
     if (!saved) return kExitFailure;
     io.out << saved->GetPath() << "\n"
            << "programs " << saved->GetSwTable()->GetCount() << ", PCs " << saved->GetUserTable()->GetCount()
-           << ", installations " << saved->GetHistoryTable()->GetCount() << "\n";
+           << ", installations " << installations << "\n";
     return kExitOk;
 }
 
