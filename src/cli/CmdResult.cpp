@@ -260,7 +260,8 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     if (chosen.empty()) return Fail(io, "make", CResultMaker::kNothingChosen);
 
     CRstFile rst;
-    CResultMaker::Make(tls, chosen, rst);
+    // The collection is not looked at again: its history texts move into the result.
+    CResultMaker::Make(tls, chosen, rst, {}, CResultMaker::EHistoryTexts::kMove);
     CCompanyInfo panel;
     panel.LoadFrom(rst); // a new result: no company row yet, the PC count is the number of PCs
     company.m_strPcCount = panel.m_strPcCount;

@@ -88,14 +88,15 @@ int CResultMaker::PresetGenuine(const CTlsFile& tls, const std::string& gubun, c
 }
 
 int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CRstFile& rst,
-                       const std::function<void(int)>& progress) {
+                       const std::function<void(int)>& progress, EHistoryTexts texts) {
     CMultiTable* users = tls.GetUserTable();
     for (int u = 0; u < users->GetCount(); ++u) rst.GetUserTable()->AddRow(*users->GetRow(u));
 
     // The history rows are built straight from the collection's cells: one copy of each text, the long
     // folder texts cut from shared blocks, as a loaded file's are.
     const CCellBulkScope bulk;
-    const CMultiTable& tlsHistory = *tls.GetHistoryTable();
+    CMultiTable& tlsHistory = *tls.GetHistoryTable();
+    const bool move = texts == EHistoryTexts::kMove;
     CMultiTable& history = *rst.GetHistoryTable();
     SKindOffsets offsets(tls);
     int made = 0, done = 0;
@@ -115,9 +116,17 @@ int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CR
             if (swId >= 0) {
                 const CCell id(CUtility::IntToText(swId));
                 for (int h : found) {
-                    const CStringArray& from = *tlsHistory.GetRow(h);
-                    history.AddRow(CStringArray{id, CUtility::IntToText(CUtility::ToInt(from[kHistUserInfoId])),
-                                                from[kHistExeFile], from[kHistPath], "N"});
+                    CStringArray& from = *tlsHistory.GetRow(h);
+                    CStringArray to{id, CUtility::IntToText(CUtility::ToInt(from[kHistUserInfoId])), CCell(),
+                                    CCell(), "N"};
+                    if (move) {
+                        to[CRstFile::kHistExeFile] = std::move(from[kHistExeFile]);
+                        to[CRstFile::kHistPath] = std::move(from[kHistPath]);
+                    } else {
+                        to[CRstFile::kHistExeFile] = from[kHistExeFile];
+                        to[CRstFile::kHistPath] = from[kHistPath];
+                    }
+                    history.AddRow(std::move(to));
                 }
                 ++made;
             }
