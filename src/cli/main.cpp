@@ -1,10 +1,28 @@
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "cli/CliCommand.h"
 
+namespace {
+
+// A loaded result or collection is millions of small allocations, and the kernel mapping the heap a
+// 4 KB page at a time on first touch took a third to half of the time of loading one (measured on
+// a result of a million installations). With the heap on huge pages it maps 2 MB at a time. glibc
+// reads this setting only when a program starts, so the program starts itself once more with it;
+// when the caller has set glibc's tunables, or starting again fails, it goes on as it is.
+void UseHugePagesForTheHeap(char** argv) {
+    if (std::getenv("GLIBC_TUNABLES") != nullptr) return;
+    if (setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1) != 0) return;
+    execv("/proc/self/exe", argv);
+    unsetenv("GLIBC_TUNABLES");
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    UseHugePagesForTheHeap(argv);
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     CCliIo io{std::cout, std::cerr, isatty(2) != 0};
