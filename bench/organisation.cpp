@@ -2,8 +2,10 @@
 // The commands after the scan, end to end, on a generated organisation of 10,000 PCs: `veskar collect`,
 // `veskar result make`, `result set` / `delete` / `company` and `report --kind all`, each run as the
 // program itself in a home folder of its own. Every command is held against `cat` of its input in the
-// same run (best of three wall-clock times each), and its peak memory against the input's size, so
-// that the next change can be measured against these figures. argv[1] is a scratch folder.
+// same run (best of three runs each), and its peak memory against the input's size, so that the next
+// change can be measured against these figures. The ratio is taken of CPU time (user and system), which
+// a machine busy with other work disturbs far less than the wall-clock time printed beside it.
+// argv[1] is a scratch folder.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -30,7 +32,8 @@ using namespace bench;
 constexpr int kRuns = 3;
 
 struct SRun {
-    double seconds = -1;
+    double seconds = -1;  // wall clock
+    double cpu = -1;      // user and system time of the child
     long peakKiB = -1;
 };
 
@@ -52,7 +55,8 @@ SRun RunOnce(const std::vector<std::string>& argv) {
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return {};
-    SRun run{Seconds(start), usage.ru_maxrss};
+    auto time = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
+    SRun run{Seconds(start), time(usage.ru_utime) + time(usage.ru_stime), usage.ru_maxrss};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "failed (status %d):", status);
         for (const std::string& a : argv) std::fprintf(stderr, " %s", a.c_str());
@@ -66,12 +70,13 @@ SRun RunOnce(const std::vector<std::string>& argv) {
 // input the command changes.
 template <typename Prepare>
 SRun Best(const std::vector<std::string>& argv, Prepare prepare) {
-    SRun best{1e9, 0};
+    SRun best{1e9, 1e9, 0};
     for (int i = 0; i < kRuns; ++i) {
         prepare();
         const SRun run = RunOnce(argv);
         if (run.seconds < 0) return {};
         best.seconds = std::min(best.seconds, run.seconds);
+        best.cpu = std::min(best.cpu, run.cpu);
         best.peakKiB = std::max(best.peakKiB, run.peakKiB);
     }
     return best;
@@ -144,19 +149,19 @@ int main(int argc, char** argv) {
     lines.push_back({"report --kind all", "RST", rstBytes, Best(with({"report", rst, "--kind", "all"})), catRst, 10});
 
     bool ok = true;
-    std::printf("%-22s %-17s %9s %9s %9s %7s %7s %9s %7s\n", "command", "input", "MB", "veskar s", "cat s", "ratio",
-                "target", "peak MB", "/input");
+    std::printf("%-22s %-17s %7s %10s %10s %7s %7s %9s %9s %8s %7s\n", "command", "input", "MB", "veskar CPU",
+                "cat CPU", "ratio", "target", "wall s", "cat wall", "peak MB", "/input");
     for (const SLine& l : lines) {
         if (l.veskar.seconds < 0 || l.cat.seconds < 0) {
             std::printf("%-22s FAILED\n", l.command.c_str());
             ok = false;
             continue;
         }
-        const double ratio = l.veskar.seconds / l.cat.seconds;
-        std::printf("%-22s %-17s %9.1f %9.3f %9.3f %6.1fx %6.0fx %9.1f %6.1fx %s\n", l.command.c_str(),
-                    l.input.c_str(), l.inputBytes / 1e6, l.veskar.seconds, l.cat.seconds, ratio, l.target,
-                    l.veskar.peakKiB / 1024.0, l.veskar.peakKiB * 1024.0 / static_cast<double>(l.inputBytes),
-                    ratio <= l.target ? "met" : "NOT MET");
+        const double ratio = l.veskar.cpu / std::max(l.cat.cpu, 1e-3);
+        std::printf("%-22s %-17s %7.1f %10.3f %10.3f %6.1fx %6.0fx %9.3f %9.3f %8.1f %6.1fx %s\n", l.command.c_str(),
+                    l.input.c_str(), l.inputBytes / 1e6, l.veskar.cpu, l.cat.cpu, ratio, l.target, l.veskar.seconds,
+                    l.cat.seconds, l.veskar.peakKiB / 1024.0,
+                    l.veskar.peakKiB * 1024.0 / static_cast<double>(l.inputBytes), ratio <= l.target ? "met" : "NOT MET");
     }
     const SRun idle = RunOnce(with({"--help"}));
     std::printf("(10,000 PCs; the program alone peaks at %.1f MB; result make's memory target: <= 3x the TLS)\n",
