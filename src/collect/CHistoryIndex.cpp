@@ -1,5 +1,7 @@
 #include "collect/CHistoryIndex.h"
 
+#include <algorithm>
+
 #include "core/CMultiTable.h"
 
 CHistoryIndex::CHistoryIndex(int statusColumn, int listIdColumn)
@@ -29,6 +31,7 @@ void CHistoryIndex::Sync(const CMultiTable& history) {
     if (count < m_indexedRows) Invalidate();
     for (int r = m_indexedRows; r < count; ++r) {
         const CStringArray& row = *history.GetRow(r);
+        if (!HasColumns(row)) continue;
         KeyOf(row[m_statusColumn], row[m_listIdColumn]);
         auto it = m_rows.find(std::string_view(m_key));
         if (it == m_rows.end()) it = m_rows.emplace(m_key, std::vector<int>()).first;
@@ -41,11 +44,18 @@ bool CHistoryIndex::StillMatches(const CMultiTable& history, const std::vector<i
                                  std::string_view status, std::string_view listId) const {
     for (int r : rows) {
         const CStringArray* row = history.GetRow(r);
-        if (!row || (*row)[m_statusColumn] != status || (*row)[m_listIdColumn] != listId) return false;
+        if (!row || !HasColumns(*row) || (*row)[m_statusColumn] != status || (*row)[m_listIdColumn] != listId) {
+            return false;
+        }
     }
     return true;
 }
 
 void CHistoryIndex::KeyOf(std::string_view status, std::string_view listId) {
     m_key.assign(status).append(1, '\t').append(listId);
+}
+
+// A row emptied by a result made from the collection (its texts moved out) holds neither column.
+bool CHistoryIndex::HasColumns(const CStringArray& row) const {
+    return row.size() > static_cast<size_t>(std::max(m_statusColumn, m_listIdColumn));
 }

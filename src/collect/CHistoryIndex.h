@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/CDataTable.h"
+
 class CMultiTable;
 
 // The rows of a TLS history that share a STATUS and a LIST_ID, in history order. Making a result asks
@@ -35,6 +37,7 @@ private:
         size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
     };
     void KeyOf(std::string_view status, std::string_view listId);
+    bool HasColumns(const CStringArray& row) const;
 
     int m_statusColumn;
     int m_listIdColumn;

@@ -122,6 +122,9 @@ int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CR
                     if (move) {
                         to[CRstFile::kHistExeFile] = std::move(from[kHistExeFile]);
                         to[CRstFile::kHistPath] = std::move(from[kHistPath]);
+                        // The collection's row is done with: its room goes to the result's next row, so
+                        // that the two histories are never held whole at once.
+                        CStringArray().swap(from);
                     } else {
                         to[CRstFile::kHistExeFile] = from[kHistExeFile];
                         to[CRstFile::kHistPath] = from[kHistPath];

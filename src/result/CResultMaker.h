@@ -31,9 +31,9 @@ public:
     // row is skipped. The result is then loaded and not saved. progress, when given, is told the number
     // of rows done after each row. Answers the number of programs made.
     //
-    // texts says how the executable and folder texts of the history go over: copied, or moved out of the
-    // collection's history, which then no longer holds them (for a caller that drops the collection
-    // afterwards and chooses every row at most once).
+    // texts says how the history goes over: its texts copied, or moved out of the collection, whose
+    // history rows taken are then left empty (for a caller that drops the collection afterwards and
+    // chooses every row at most once).
     enum class EHistoryTexts { kCopy, kMove };
     static int Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CRstFile& rst,
                     const std::function<void(int)>& progress = {}, EHistoryTexts texts = EHistoryTexts::kCopy);
