@@ -39,6 +39,14 @@ public:
     CIptFile* GetIpt();
     CTlsFile* GetTls();
     CRstFile* GetRst();
+    // The working files as they are, without making one: nullptr when there is none.
+    CIptFile* PeekIpt() const { return m_pIpt.get(); }
+    CTlsFile* PeekTls() const { return m_pTls.get(); }
+    CRstFile* PeekRst() const { return m_pRst.get(); }
+    // Takes a file loaded elsewhere as the current one of its kind, in place of the previous one.
+    void SetIpt(std::unique_ptr<CIptFile> ipt) { m_pIpt = std::move(ipt); }
+    void SetTls(std::unique_ptr<CTlsFile> tls) { m_pTls = std::move(tls); }
+    void SetRst(std::unique_ptr<CRstFile> rst) { m_pRst = std::move(rst); }
     void ReleaseIpt();
     void ReleaseTls();
     void ReleaseRst();

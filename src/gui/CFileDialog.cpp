@@ -1,6 +1,7 @@
 #include "gui/CFileDialog.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <deque>
 
 namespace {
@@ -51,6 +52,13 @@ QString CFileDialog::GetSaveFileName(QWidget* parent, const QString& caption, co
     QFileDialog dialog(parent, caption, proposed, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
+    // A name typed without an extension takes the one of the file type chosen, not always the first.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(chosen);
+        if (match.hasMatch()) {
+            dialog.setDefaultSuffix(match.captured(1));
+        }
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }

@@ -1,11 +1,325 @@
 #include "gui/CJoinView.h"
 
-#include <QLabel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-CJoinView::CJoinView(CVeskar5Doc& doc, QWidget* parent)
-    : CFormView(doc, kJoinView, kChildId, parent) {
+#include "app/CWorkFolders.h"
+#include "collect/CCollector.h"
+#include "collect/CTlsFile.h"
+#include "core/CMultiTable.h"
+#include "core/CUtility.h"
+#include "doc/CVeskar5Doc.h"
+#include "gui/CListCtrl.h"
+#include "gui/CMainFrame.h"
+#include "gui/CMessageBox.h"
+#include "gui/CFileDialog.h"
+#include "gui/CResultView.h"
+#include "result/CResultMaker.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kMargin = 10;
+// The IPT group is as wide as the form made it on Windows; the program list takes the rest.
+constexpr int kIptGroupWidth = 170;
+
+// The progress bar and the question box of a collection run in this view. The merge runs on the
+// interface thread; the window repaints between files so the bar moves and the window never looks hung,
+// while the user's input waits until the run is over.
+class CViewCollectObserver : public ICollectObserver {
+public:
+    CViewCollectObserver(QWidget* view, QProgressBar* bar, std::function<void(bool)> enableControls)
+        : m_pView(view), m_pBar(bar), m_enableControls(std::move(enableControls)) {
+        m_clock.start();
+    }
+
+    void SetRange(int max) override { m_pBar->setRange(0, max); }
+    void SetPosition(int pos) override {
+        m_pBar->setValue(pos);
+        // Repainting after every one of ten thousand files would cost more than the merge.
+        if (m_clock.elapsed() >= 40) {
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            m_clock.restart();
+        }
+    }
+    ECollectAnswer OnFailure(const std::string& path) override {
+        m_enableControls(true);
+        const bool stop = CMessageBox::AskYesNo(m_pView, Q(CCollector::FailureQuestion(path)));
+        if (stop) {
+            return ECollectAnswer::kStop;
+        }
+        m_enableControls(false);
+        return ECollectAnswer::kGoOn;
+    }
+
+private:
+    QWidget* m_pView;
+    QProgressBar* m_pBar;
+    std::function<void(bool)> m_enableControls;
+    QElapsedTimer m_clock;
+};
+
+// Copy of the text the list shows for a collection row of one kind.
+QStringList ProgramRowTexts(const CMultiTable& table, int row, int number, const char* kind) {
+    const bool package = kind[0] == '0';
+    const bool checklist = kind[0] == '1';
+    const std::string remark =
+        checklist ? CUtility::GetCategoryLabel(table.GetCell(row, "GUBUN"), table.GetCell(row, "DB_ID"),
+                                               table.GetCell(row, "ORIGINAL_FILE"))
+                  : std::string();
+    return {QString::asprintf("%03d", number),
+            Q(table.GetCell(row, checklist ? "DISP_COMPANY" : "COMPANY")),
+            Q(table.GetCell(row, checklist ? "DISP_PRODUCT" : "PRODUCT")),
+            package ? QStringLiteral("-") : Q(table.GetCell(row, "VERSION")),
+            package ? QStringLiteral("-") : Q(table.GetCell(row, "ORIGINAL_FILE")),
+            Q(table.GetCell(row, "COUNT")),
+            QString::fromLatin1(kind),
+            Q(remark)};
+}
+
+} // namespace
+
+CJoinView::CJoinView(CVeskar5Doc& doc, QWidget* parent) : CFormView(doc, kJoinView, kChildId, parent) {
     setObjectName("JoinView");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("취합"), this), 0, Qt::AlignCenter);
+
+    auto* iptGroup = new QGroupBox(QStringLiteral("IPT 파일목록"), this);
+    iptGroup->setObjectName("Group1009");
+    iptGroup->setFixedWidth(kIptGroupWidth);
+    m_pMakeResult = new QPushButton(QStringLiteral("결과작성"), iptGroup);
+    m_pMakeResult->setObjectName("Button1000");
+    m_pMakeResult->setEnabled(false);
+    m_pCollect = new QPushButton(QStringLiteral("취합하기"), iptGroup);
+    m_pCollect->setObjectName("Button1015");
+    m_pCheckAll = new QCheckBox(iptGroup);
+    m_pCheckAll->setObjectName("Check1017");
+    m_pCheckAll->setAccessibleName(QStringLiteral("IPT 파일 모두 선택"));
+    m_pCheckAll->setToolTip(QStringLiteral("모든 IPT 파일을 선택하거나 선택을 해제합니다."));
+    m_pIptList = new CListCtrl(iptGroup);
+    m_pIptList->setObjectName("List1019");
+    m_pIptList->setAccessibleName(QStringLiteral("IPT 파일 목록"));
+    m_pIptList->SetCheckBoxes(true);
+    m_pIptList->SetColumns({{QStringLiteral("파일명"), 110}});
+    m_pIptList->horizontalHeader()->setSectionsClickable(false);
+    m_pIptList->horizontalHeader()->setStretchLastSection(true);
+
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addWidget(m_pCheckAll);
+    checkRow->addWidget(m_pCollect, 1);
+    auto* iptLayout = new QVBoxLayout(iptGroup);
+    iptLayout->addWidget(m_pMakeResult);
+    iptLayout->addLayout(checkRow);
+    iptLayout->addWidget(m_pIptList, 1);
+
+    auto* programGroup = new QGroupBox(QStringLiteral("프로그램 목록"), this);
+    programGroup->setObjectName("Group1010");
+    m_pProgress = new QProgressBar(programGroup);
+    m_pProgress->setObjectName("Progress1016");
+    m_pProgress->setAccessibleName(QStringLiteral("진행 상황"));
+    m_pProgress->setRange(0, 1);
+    m_pProgress->setValue(0);
+    m_pProgramList = new CListCtrl(programGroup);
+    m_pProgramList->setObjectName("List1013");
+    m_pProgramList->setAccessibleName(QStringLiteral("프로그램 목록"));
+    m_pProgramList->SetCheckBoxes(true);
+    m_pProgramList->SetColumns({{QStringLiteral("순번"), 60},
+                                {QStringLiteral("저작권사"), 120},
+                                {QStringLiteral("프로그램명"), 170},
+                                {QStringLiteral("버전"), 70},
+                                {QStringLiteral("원본파일명"), 85},
+                                {QStringLiteral("설치갯수"), 65},
+                                {QStringLiteral("구분"), 40},
+                                {QStringLiteral("비고"), 60}});
+    auto* programLayout = new QVBoxLayout(programGroup);
+    programLayout->addWidget(m_pProgress);
+    programLayout->addWidget(m_pProgramList, 1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->addWidget(iptGroup);
+    layout->addWidget(programGroup, 1);
+
+    connect(m_pCheckAll, &QCheckBox::clicked, this, &CJoinView::OnCheckAll);
+    connect(m_pCollect, &QPushButton::clicked, this, &CJoinView::OnCollect);
+    connect(m_pMakeResult, &QPushButton::clicked, this, &CJoinView::OnMakeResult);
+    connect(m_pProgramList, &CListCtrl::ColumnClicked, this, &CJoinView::OnColumnClick);
+}
+
+void CJoinView::OnCheckAll() { m_pIptList->SetAllChecks(m_pCheckAll->isChecked()); }
+
+void CJoinView::FillIptList() {
+    m_pCheckAll->setChecked(false);
+    m_pIptList->DeleteAllItems();
+    QDir folder(Q(CWorkFolders::Ipt()));
+    // Unsorted: the folder's own order, as the file search gives it.
+    const QStringList names = folder.entryList({QStringLiteral("*.ipt")}, QDir::Files, QDir::Unsorted);
+    m_pIptList->setUpdatesEnabled(false);
+    for (const QString& name : names) {
+        m_pIptList->AppendItem({name});
+    }
+    m_pIptList->setUpdatesEnabled(true);
+}
+
+void CJoinView::EnableCollectControls(bool enable) {
+    m_pMakeResult->setEnabled(enable && m_bHaveCollection);
+    m_pCollect->setEnabled(enable);
+    m_pCheckAll->setEnabled(enable);
+    m_pIptList->setEnabled(enable);
+}
+
+void CJoinView::EnableMakeResult(bool enable) {
+    m_bHaveCollection = enable;
+    m_pMakeResult->setEnabled(enable);
+}
+
+QString CJoinView::TlsSaveFolder() const {
+    const std::string folder = CWorkFolders::Tls();
+    return Q(CWorkFolders::Make(folder) ? folder : TheUtility().GetProgramFolder());
+}
+
+void CJoinView::OnCollect() {
+    CVeskar5Doc& doc = GetDocument();
+    CPackageFile* package = doc.GetPackage();
+    std::vector<std::string> names;
+    for (int row = 0; row < m_pIptList->ItemCount(); ++row) {
+        if (m_pIptList->GetCheck(row)) {
+            names.push_back(m_pIptList->Text(row, 0));
+        }
+    }
+    switch (CCollector::Check(package, names.size())) {
+    case ECollectResult::kNoPackage:
+        CMessageBox::Show(this, Q(CCollector::kNoPackageMessage));
+        return;
+    case ECollectResult::kNothingToCollect:
+        CMessageBox::Show(this, Q(CCollector::kNothingToCollectMessage));
+        return;
+    default:
+        break;
+    }
+
+    const QString proposed = TlsSaveFolder() + "/" + Q(CUtility::GetTimeStamp(true)) + ".tls";
+    const QString path = CFileDialog::GetSaveFileName(this, QStringLiteral("취합 파일 저장"), proposed,
+                                                      QStringLiteral("TLS 문서 (*.tls)"), QStringLiteral("tls"));
+    if (path.isEmpty()) {
+        return;
+    }
+    const QString fileName = QFileInfo(path).fileName();
+
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::string& name : names) {
+        paths.push_back(CWorkFolders::Ipt() + "/" + name);
+    }
+
+    m_pProgramList->DeleteAllItems();
+    auto* frame = qobject_cast<CMainFrame*>(window());
+    doc.ReleaseTls();
+    CTlsFile* tls = doc.GetTls();
+    m_bHaveCollection = false;
+    EnableCollectControls(false);
+    if (frame) {
+        frame->SetBusy(true);
+    }
+    CViewCollectObserver observer(this, m_pProgress, [this](bool enable) { EnableCollectControls(enable); });
+    CCollector collector;
+    const ECollectResult result = collector.Run(*tls, package, paths, path.toStdString(), observer);
+    if (frame) {
+        frame->SetBusy(false);
+    }
+    EnableCollectControls(true);
+
+    switch (result) {
+    case ECollectResult::kSaved:
+        CMessageBox::Show(this, Q(CCollector::CreatedMessage(fileName.toStdString())), QMessageBox::Ok,
+                          QMessageBox::Information);
+        window()->setWindowTitle(fileName + " - " + Q(CUtility::LoadText(CUtility::kIdsAppTitle)));
+        FillProgramList();
+        EnableMakeResult(true);
+        return;
+    case ECollectResult::kSaveFailed:
+        // The collection is complete in memory: it is listed, and can still become a result.
+        CMessageBox::Show(this, Q(CCollector::SaveFailedMessage(fileName.toStdString())));
+        FillProgramList();
+        EnableMakeResult(true);
+        return;
+    default: // stopped at a failure: nothing saved, nothing listed
+        return;
+    }
+}
+
+void CJoinView::FillProgramList() {
+    m_pProgramList->DeleteAllItems();
+    const CTlsFile* tls = GetDocument().GetTls();
+    const std::pair<const CMultiTable*, const char*> tables[] = {{tls->GetPackageTable(), "0"},
+                                                                  {tls->GetSwTable(), "1"},
+                                                                  {tls->GetKeyTable(), "2"},
+                                                                  {tls->GetAddTable(), "3"}};
+    int number = 0;
+    m_pProgramList->setUpdatesEnabled(false);
+    for (const auto& [table, kind] : tables) {
+        for (int row = 0; row < table->GetCount(); ++row) {
+            m_pProgramList->AppendItem(ProgramRowTexts(*table, row, ++number, kind));
+        }
+    }
+    m_pProgramList->setUpdatesEnabled(true);
+}
+
+// Each click turns the one direction flag: the first click on any column sorts descending.
+void CJoinView::OnColumnClick(int column) {
+    m_bSortFlag = !m_bSortFlag;
+    CUtility::SortListByColumn(column, m_bSortFlag, 0, -1, *m_pProgramList);
+}
+
+void CJoinView::OnMakeResult() {
+    std::vector<SProgramRow> chosen;
+    for (int row = 0; row < m_pProgramList->ItemCount(); ++row) {
+        if (m_pProgramList->GetCheck(row)) {
+            chosen.push_back({CUtility::ToInt(m_pProgramList->Text(row, kNumber)),
+                              m_pProgramList->Text(row, kKind)});
+        }
+    }
+    if (chosen.empty()) {
+        CMessageBox::Show(this, Q(CResultMaker::kNothingChosen));
+        return;
+    }
+    auto* frame = qobject_cast<CMainFrame*>(window());
+    CResultView* resultView = frame ? frame->FindView<CResultView>() : nullptr;
+    // A result with edits not yet saved is not thrown away without asking.
+    if (resultView && !resultView->ConfirmDiscard()) {
+        return;
+    }
+
+    CVeskar5Doc& doc = GetDocument();
+    m_pMakeResult->setEnabled(false);
+    m_pCollect->setEnabled(false);
+    doc.ReleaseRst();
+    CRstFile* rst = doc.GetRst();
+    m_pProgress->setRange(0, static_cast<int>(chosen.size()));
+    m_pProgress->setValue(0);
+    QElapsedTimer clock;
+    clock.start();
+    CResultMaker::Make(*doc.GetTls(), chosen, *rst, [this, &clock](int done) {
+        m_pProgress->setValue(done);
+        if (clock.elapsed() >= 40) {
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            clock.restart();
+        }
+    });
+    m_pMakeResult->setEnabled(true);
+    m_pCollect->setEnabled(true);
+    if (frame) {
+        frame->SwitchView(kResultView);
+    }
+    if (resultView) {
+        resultView->ShowResult();
+    }
 }

@@ -1,15 +1,66 @@
 #pragma once
+#include <QString>
+
 #include "gui/CFormView.h"
 
-// The collection view. Its list of IPT files, the collection and the making of a result come with the
-// collection screen; until then the frame can show it and switch to it.
+class CListCtrl;
+class QCheckBox;
+class QProgressBar;
+class QPushButton;
+
+// The collection view: the IPT files of CheckOut/IPT with check boxes, "취합하기" that merges the ticked
+// ones into a new TLS file, the program list of the collection, and "결과작성" that turns the ticked
+// programs into a new result and hands it to the result view. The merge and the result are made by the
+// same code as `veskar collect` and `veskar result make`, so both give the same files.
 class CJoinView : public CFormView {
     Q_OBJECT
 public:
     static constexpr int kChildId = 59649;
+    enum EControl {
+        kMakeResultButton = 1000,
+        kCollectButton = 1015,
+        kCheckAllBox = 1017,
+        kIptList = 1019,
+        kProgress = 1016,
+        kProgramList = 1013,
+    };
+    enum EColumn { kNumber, kCompany, kProduct, kVersion, kOriginalFile, kCount, kKind, kRemark };
 
     explicit CJoinView(CVeskar5Doc& doc, QWidget* parent = nullptr);
 
-    // The frame calls this each time the view is brought on screen.
-    void RefreshIptList() {}
+    // The frame calls this each time the view is brought on screen: the IPT files of the work folder,
+    // unticked, in the order the folder lists them.
+    void RefreshIptList() { FillIptList(); }
+    void FillIptList();
+    // Rebuilds the program list from the document's TLS object, numbered from 001 over all its lists.
+    void FillProgramList();
+    // After a collection, or a TLS file opened, a result can be made.
+    void EnableMakeResult(bool enable);
+
+    void OnCheckAll();
+    void OnCollect();
+    void OnColumnClick(int column);
+    void OnMakeResult();
+
+    CListCtrl* IptList() const { return m_pIptList; }
+    CListCtrl* ProgramList() const { return m_pProgramList; }
+    QPushButton* CollectButton() const { return m_pCollect; }
+    QPushButton* MakeResultButton() const { return m_pMakeResult; }
+    QCheckBox* CheckAllBox() const { return m_pCheckAll; }
+    QProgressBar* Progress() const { return m_pProgress; }
+
+private:
+    void EnableCollectControls(bool enable);
+    QString TlsSaveFolder() const;
+
+    QPushButton* m_pMakeResult = nullptr;
+    QPushButton* m_pCollect = nullptr;
+    QCheckBox* m_pCheckAll = nullptr;
+    CListCtrl* m_pIptList = nullptr;
+    QProgressBar* m_pProgress = nullptr;
+    CListCtrl* m_pProgramList = nullptr;
+    // One direction for every column; the first click on any column sorts descending.
+    bool m_bSortFlag = true;
+    // A whole collection is in the document (collected or opened): "결과작성" may be used.
+    bool m_bHaveCollection = false;
 };

@@ -16,6 +16,11 @@ CListCtrl::CListCtrl(QWidget* parent) : QTableWidget(parent) {
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setStretchLastSection(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CListCtrl::ColumnClicked);
+    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* changed) {
+        if (m_bCheckBoxes && changed->column() == 0 && signalsBlocked() == false) {
+            emit CheckChanged(changed->row(), changed->checkState() == Qt::Checked);
+        }
+    });
     connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { emit ItemDoubleClicked(row); });
 }
 
@@ -37,6 +42,10 @@ int CListCtrl::AppendItem(const QStringList& texts) {
     for (int column = 0; column < columnCount(); ++column) {
         auto* item = new QTableWidgetItem(column < texts.size() ? texts[column] : QString());
         item->setToolTip(item->text()); // the info tip of a cell too narrow for its text
+        if (column == 0 && m_bCheckBoxes) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
         setItem(row, column, item);
     }
     return row;
@@ -88,4 +97,34 @@ void CListCtrl::SwapRows(int a, int b) {
         setItem(a, column, second);
         setItem(b, column, first);
     }
+}
+
+bool CListCtrl::GetCheck(int row) const {
+    const QTableWidgetItem* cell = item(row, 0);
+    return cell && cell->checkState() == Qt::Checked;
+}
+
+void CListCtrl::SetCheck(int row, bool checked) {
+    if (QTableWidgetItem* cell = item(row, 0)) {
+        cell->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void CListCtrl::SetAllChecks(bool checked) {
+    setUpdatesEnabled(false);
+    const bool blocked = blockSignals(true);
+    for (int row = 0; row < rowCount(); ++row) {
+        SetCheck(row, checked);
+    }
+    blockSignals(blocked);
+    setUpdatesEnabled(true);
+    viewport()->update();
+}
+
+int CListCtrl::CheckedCount() const {
+    int count = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        count += GetCheck(row) ? 1 : 0;
+    }
+    return count;
 }

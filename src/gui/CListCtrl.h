@@ -27,6 +27,13 @@ public:
     QString ItemText(int row, int column) const;
     // The texts of a row, column by column.
     QStringList RowTexts(int row) const;
+    // Lists with check boxes carry one in the first column of every row; rows are appended unchecked.
+    void SetCheckBoxes(bool on) { m_bCheckBoxes = on; }
+    bool GetCheck(int row) const;
+    void SetCheck(int row, bool checked);
+    // Every row at once, with the list's painting held until the end.
+    void SetAllChecks(bool checked);
+    int CheckedCount() const;
     // Selects the row, gives it the focus and scrolls it into view.
     void SelectItem(int row);
     int SelectedItem() const;
@@ -38,6 +45,11 @@ public:
     void SwapRows(int a, int b) override;
 
 signals:
+    // The user ticked or cleared the box of a row.
+    void CheckChanged(int row, bool checked);
     void ColumnClicked(int column);
     void ItemDoubleClicked(int row);
+
+private:
+    bool m_bCheckBoxes = false;
 };

@@ -1,6 +1,7 @@
 #include "gui/CMainFrame.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -142,6 +143,9 @@ void CMainFrame::UpdateCommandStates() {
 }
 
 void CMainFrame::OnCommand(int commandId) {
+    if (m_bBusy) {
+        return;
+    }
     auto handler = m_handlers.find(commandId);
     if (handler == m_handlers.end()) {
         return;
@@ -213,4 +217,18 @@ void CMainFrame::OnPrintSetup() {
 void CMainFrame::OnSettings() {
     CSettingDlg dialog(this);
     dialog.exec();
+}
+
+void CMainFrame::SetBusy(bool busy) {
+    m_bBusy = busy;
+    menuBar()->setEnabled(!busy);
+    m_pToolPanel->setEnabled(!busy);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_bBusy || (m_closeGuard && !m_closeGuard())) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }

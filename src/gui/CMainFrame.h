@@ -68,6 +68,18 @@ public:
     // Brings every item's enabled state up to date.
     void UpdateCommandStates();
 
+    // While a view works through a long run on the interface thread (the window repaints, input
+    // waits), the menu and the toolbar are off and the window does not close.
+    void SetBusy(bool busy);
+    bool IsBusy() const { return m_bBusy; }
+
+    // Asked before the window closes; a handler answering FALSE keeps it open (unsaved work the user
+    // went back to).
+    void SetCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void CreateMenus();
     QMenu* AddMenu(const QString& title, const std::vector<std::pair<int, QString>>& items);
@@ -84,4 +96,6 @@ private:
     std::map<int, std::function<void()>> m_handlers;
     std::map<int, std::function<bool()>> m_enablers;
     std::unique_ptr<QPrinter> m_pPrinter;
+    std::function<bool()> m_closeGuard;
+    bool m_bBusy = false;
 };

@@ -9,6 +9,7 @@
 #include "app/CWorkFolders.h"
 #include "core/CUtility.h"
 #include "doc/CVeskar5Doc.h"
+#include "gui/CFileCommands.h"
 #include "gui/CFormView.h"
 #include "gui/CJoinView.h"
 #include "gui/CMainFrame.h"
@@ -52,6 +53,11 @@ bool CVeskarApp::InitInstance() {
     m_pDoc = std::make_unique<CVeskar5Doc>();
     m_pFrame = std::make_unique<CMainFrame>(*m_pDoc);
     CreateViews();
+    m_pFileCommands = new CFileCommands(*m_pFrame, *m_pDoc);
+    m_pFileCommands->Install();
+    if (auto* result = m_pFrame->FindView<CResultView>()) {
+        m_pFrame->SetCloseGuard([result] { return result->ConfirmDiscard(); });
+    }
     m_pFrame->setWindowTitle(QString::fromStdString(CUtility::LoadText(CUtility::kIdsAppTitle)));
     m_pFrame->show();
     CWorkFolders::MakeCheckOut();

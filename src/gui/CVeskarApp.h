@@ -4,6 +4,7 @@
 
 #include "gui/CInstanceLock.h"
 
+class CFileCommands;
 class CMainFrame;
 class CVeskar5Doc;
 
@@ -21,6 +22,7 @@ public:
     bool InitInstance();
 
     CMainFrame* GetMainFrame() const { return m_pFrame.get(); }
+    CFileCommands* GetFileCommands() const { return m_pFileCommands; }
     CVeskar5Doc* GetDocument() const { return m_pDoc.get(); }
 
 private:
@@ -30,4 +32,5 @@ private:
     CInstanceLock m_lock;
     std::unique_ptr<CVeskar5Doc> m_pDoc;
     std::unique_ptr<CMainFrame> m_pFrame;
+    CFileCommands* m_pFileCommands = nullptr; // owned by the frame
 };

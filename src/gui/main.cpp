@@ -7,13 +7,18 @@
 #include <string>
 
 #include "core/CUtility.h"
+#include "gui/CFileCommands.h"
 #include "gui/CVeskarApp.h"
 
 namespace {
 
-const char* const kUsage = "usage: veskar-gui [--home DIR]\n"
+// The file named on the command line (a desktop entry passes the file the user opened).
+std::string g_openPath;
+
+const char* const kUsage = "usage: veskar-gui [--home DIR] [FILE]\n"
                            "  --home DIR   use DIR instead of the program folder for VskSetting.ini,\n"
-                           "               the reference files and CheckOut/ (also VESKAR_HOME)\n";
+                           "               the reference files and CheckOut/ (also VESKAR_HOME)\n"
+                           "  FILE         an IPT, TLS or RST file to open in its view\n";
 
 // --home DIR (or --home=DIR) wins over VESKAR_HOME, as for the veskar command. Answers the exit code
 // when the program must not start, -1 to go on.
@@ -35,6 +40,8 @@ int ApplyHome(int argc, char** argv) {
                 return 2;
             }
             home = argv[++i];
+        } else if (argv[i][0] != '-' || argv[i][1] == '\0') {
+            g_openPath = argv[i];
         }
     }
     if (home.empty()) {
@@ -59,6 +66,9 @@ int main(int argc, char** argv) {
     CVeskarApp veskar;
     if (!veskar.InitInstance()) {
         return 1;
+    }
+    if (!g_openPath.empty()) {
+        veskar.GetFileCommands()->OpenFile(QString::fromLocal8Bit(g_openPath.c_str()));
     }
     return application.exec();
 }

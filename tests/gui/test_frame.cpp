@@ -126,9 +126,9 @@ void TestFrame::acceleratorsAndToolbarButtonsReachTheirCommands() {
 
 void TestFrame::commandsWithoutHandlerAreDisabled() {
     SRunningApp run;
-    CMainFrame& frame = run.Frame();
-    // Open, export, print and the update belong to other screens; until they install a handler the items
-    // are grey and their accelerators do nothing.
+    // A frame on its own: open, export, print and the update belong to other screens; until they install
+    // a handler the items are grey and their accelerators do nothing.
+    CMainFrame frame(*run.app->GetDocument());
     for (int id : {57601, 57604, 32775, 32773}) {
         QVERIFY2(!frame.FindAction(id)->isEnabled(), qPrintable(QString::number(id)));
     }

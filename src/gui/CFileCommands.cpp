@@ -1,0 +1,167 @@
+#include "gui/CFileCommands.h"
+
+#include <QFileInfo>
+#include <memory>
+
+#include "app/CWorkFolders.h"
+#include "core/CUtility.h"
+#include "doc/CVeskar5Doc.h"
+#include "gui/CFileDialog.h"
+#include "gui/CFormView.h"
+#include "gui/CJoinView.h"
+#include "gui/CMainFrame.h"
+#include "gui/CMessageBox.h"
+#include "gui/CResultView.h"
+#include "gui/CSearchView.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Linux file systems tell "a.IPT" from "a.ipt"; the dialog shows both, as Windows would.
+const char* const kOpenFilter = "All File (*.ipt *.tls *.rst *.IPT *.TLS *.RST);;IPT File (*.ipt *.IPT);;"
+                                "TLS File (*.tls *.TLS);;RST File (*.rst *.RST)";
+const char* const kExportFilter = "Excel 문서 (*.xls);;TEXT 문서 (*.txt)";
+
+void ShowNotLoaded(QWidget* parent) {
+    CMessageBox::Show(parent, Q(CUtility::LoadText(CUtility::kIdsFileNotLoaded)));
+}
+
+// Loads into a fresh object first: a file that does not load leaves the document's current one, and
+// with it whatever the views show, as it was.
+template <class T>
+std::unique_ptr<T> LoadFresh(const QString& path) {
+    auto file = std::make_unique<T>();
+    if (!file->Load(path.toStdString())) {
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace
+
+CFileCommands::CFileCommands(CMainFrame& frame, CVeskar5Doc& doc) : QObject(&frame), m_frame(frame), m_doc(doc) {}
+
+void CFileCommands::Install() {
+    m_frame.SetCommandHandler(CMainFrame::kFileOpen, [this] { OnFileOpen(); });
+    m_frame.SetCommandHandler(CMainFrame::kFileExport, [this] { OnExport(); }, [this] { return CanExport(); });
+}
+
+void CFileCommands::OnFileOpen() {
+    const QString path = CFileDialog::GetOpenFileName(&m_frame, QStringLiteral("열기"), Q(CWorkFolders::CheckOut()),
+                                                      QString::fromUtf8(kOpenFilter));
+    if (!path.isEmpty()) {
+        OpenFile(path);
+    }
+}
+
+bool CFileCommands::OpenFile(const QString& path) {
+    const QString extension = Q(CUtility::GetExtension(path.toStdString())).toLower();
+    if (extension == ".ipt") {
+        m_frame.SwitchView(CFormView::kSearchView);
+        auto ipt = LoadFresh<CIptFile>(path);
+        if (!ipt) {
+            ShowNotLoaded(&m_frame);
+            return false;
+        }
+        m_doc.SetIpt(std::move(ipt));
+        if (auto* view = m_frame.FindView<CSearchView>()) {
+            view->FillList();
+        }
+    } else if (extension == ".tls") {
+        m_frame.SwitchView(CFormView::kJoinView);
+        auto tls = LoadFresh<CTlsFile>(path);
+        if (!tls) {
+            ShowNotLoaded(&m_frame);
+            return false;
+        }
+        m_doc.SetTls(std::move(tls));
+        if (auto* view = m_frame.FindView<CJoinView>()) {
+            view->FillProgramList();
+            view->EnableMakeResult(true);
+        }
+    } else if (extension == ".rst") {
+        auto* view = m_frame.FindView<CResultView>();
+        if (view && !view->ConfirmDiscard()) {
+            return false;
+        }
+        m_frame.SwitchView(CFormView::kResultView);
+        auto rst = LoadFresh<CRstFile>(path);
+        if (!rst) {
+            ShowNotLoaded(&m_frame);
+            return false;
+        }
+        m_doc.SetRst(std::move(rst));
+        if (view) {
+            view->ShowResult();
+        }
+    } else if (extension != ".itv" && extension != ".rpt") {
+        // Files of the two older kinds are accepted but hold nothing this program shows.
+        CMessageBox::Show(&m_frame, QString::fromUtf8(kUnknownFormat));
+        return false;
+    }
+    SetTitle(path);
+    m_frame.UpdateCommandStates();
+    return true;
+}
+
+void CFileCommands::SetTitle(const QString& path) {
+    m_frame.setWindowTitle(QFileInfo(path).fileName() + " - " + Q(CUtility::LoadText(CUtility::kIdsAppTitle)));
+}
+
+bool CFileCommands::CanExport() const {
+    const CFormView* view = m_frame.GetActiveView();
+    if (!view) {
+        return false;
+    }
+    switch (view->ViewCode()) {
+    case CFormView::kSearchView:
+        return m_doc.PeekIpt() && m_doc.PeekIpt()->IsLoaded();
+    case CFormView::kJoinView:
+        return m_doc.PeekTls() != nullptr;
+    case CFormView::kResultView:
+        return m_doc.PeekRst() != nullptr;
+    default:
+        return false;
+    }
+}
+
+void CFileCommands::OnExport() {
+    if (!CanExport()) {
+        return;
+    }
+    const QString proposed = Q(CWorkFolders::CheckOut()) + "/" + Q(CUtility::GetTimeStamp(false)) + ".xls";
+    const QString path = CFileDialog::GetSaveFileName(&m_frame, QString::fromUtf8(kExportTitle), proposed,
+                                                      QString::fromUtf8(kExportFilter), QStringLiteral("xls"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QString error;
+    if (!ExportTo(path, error)) {
+        CMessageBox::Show(&m_frame, QStringLiteral("내보내기에 실패하였습니다.\n%1\n%2").arg(path, error));
+    }
+}
+
+bool CFileCommands::ExportTo(const QString& path, QString& error) {
+    const std::string target = path.toStdString();
+    bool written = false;
+    std::string reason;
+    switch (m_frame.GetActiveView() ? m_frame.GetActiveView()->ViewCode() : 0) {
+    case CFormView::kSearchView:
+        written = m_doc.GetIpt()->ExportText(target);
+        reason = m_doc.GetIpt()->GetErrorText();
+        break;
+    case CFormView::kJoinView:
+        written = m_doc.GetTls()->ExportExcel(target);
+        reason = m_doc.GetTls()->GetErrorText();
+        break;
+    case CFormView::kResultView:
+        written = m_doc.GetRst()->Export(target);
+        reason = m_doc.GetRst()->GetErrorText();
+        break;
+    default:
+        break;
+    }
+    error = Q(reason);
+    return written;
+}
