@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The commands after the scan, end to end, on a generated organisation of 10,000 PCs: `veskar collect`,
+// The fixed cost of a scan (an empty Windows system, a checklist of 20,000 rows), then the commands
+// after the scan, end to end, on a generated organisation of 10,000 PCs: `veskar collect`,
 // `veskar result make`, `result set` / `delete` / `company` and `report --kind all`, each run as the
 // program itself in a home folder of its own. Every command is held against `cat` of its input in the
 // same run (best of three runs each), and its peak memory against the input's size, so that the next
@@ -90,6 +91,21 @@ void Copy(const std::string& from, const std::string& to) {
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
 }
 
+// A checklist of n products, mostly ASCII with a Korean maker every eighth row, as plain section text.
+std::string ChecklistPlainText(int n) {
+    std::string text = "#HEADER_START\n2024.06.01\n#HEADER_END\n#CHECKLIST_START\n";
+    for (int i = 0; i < n; ++i) {
+        const std::string company = i % 8 == 0 ? "(주)한빛소프트 " + std::to_string(i / 40)
+                                               : "Vendor Software Corporation " + std::to_string(i / 40);
+        const std::string product = "Product Line " + std::to_string(i % 40) + " Professional";
+        const std::string version = std::to_string(1 + i % 13);
+        text += std::to_string(1000 + i) + "\t" + company + "\t" + product + "\t" + version + "\tPROD" +
+                std::to_string(i) + ".EXE\tprod" + std::to_string(i) + ".exe\t" + company + "\t" + product + " " +
+                version + "\t" + std::to_string(10000 + i) + "\n";
+    }
+    return text + "#CHECKLIST_END\n";
+}
+
 struct SLine {
     std::string command, input;
     long inputBytes;
@@ -124,6 +140,34 @@ int main(int argc, char** argv) {
         return all;
     };
     if (RunOnce(with({"refdata", "pack", home + "/package.txt", home + "/package.dat"})).seconds < 0) return 1;
+
+    // The scan's fixed cost: reference files read, an empty system walked, its IPT file written.
+    {
+        const std::string scanHome = std::string(argv[1]) + "/scan-home";
+        const std::string root = std::string(argv[1]) + "/empty-pc";
+        std::filesystem::create_directories(scanHome);
+        std::filesystem::create_directories(root + "/drive_c");
+        WriteFile(root + "/system.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n");
+        WriteFile(scanHome + "/checklist.txt", ChecklistPlainText(20000));
+        const std::vector<std::string> s = {veskar, "--home", scanHome};
+        std::vector<std::string> pack = s, scan = s, start = {veskar, "--help"};
+        pack.insert(pack.end(), {"refdata", "pack", scanHome + "/checklist.txt", scanHome + "/checklist.dat"});
+        scan.insert(scan.end(), {"scan", "--root", root + "/drive_c", "--group", "g", "--pc-kind", "brand", "--name",
+                                 "empty", "--force"});
+        if (RunOnce(pack).seconds < 0) return 1;
+        SRun scanRun{1e9, 1e9, 0}, startRun{1e9, 1e9, 0};
+        for (int i = 0; i < 3 * kRuns; ++i) {
+            const SRun a = RunOnce(scan), b = RunOnce(start);
+            if (a.seconds < 0 || b.seconds < 0) return 1;
+            scanRun.cpu = std::min(scanRun.cpu, a.cpu);
+            scanRun.seconds = std::min(scanRun.seconds, a.seconds);
+            startRun.cpu = std::min(startRun.cpu, b.cpu);
+        }
+        std::printf("scan of an empty system, 20,000-row checklist: %.1f ms CPU (%.1f ms wall), target <= 15 ms: "
+                    "%s; the program's bare start (--help) %.1f ms CPU\n\n",
+                    scanRun.cpu * 1e3, scanRun.seconds * 1e3, scanRun.cpu <= 0.015 ? "met" : "NOT MET",
+                    startRun.cpu * 1e3);
+    }
 
     const std::string tls = home + "/org.tls", rst = home + "/org.rst", work = home + "/work.rst";
     std::vector<SLine> lines;
