@@ -31,14 +31,20 @@ public:
 
 private:
     static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
-    // A slot holds all a question needs but the key's text: a hit reads the slot and the text, a miss
-    // mostly the slot alone.
+    // A slot is 8 bytes so that the table stays small: most questions (the scan asks mostly for what
+    // the list does not hold) read only the slot. A key's row and length stand in m_keys just before
+    // its text, so a hit reads the slot and that one place.
     struct SSlot {
-        uint32_t tag = 0;              // high half of the key's hash, to skip most key comparisons
-        int32_t row = -1;
-        uint32_t offset = kNoEntry;    // where the key starts in m_keys; kNoEntry marks an empty slot
-        uint32_t length = 0;
+        uint32_t tag = 0;            // high half of the key's hash, to skip most key comparisons
+        uint32_t offset = kNoEntry;  // where the key's record starts in m_keys; kNoEntry marks an empty slot
     };
+    struct SRecord {
+        int32_t row;
+        uint32_t length;
+    };
+
+    SRecord RecordAt(uint32_t offset) const;
+    std::string_view KeyAt(uint32_t offset) const;
     // The slot holding the key, or the empty slot where it belongs.
     size_t Probe(std::string_view key, uint64_t hash) const;
     void Store(std::string_view key, uint64_t hash, int row, bool overwrite);
