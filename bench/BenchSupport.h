@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "core/CDataTable.h"
+
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
@@ -51,6 +53,16 @@ inline double BestCommandSeconds(const std::string& command, int runs) {
         best = std::min(best, Seconds(start));
     }
     return best;
+}
+
+// A row of the table's width with the named cells set; every other cell "-".
+inline CStringArray Row(const CDataTable& table, std::initializer_list<std::pair<const char*, std::string>> cells) {
+    CStringArray row(table.GetColumns().size(), "-");
+    for (const auto& [column, value] : cells) {
+        const int index = table.FindColumn(column);
+        if (index >= 0) row[index] = value;
+    }
+    return row;
 }
 
 }  // namespace bench

@@ -21,16 +21,6 @@ using namespace bench;
 
 double MegaBytes(const std::string& path) { return std::max(0L, FileSize(path)) / 1e6; }
 
-// A row of the table's width with the named cells set; every other cell "-".
-CStringArray Row(const CDataTable& table, std::initializer_list<std::pair<const char*, std::string>> cells) {
-    CStringArray row(table.GetColumns().size(), "-");
-    for (const auto& [column, value] : cells) {
-        const int index = table.FindColumn(column);
-        if (index >= 0) row[index] = value;
-    }
-    return row;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {

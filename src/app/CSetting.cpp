@@ -20,3 +20,14 @@ bool CSetting::Save(int detailSearch, int endClose) {
     bool ok = Write("DetailSearch", detailSearch);
     return Write("EndClose", endClose) && ok;
 }
+
+std::string CSetting::UpdateUrl() {
+    std::string url = CUtility::Trim(
+        CIniFile::GetString(TheUtility().GetSettingPath(), CUtility::kSettingSection, "UpdateUrl", ""));
+    return url.empty() ? CUtility::LoadText(CUtility::kIdsUpdateBaseUrl) : url;
+}
+
+int CSetting::UpdateTimeout() {
+    const int seconds = CIniFile::GetInt(TheUtility().GetSettingPath(), CUtility::kSettingSection, "UpdateTimeout", 0);
+    return seconds > 0 ? seconds : 120;
+}

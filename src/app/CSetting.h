@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // The user's two scan switches in VskSetting.ini (section "Setting"). Nothing is cached: every reader
 // asks at the moment it needs the value, so a change takes effect at the next scan. A value reads as
@@ -9,4 +10,10 @@ public:
     static int EndClose();
     // Both keys, each written as "0" or "1". FALSE when the file cannot be written.
     static bool Save(int detailSearch, int endClose);
+
+    // The update server's base URL ("UpdateUrl"), the built-in address when absent or blank. Returned as
+    // written; the update checks it and adds the closing "/".
+    static std::string UpdateUrl();
+    // Seconds one download of the update may take in all ("UpdateTimeout"); 120 when absent or not positive.
+    static int UpdateTimeout();
 };

@@ -8,3 +8,7 @@ std::string CWorkFolders::Tls() { return CheckOut() + "/TLS"; }
 std::string CWorkFolders::Rst() { return CheckOut() + "/RST"; }
 std::string CWorkFolders::Logs() { return CheckOut() + "/LOGS"; }
 bool CWorkFolders::Make(const std::string& folder) { return CUtility::MakeFolder(folder); }
+
+std::string CWorkFolders::MadeOrProgramFolder(const std::string& folder) {
+    return Make(folder) ? folder : TheUtility().GetProgramFolder();
+}

@@ -12,6 +12,8 @@ public:
     static std::string Rst();
     static std::string Logs();
     static bool Make(const std::string& folder);
+    // Where a save dialog starts: the folder, made when missing, or the program folder when it cannot be.
+    static std::string MadeOrProgramFolder(const std::string& folder);
     // Start-up: CheckOut itself (failure is not reported; writers report their own).
     static bool MakeCheckOut() { return Make(CheckOut()); }
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/CLogFile.h"
+#include "app/CProgramInfo.h"
 #include "cli/CliCommand.h"
 #include "core/CUtility.h"
 
@@ -22,6 +23,7 @@ void PrintUsage(std::ostream& out) {
            "  --home DIR  the program folder: reference files, VskSetting.ini and CheckOut/ live there\n"
            "              (default: $VESKAR_HOME, else the folder of the veskar program)\n"
            "  -h, --help  show this help\n"
+           "  --version   show the version and the licence\n"
            "\n"
            "Run \"veskar COMMAND --help\" for the options of a command.\n"
            "Exit status: 0 success, 1 failure, 2 usage error.\n";
@@ -84,6 +86,12 @@ int VeskarMain(const std::vector<std::string>& argv, CCliIo& io) {
         const std::string& a = argv[i];
         if (a == "--help" || a == "-h") {
             PrintUsage(io.out);
+            return kExitOk;
+        }
+        if (a == "--version") {
+            io.out << "veskar " << CProgramInfo::Version() << "\n"
+                   << "Licence: " << CProgramInfo::Licence() << " (the Apache License 2.0)\n"
+                   << "Third-party libraries and their licences: THIRD-PARTY.md\n";
             return kExitOk;
         }
         if (a == "--home") {

@@ -14,12 +14,15 @@
 #include "core/CMultiTable.h"
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
+#include "report/CWorkbookExport.h"
 #include "doc/CVeskar5Doc.h"
 
 int CmdCollect(const std::vector<std::string>& args, CCliIo& io);
 // Used by "veskar show" and "veskar export" for ".tls" files.
 int ShowTls(const std::string& path, CCliIo& io);
 int ExportTls(const std::string& path, const std::string& outPath, CCliIo& io);
+// Defined with "veskar export": the workbook export, for any of the three file kinds.
+int ExportWorkbook(CDataFile& file, const std::string& outPath, CCliIo& io);
 
 namespace {
 
@@ -204,6 +207,7 @@ int ShowTls(const std::string& path, CCliIo& io) {
 int ExportTls(const std::string& path, const std::string& outPath, CCliIo& io) {
     std::unique_ptr<CTlsFile> tls = LoadTls(path, "export", io);
     if (!tls) return kExitFailure;
+    if (CWorkbookExport::IsWorkbookPath(outPath)) return ExportWorkbook(*tls, outPath, io);
     if (tls->ExportExcel(outPath)) return kExitOk;
     io.err << "veskar export: " << outPath << ": " << tls->GetErrorText() << "\n";
     return kExitFailure;

@@ -12,6 +12,7 @@
 #include "core/CSingleTable.h"
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
+#include "report/CWorkbookExport.h"
 #include "scan/CIptFile.h"
 #include "scan/CScanSession.h"
 
@@ -22,6 +23,7 @@ int ShowTls(const std::string& path, CCliIo& io);
 int ExportTls(const std::string& path, const std::string& outPath, CCliIo& io);
 int ShowRst(const std::string& path, CCliIo& io);
 int ExportRst(const std::string& path, const std::string& outPath, CCliIo& io);
+int ExportWorkbook(CDataFile& file, const std::string& outPath, CCliIo& io);
 
 namespace {
 
@@ -42,8 +44,11 @@ const char* const kShowUsage =
 const char* const kExportUsage =
     "usage: veskar export FILE OUT\n"
     "\n"
-    "Writes the tab-separated export of an IPT, TLS or RST file (told apart by its extension) to OUT,\n"
-    "in CP949 as the spreadsheet export of the desktop program (OUT.xls or OUT.txt).\n";
+    "Writes the spreadsheet export of an IPT, TLS or RST file (told apart by its extension) to OUT.\n"
+    "OUT ending in .xlsx (any letter case) gets an Excel workbook: one sheet, the header bold and frozen,\n"
+    "whole numbers as numbers. Any other name gets the tab-separated text in CP949, as the desktop\n"
+    "program's .xls and .txt export.\n"
+    "Exit status: 0 written, 1 not written (OUT is then untouched), 2 usage error.\n";
 
 enum class EKind { kIpt, kTls, kRst, kUnknown };
 
@@ -129,6 +134,7 @@ int ShowIpt(const std::string& path, CCliIo& io) {
 int ExportIpt(const std::string& path, const std::string& outPath, CCliIo& io) {
     std::unique_ptr<CIptFile> ipt = LoadIpt(path, "export", io);
     if (!ipt) return kExitFailure;
+    if (CWorkbookExport::IsWorkbookPath(outPath)) return ExportWorkbook(*ipt, outPath, io);
     if (ipt->ExportText(outPath)) return kExitOk;
     io.err << "veskar export: " << outPath << ": " << ipt->GetErrorText() << "\n";
     return kExitFailure;
@@ -182,6 +188,13 @@ int CmdShow(const std::vector<std::string>& args, CCliIo& io) {
     case EKind::kUnknown: break;
     }
     return Usage(io, "show", kShowUsage, files[0] + ": not an .ipt, .tls or .rst file");
+}
+
+int ExportWorkbook(CDataFile& file, const std::string& outPath, CCliIo& io) {
+    std::string error;
+    if (CWorkbookExport::Write(file, outPath, error)) return kExitOk;
+    io.err << "veskar export: " << outPath << ": " << error << "\n";
+    return kExitFailure;
 }
 
 int CmdExport(const std::vector<std::string>& args, CCliIo& io) {

@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "cli/CArgs.h"
+#include "cli/CPlainRefdata.h"
 #include "cli/CliCommand.h"
 #include "core/CDataFile.h"
 #include "core/CSafeFile.h"
-#include "core/CTextCodec.h"
 #include "core/CUtility.h"
 
 // "veskar refdata SUBCOMMAND ...": one line per subcommand in the table below. A subcommand gets the
@@ -18,6 +18,8 @@
 int RefdataUnpack(const std::vector<std::string>& args, CCliIo& io);
 int RefdataPack(const std::vector<std::string>& args, CCliIo& io);
 int RefdataCheck(const std::vector<std::string>& args, CCliIo& io); // CmdRefdataCheck.cpp
+int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io);  // CmdRefdataUpdate.cpp
+int RefdataPublish(const std::vector<std::string>& args, CCliIo& io); // CmdRefdataUpdate.cpp
 
 namespace {
 
@@ -33,6 +35,9 @@ const std::vector<SRefdataSub>& Subcommands() {
         {"unpack", "unpack FILE", "print the plain text of a scrambled reference file (UTF-8)", RefdataUnpack},
         {"pack", "pack PLAIN OUT", "store a plain UTF-8 section text as a scrambled reference file", RefdataPack},
         {"check", "check", "load the home folder's reference files: versions, rows, failures", RefdataCheck},
+        {"update", "update [--url U]", "bring checklist, package and filter files up to the update server",
+         RefdataUpdate},
+        {"publish", "publish PLAIN OUT", "pack plain files and their ver.dat for an update server", RefdataPublish},
     };
     return subs;
 }
@@ -134,24 +139,9 @@ int RefdataPack(const std::vector<std::string>& args, CCliIo& io) {
         return kExitFailure;
     }
     std::string plain;
-    plain.reserve(text.size() + text.size() / 8);
-    size_t lineNo = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t lf = text.find('\n', pos);
-        if (lf == std::string::npos) lf = text.size();
-        std::string line = text.substr(pos, lf - pos);
-        pos = lf + 1;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string stored = Utf8ToCp949(line);
-        // A character CP949 cannot hold would be stored as "?": refuse instead of changing the data.
-        if (Cp949ToUtf8(stored) != line) {
-            io.err << "veskar refdata pack: " << plainPath << " line " << lineNo
-                   << ": text that CP949 cannot hold (or that is not UTF-8)\n";
-            return kExitFailure;
-        }
-        plain += stored;
-        plain += "\r\n";
+    if (!CPlainRefdata::ToStored(text, plain, error)) {
+        io.err << "veskar refdata pack: " << plainPath << " " << error << "\n";
+        return kExitFailure;
     }
     CSafeFile out;
     if (!out.Open(outPath) || !out.Write(CDataFile::Scramble(plain)) || !out.Commit()) {

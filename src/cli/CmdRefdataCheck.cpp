@@ -1,44 +1,16 @@
 #include <functional>
 #include <iomanip>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "cli/CArgs.h"
+#include "cli/CKeepLogLines.h"
 #include "cli/CliCommand.h"
 #include "core/CDataTable.h"
-#include "core/CLogSink.h"
 #include "core/CUtility.h"
 #include "doc/CVeskar5Doc.h"
 
 namespace {
-
-// Keeps the lines logged while one file loads, so the command can say why it failed, and passes them on
-// to the activity log as usual.
-class CKeepLines : public ILogSink {
-public:
-    CKeepLines() : m_next(GetLogSink()) { SetLogSink(this); }
-    ~CKeepLines() override { SetLogSink(m_next); }
-    CKeepLines(const CKeepLines&) = delete;
-    CKeepLines& operator=(const CKeepLines&) = delete;
-
-    void Write(const std::string& text) override {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_lines.push_back(text);
-        }
-        if (m_next) m_next->Write(text);
-    }
-    std::vector<std::string> Lines() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-
-private:
-    ILogSink* m_next;
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
 
 struct SCheckedFile {
     const char* name;
@@ -50,7 +22,7 @@ bool CheckOne(CVeskar5Doc& doc, const SCheckedFile& checked, std::ostream& out) 
     std::vector<std::string> logged;
     CReferenceFile* file = nullptr;
     {
-        CKeepLines keep;
+        CKeepLogLines keep;
         file = checked.get(doc);
         logged = keep.Lines();
     }

@@ -1,19 +1,25 @@
+#include <filesystem>
 #include <map>
 #include <vector>
 
 #include "cli/CArgs.h"
 #include "cli/CliCommand.h"
 #include "core/CUtility.h"
+#include "print/CPrintApplication.h"
+#include "print/CReportPrinter.h"
 #include "report/CReportWriter.h"
 #include "result/CRstFile.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: veskar report RST [--kind sheet|sheet-prices|by-program|by-pc|all]\n\n"
+    "usage: veskar report RST [--kind sheet|sheet-prices|by-program|by-pc|all] [--pdf OUT]\n\n"
     "Writes HTML report pages of the result file RST into CheckOut/RST under the home folder and prints\n"
     "their paths, one per line. The pages are CP949 (charset euc-kr), each under its fixed name, and\n"
     "replace the pages written before.\n\n"
+    "With --pdf the pages are printed to PDF instead (A4 portrait, as the print dialog prints them):\n"
+    "one kind into the file OUT, all kinds into the folder OUT (made when missing), one PDF per page\n"
+    "named after it. A PDF replaces its file only when complete.\n\n"
     "  --kind sheet         the result sheet (SW 점검결과 확인표)\n"
     "  --kind sheet-prices  the result sheet with consumer prices\n"
     "  --kind by-program    usage by program (SW별 사용현황)\n"
@@ -40,6 +46,43 @@ bool KindsFromName(const std::string& name, std::vector<EReportKind>& kinds) {
     return true;
 }
 
+std::string PdfName(EReportKind kind) {
+    std::string name = CReportWriter::FileName(kind);
+    return name.substr(0, name.rfind('.')) + ".pdf";
+}
+
+// Prints the pages to PDF without writing their HTML files; the pages come from the result in memory.
+int WritePdfs(CRstFile& rst, const std::vector<EReportKind>& kinds, bool intoFolder, const std::string& out,
+              CCliIo& io) {
+    if (intoFolder) {
+        std::error_code error;
+        std::filesystem::create_directories(out, error);
+        if (!std::filesystem::is_directory(out)) {
+            io.err << "veskar report: cannot make the folder " << out
+                   << (error ? ": " + error.message() : std::string()) << "\n";
+            return kExitFailure;
+        }
+    }
+    CPrintApplication application;
+    CReportWriter writer(rst);
+    for (EReportKind each : kinds) {
+        const std::string page = writer.Page(each);
+        if (page.empty()) {
+            io.err << "veskar report: " << kPageFailed << " " << writer.GetLastError() << "\n";
+            return kExitFailure;
+        }
+        const std::string path = intoFolder ? out + "/" + PdfName(each) : out;
+        std::string error;
+        if (!CReportPrinter::WritePdf(page, path, error)) {
+            io.err << "veskar report: cannot write the PDF " << error << "\n";
+            return kExitFailure;
+        }
+        io.out << path << "\n";
+    }
+    io.out.flush();
+    return io.out ? kExitOk : kExitFailure;
+}
+
 int Usage(CCliIo& io, const std::string& problem) {
     io.err << "veskar report: " << problem << "\n\n" << kUsage;
     return kExitUsage;
@@ -48,7 +91,7 @@ int Usage(CCliIo& io, const std::string& problem) {
 } // namespace
 
 int CmdReport(const std::vector<std::string>& args, CCliIo& io) {
-    CArgs parsed(args, {"--kind"}, {});
+    CArgs parsed(args, {"--kind", "--pdf"}, {});
     if (parsed.WantsHelp()) {
         io.out << kUsage;
         return kExitOk;
@@ -64,6 +107,10 @@ int CmdReport(const std::vector<std::string>& args, CCliIo& io) {
     if (!rst.Load(rstPath)) {
         io.err << "veskar report: " << rstPath << ": " << CUtility::LoadText(CUtility::kIdsFileNotLoaded) << "\n";
         return kExitFailure;
+    }
+    if (const auto pdf = parsed.Value("--pdf")) {
+        if (pdf->empty()) return Usage(io, "--pdf needs a file or folder name");
+        return WritePdfs(rst, kinds, kind == "all", *pdf, io);
     }
     CReportWriter writer(rst);
     for (EReportKind each : kinds) {

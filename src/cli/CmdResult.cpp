@@ -13,6 +13,7 @@
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
 #include "core/CUtility.h"
+#include "report/CWorkbookExport.h"
 #include "result/CCompanyInfo.h"
 #include "result/CQuantityRules.h"
 #include "result/CResultMaker.h"
@@ -25,6 +26,8 @@ int ResultCompany(const std::vector<std::string>& args, CCliIo& io);
 // Used by "veskar show" and "veskar export" for ".rst" files.
 int ShowRst(const std::string& path, CCliIo& io);
 int ExportRst(const std::string& path, const std::string& outPath, CCliIo& io);
+// Defined with "veskar export": the workbook export, for any of the three file kinds.
+int ExportWorkbook(CDataFile& file, const std::string& outPath, CCliIo& io);
 
 namespace {
 
@@ -403,6 +406,7 @@ int ShowRst(const std::string& path, CCliIo& io) {
 int ExportRst(const std::string& path, const std::string& outPath, CCliIo& io) {
     std::unique_ptr<CRstFile> rst = LoadRst(path, "export", io);
     if (!rst) return kExitFailure;
+    if (CWorkbookExport::IsWorkbookPath(outPath)) return ExportWorkbook(*rst, outPath, io);
     if (!rst->Export(outPath)) return Fail(io, "export", outPath + ": " + rst->GetErrorText());
     return kExitOk;
 }

@@ -17,7 +17,7 @@ const std::vector<SCliCommand>& CliCommands() {
         {"add", "add a program by hand to an IPT file", CmdAdd},
         {"collect", "merge IPT files into a TLS collection", CmdCollect},
         {"export", "tab-separated export of an IPT, TLS or RST file", CmdExport},
-        {"refdata", "reference data: pack, unpack, check", CmdRefdata},
+        {"refdata", "reference data: pack, unpack, check, update, publish", CmdRefdata},
         {"report", "HTML report pages of a result file", CmdReport},
         {"result", "make a result from a collection; edit quantities, programs, company", CmdResult},
         {"scan", "scan this computer or an offline Windows system into an IPT file", CmdScan},

@@ -1,6 +1,7 @@
 #include "collect/CTlsFile.h"
 
 #include "collect/CTlsMerger.h"
+#include "core/CExportSheet.h"
 #include "core/CLogSink.h"
 #include "core/CMultiTable.h"
 #include "core/CSafeFile.h"
@@ -8,27 +9,6 @@
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
 #include "scan/CIptFile.h"
-
-namespace {
-
-// Lines of the export end in CR LF on disk, as a text-mode stream writes "\n".
-void AppendExportLine(std::string& bytes, const std::string& utf8Line) {
-    bytes += Utf8ToCp949(utf8Line);
-    bytes += "\r\n";
-}
-
-std::string JoinFields(std::initializer_list<std::string> fields) {
-    std::string line;
-    bool first = true;
-    for (const std::string& field : fields) {
-        if (!first) line += '\t';
-        line += field;
-        first = false;
-    }
-    return line;
-}
-
-}  // namespace
 
 CTlsFile::CTlsFile() : m_historyIndex(kHistStatus, kHistListId) {
     m_t.header = AddSingleSection(kHeader, "VeskarVer");
@@ -106,39 +86,31 @@ const std::vector<int>& CTlsFile::HistoryRows(const std::string& status, const s
 }
 
 bool CTlsFile::ExportExcel(const std::string& path) {
-    m_errorText.clear();
-    std::string bytes;
-    AppendExportLine(bytes, "구분\t저작권사\t프로그램명\t버전\t원본파일명\t설치갯수\t비고");
-    WriteExportRows(bytes);
-
-    CSafeFile file;
-    if (!file.Open(path) || !file.Write(bytes) || !file.Commit()) {
-        m_errorText = file.Error();
-        LogWrite("TLS EXCEL CREATE FAIL : " + m_errorText);
-        return false;
-    }
-    return true;
+    CExportSheet sheet;
+    MakeExportSheet(sheet);
+    return sheet.WriteText(path, m_errorText);
 }
 
-void CTlsFile::WriteExportRows(std::string& bytes) const {
+bool CTlsFile::MakeExportSheet(CExportSheet& sheet) {
+    sheet = CExportSheet("TLS EXCEL CREATE FAIL : ");
+    sheet.AddHeader({"구분", "저작권사", "프로그램명", "버전", "원본파일명", "설치갯수", "비고"});
     for (int r = 0; r < m_t.package->GetCount(); ++r) {
         const CStringArray& row = *m_t.package->GetRow(r);
-        AppendExportLine(bytes,
-                         JoinFields({"0", row[kPkgCompany], row[kPkgProduct], "-", "-", row[kPkgCount], ""}));
+        sheet.AddRow({"0", row[kPkgCompany], row[kPkgProduct], "-", "-", row[kPkgCount], ""});
     }
     for (int r = 0; r < m_t.swList->GetCount(); ++r) {
         const CStringArray& row = *m_t.swList->GetRow(r);
         std::string remark = CUtility::GetCategoryLabel(row[kSwGubun], row[kSwDbId], row[kSwOriginalFile]);
-        AppendExportLine(bytes, JoinFields({"1", row[kSwDispCompany], row[kSwDispProduct], row[kSwVersion],
-                                            row[kSwOriginalFile], row[kSwCount], remark}));
+        sheet.AddRow({"1", row[kSwDispCompany], row[kSwDispProduct], row[kSwVersion], row[kSwOriginalFile],
+                      row[kSwCount], remark});
     }
     const std::pair<const char*, CMultiTable*> named[] = {{"2", m_t.keyList}, {"3", m_t.addList}};
     for (const auto& [kind, list] : named) {
         for (int r = 0; r < list->GetCount(); ++r) {
             const CStringArray& row = *list->GetRow(r);
-            AppendExportLine(bytes,
-                             JoinFields({kind, row[kNamedCompany], row[kNamedProduct], row[kNamedVersion],
-                                         row[kNamedOriginalFile], row[kNamedCount], ""}));
+            sheet.AddRow({kind, row[kNamedCompany], row[kNamedProduct], row[kNamedVersion], row[kNamedOriginalFile],
+                          row[kNamedCount], ""});
         }
     }
+    return true;
 }

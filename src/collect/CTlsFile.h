@@ -54,6 +54,9 @@ public:
     // The tab-separated export for a spreadsheet. On failure the system's description of the error is in
     // GetErrorText() for the caller to show.
     bool ExportExcel(const std::string& path);
+    // The cells of that export: packages (category 0), then the programs of "#SWLIST", "#KEYLIST" and
+    // "#ADDLIST" (1, 2, 3) with their counts, under one header.
+    bool MakeExportSheet(CExportSheet& sheet) override;
     const std::string& GetErrorText() const { return m_errorText; }
 
     // The package file of the collection (the document's); must outlive the merges that use it.
@@ -69,7 +72,6 @@ public:
 
 private:
     static const SFileTexts& Texts();
-    void WriteExportRows(std::string& bytes) const;
 
     STlsTables m_t;
     std::unique_ptr<CTlsMerger> m_pMerger;

@@ -7,6 +7,7 @@
 
 #include "core/CDataTable.h"
 
+class CExportSheet;
 class CFileLineReader;
 class CMultiTable;
 class CSafeFile;
@@ -28,6 +29,9 @@ public:
     virtual bool Load(const std::string& path) = 0;
     virtual bool Save(const std::string& path) = 0;
     virtual bool Commit() { return true; }
+    // The cells of the spreadsheet export, for the file kinds that have one (FALSE for the others). The
+    // tab-separated text and the workbook are both written from these cells.
+    virtual bool MakeExportSheet(CExportSheet& /*sheet*/) { return false; }
     // First table, in section order, whose name equals the given name exactly.
     virtual CDataTable* FindTable(const std::string& name);
     // Empties every table (see CDataTable::RemoveAllRows), as before reading another file into them.

@@ -26,6 +26,9 @@ public:
     void Abort();
 
     bool IsOpen() const { return m_fd >= 0; }
+    // The temporary file while open, for a writer that must name a file rather than take bytes (it then
+    // writes the whole file there itself before Commit).
+    const std::string& TempPath() const { return m_tempPath; }
     // The system's description of the first failure.
     const std::string& Error() const { return m_error; }
 

@@ -7,6 +7,7 @@
 #include "refdata/CEditionFile.h"
 #include "refdata/CFilterFile.h"
 #include "refdata/CPackageFile.h"
+#include "refdata/IReferenceFiles.h"
 #include "result/CRstFile.h"
 #include "scan/CIptFile.h"
 
@@ -19,21 +20,21 @@
 //
 // The getters take no lock. Whoever hands an object to another thread keeps the main thread away from
 // the document meanwhile (the scan and the update wait in a modal dialog).
-class CVeskar5Doc {
+class CVeskar5Doc : public IReferenceFiles {
 public:
     CVeskar5Doc();
-    ~CVeskar5Doc();
+    ~CVeskar5Doc() override;
     CVeskar5Doc(const CVeskar5Doc&) = delete;
     CVeskar5Doc& operator=(const CVeskar5Doc&) = delete;
 
-    CCheckListFile* GetCheckList();
+    CCheckListFile* GetCheckList() override;
     CEditionFile* GetEdition();
-    CFilterFile* GetFilter();
-    CPackageFile* GetPackage();
-    void ReleaseCheckList();
+    CFilterFile* GetFilter() override;
+    CPackageFile* GetPackage() override;
+    void ReleaseCheckList() override;
     void ReleaseEdition();
-    void ReleaseFilter();
-    void ReleasePackage();
+    void ReleaseFilter() override;
+    void ReleasePackage() override;
     // The working files: created empty on first request, never loaded here (the caller loads or fills
     // them). A releaser discards the current one, before another file of the kind is opened.
     CIptFile* GetIpt();

@@ -6,6 +6,7 @@
 #include "app/CWorkFolders.h"
 #include "core/CUtility.h"
 #include "doc/CVeskar5Doc.h"
+#include "report/CWorkbookExport.h"
 #include "gui/CFileDialog.h"
 #include "gui/CFormView.h"
 #include "gui/CJoinView.h"
@@ -21,7 +22,7 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 // Linux file systems tell "a.IPT" from "a.ipt"; the dialog shows both, as Windows would.
 const char* const kOpenFilter = "All File (*.ipt *.tls *.rst *.IPT *.TLS *.RST);;IPT File (*.ipt *.IPT);;"
                                 "TLS File (*.tls *.TLS);;RST File (*.rst *.RST)";
-const char* const kExportFilter = "Excel 문서 (*.xls);;TEXT 문서 (*.txt)";
+const char* const kExportFilter = "Excel 문서 (*.xls);;TEXT 문서 (*.txt);;Excel 통합 문서 (*.xlsx)";
 
 void ShowNotLoaded(QWidget* parent) {
     CMessageBox::Show(parent, Q(CUtility::LoadText(CUtility::kIdsFileNotLoaded)));
@@ -142,25 +143,39 @@ void CFileCommands::OnExport() {
     }
 }
 
-bool CFileCommands::ExportTo(const QString& path, QString& error) {
-    const std::string target = path.toStdString();
-    bool written = false;
-    std::string reason;
+CDataFile* CFileCommands::ScreenFile() const {
     switch (m_frame.GetActiveView() ? m_frame.GetActiveView()->ViewCode() : 0) {
     case CFormView::kSearchView:
-        written = m_doc.GetIpt()->ExportText(target);
-        reason = m_doc.GetIpt()->GetErrorText();
-        break;
+        return m_doc.GetIpt();
     case CFormView::kJoinView:
-        written = m_doc.GetTls()->ExportExcel(target);
-        reason = m_doc.GetTls()->GetErrorText();
-        break;
+        return m_doc.GetTls();
     case CFormView::kResultView:
-        written = m_doc.GetRst()->Export(target);
-        reason = m_doc.GetRst()->GetErrorText();
-        break;
+        return m_doc.GetRst();
     default:
-        break;
+        return nullptr;
+    }
+}
+
+bool CFileCommands::ExportTo(const QString& path, QString& error) {
+    CDataFile* file = ScreenFile();
+    if (!file) {
+        return false;
+    }
+    const std::string target = path.toStdString();
+    std::string reason;
+    bool written = false;
+    if (CWorkbookExport::IsWorkbookPath(target)) {
+        // A workbook holds the same cells as the text export of the file on screen.
+        written = CWorkbookExport::Write(*file, target, reason);
+    } else if (auto* ipt = dynamic_cast<CIptFile*>(file)) {
+        written = ipt->ExportText(target);
+        reason = ipt->GetErrorText();
+    } else if (auto* tls = dynamic_cast<CTlsFile*>(file)) {
+        written = tls->ExportExcel(target);
+        reason = tls->GetErrorText();
+    } else if (auto* rst = dynamic_cast<CRstFile*>(file)) {
+        written = rst->Export(target);
+        reason = rst->GetErrorText();
     }
     error = Q(reason);
     return written;

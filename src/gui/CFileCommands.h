@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 
+class CDataFile;
 class CMainFrame;
 class CVeskar5Doc;
 
@@ -33,6 +34,8 @@ public:
 
 private:
     void SetTitle(const QString& path);
+    // The document's file of the view on screen.
+    CDataFile* ScreenFile() const;
 
     CMainFrame& m_frame;
     CVeskar5Doc& m_doc;

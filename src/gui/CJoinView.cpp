@@ -31,7 +31,7 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kMargin = 10;
 // The IPT group is as wide as the form made it on Windows; the program list takes the rest.
-constexpr int kIptGroupWidth = 170;
+constexpr int kIptGroupWidth = 220;
 
 // The progress bar and the question box of a collection run in this view. The merge runs on the
 // interface thread; the window repaints between files so the bar moves and the window never looks hung,
@@ -139,6 +139,7 @@ CJoinView::CJoinView(CVeskar5Doc& doc, QWidget* parent) : CFormView(doc, kJoinVi
                                 {QStringLiteral("설치갯수"), 65},
                                 {QStringLiteral("구분"), 40},
                                 {QStringLiteral("비고"), 60}});
+    m_pProgramList->horizontalHeader()->setStretchLastSection(true);
     auto* programLayout = new QVBoxLayout(programGroup);
     programLayout->addWidget(m_pProgress);
     programLayout->addWidget(m_pProgramList, 1);
@@ -181,10 +182,6 @@ void CJoinView::EnableMakeResult(bool enable) {
     m_pMakeResult->setEnabled(enable);
 }
 
-QString CJoinView::TlsSaveFolder() const {
-    const std::string folder = CWorkFolders::Tls();
-    return Q(CWorkFolders::Make(folder) ? folder : TheUtility().GetProgramFolder());
-}
 
 void CJoinView::OnCollect() {
     CVeskar5Doc& doc = GetDocument();
@@ -206,7 +203,7 @@ void CJoinView::OnCollect() {
         break;
     }
 
-    const QString proposed = TlsSaveFolder() + "/" + Q(CUtility::GetTimeStamp(true)) + ".tls";
+    const QString proposed = Q(CWorkFolders::MadeOrProgramFolder(CWorkFolders::Tls())) + "/" + Q(CUtility::GetTimeStamp(true)) + ".tls";
     const QString path = CFileDialog::GetSaveFileName(this, QStringLiteral("취합 파일 저장"), proposed,
                                                       QStringLiteral("TLS 문서 (*.tls)"), QStringLiteral("tls"));
     if (path.isEmpty()) {

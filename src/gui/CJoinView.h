@@ -51,7 +51,6 @@ public:
 
 private:
     void EnableCollectControls(bool enable);
-    QString TlsSaveFolder() const;
 
     QPushButton* m_pMakeResult = nullptr;
     QPushButton* m_pCollect = nullptr;

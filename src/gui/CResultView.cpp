@@ -120,7 +120,7 @@ CResultView::~CResultView() = default;
 void CResultView::ShowResult() {
     CRstFile* rst = GetDocument().GetRst();
     m_pRules = std::make_unique<CQuantityRules>(*rst);
-    m_pInstallModel->SetResult(rst);
+    m_pInstallModel->SetResult(rst, &m_pRules->History());
     m_bModified = false;
     LoadCompanyInfo();
     FillProgramList();
@@ -239,10 +239,6 @@ void CResultView::OnColumnClick(int column) {
     m_pProgramList->horizontalHeader()->setSortIndicator(column, m_bSortFlag ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-QString CResultView::RstSaveFolder() const {
-    const std::string folder = CWorkFolders::Rst();
-    return Q(CWorkFolders::Make(folder) ? folder : TheUtility().GetProgramFolder());
-}
 
 bool CResultView::CheckAndSave() {
     CVeskar5Doc& doc = GetDocument();
@@ -257,7 +253,7 @@ bool CResultView::CheckAndSave() {
     if (!m_pPanel->Validate()) {
         return false;
     }
-    const QString proposed = RstSaveFolder() + "/" + Q(CUtility::GetTimeStamp(true)) + ".rst";
+    const QString proposed = Q(CWorkFolders::MadeOrProgramFolder(CWorkFolders::Rst())) + "/" + Q(CUtility::GetTimeStamp(true)) + ".rst";
     const QString path = CFileDialog::GetSaveFileName(this, QStringLiteral("결과 저장"), proposed,
                                                       QStringLiteral("RST 문서 (*.rst)"), QStringLiteral("rst"));
     if (path.isEmpty()) {

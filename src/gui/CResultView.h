@@ -76,7 +76,6 @@ public:
 private:
     bool ValidateQuantity(int row, int column, const QString& text, QString& message);
     void UpdateTotals();
-    QString RstSaveFolder() const;
 
     CCompanyInfoDlg* m_pPanel = nullptr;
     QGroupBox* m_pGroup = nullptr;

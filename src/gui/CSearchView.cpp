@@ -66,6 +66,7 @@ CSearchView::CSearchView(CVeskar5Doc& doc, QWidget* parent)
     m_pAdd->setObjectName("Button1003");
     m_pTarget = new QComboBox(this);
     m_pTarget->setObjectName("TargetBox");
+    m_pTarget->setAccessibleName(QStringLiteral("점검 대상"));
     m_pTarget->addItem(QString::fromUtf8(kThisComputer), QString());
     m_pTarget->setMinimumContentsLength(24);
     m_pTarget->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -75,6 +76,7 @@ CSearchView::CSearchView(CVeskar5Doc& doc, QWidget* parent)
 
     m_pList = new CListCtrl(this);
     m_pList->setObjectName("List1014");
+    m_pList->setAccessibleName(QStringLiteral("점검 결과 목록"));
     m_pList->SetColumns({{QStringLiteral("순번"), 50},
                          {QStringLiteral("구분"), 50},
                          {QStringLiteral("저작권사"), 120},

@@ -14,8 +14,10 @@
 #include "gui/CJoinView.h"
 #include "gui/CMainFrame.h"
 #include "gui/CMessageBox.h"
+#include "gui/CPrintCommand.h"
 #include "gui/CResultView.h"
 #include "gui/CSearchView.h"
+#include "gui/CUpdateCommand.h"
 
 namespace {
 
@@ -58,6 +60,8 @@ bool CVeskarApp::InitInstance() {
     if (auto* result = m_pFrame->FindView<CResultView>()) {
         m_pFrame->SetCloseGuard([result] { return result->ConfirmDiscard(); });
     }
+    CPrintCommand::Install(*m_pFrame);
+    CUpdateCommand::Install(*m_pFrame);
     m_pFrame->setWindowTitle(QString::fromStdString(CUtility::LoadText(CUtility::kIdsAppTitle)));
     m_pFrame->show();
     CWorkFolders::MakeCheckOut();

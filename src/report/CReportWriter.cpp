@@ -63,6 +63,22 @@ std::string CReportWriter::Write(EReportKind kind) {
     return WritePage(kind, pages);
 }
 
+std::string CReportWriter::Page(EReportKind kind) {
+    m_lastError.clear();
+    const CReportPages pages(m_rst);
+    if (!pages.IsValid()) {
+        m_lastError = "the file holds no result tables";
+        return {};
+    }
+    switch (kind) {
+    case EReportKind::ResultSheet: return pages.ResultSheet(false);
+    case EReportKind::ResultSheetWithPrices: return pages.ResultSheet(true);
+    case EReportKind::UsageBySw: return pages.UsageBySw();
+    case EReportKind::UsageByPc: return pages.UsageByPc();
+    }
+    return {};
+}
+
 // The page goes to the file in the pieces it is built in, each converted on its way; the usage by PC
 // (the one page that grows with the history) is never held whole.
 std::string CReportWriter::WritePage(EReportKind kind, const CReportPages& pages) {

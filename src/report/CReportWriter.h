@@ -22,6 +22,8 @@ public:
     std::string WriteUsageBySw();
     std::string WriteUsageByPc();
     std::string Write(EReportKind kind);
+    // The page's text (UTF-8) without writing it; empty when the file holds no result.
+    std::string Page(EReportKind kind);
 
     const std::string& GetFolder() const { return m_folder; }
     const std::string& GetLastError() const { return m_lastError; }

@@ -94,9 +94,8 @@ void CQuantityRules::MarkRemovals(int program, int remove) {
     // members were found there, so a package's PC is removed with all its entries or not at all.
     std::vector<std::vector<int>> units;
     std::map<std::string, size_t> unitOfPc;
-    for (int h = 0; h < history->GetCount(); ++h) {
+    for (int h : History().Rows(program)) {
         const CStringArray& row = *history->GetRow(h);
-        if (CUtility::ToInt(row[CRstFile::kHistSwId]) != program) continue;
         if (!package) {
             units.push_back({h});
             continue;
@@ -111,4 +110,10 @@ void CQuantityRules::MarkRemovals(int program, int remove) {
         for (int h : unit) (*history->GetRow(h))[CRstFile::kHistDelete] = mark;
         if (remove > 0) --remove;
     }
+}
+
+// Indexed once, so each change reads only the program's own rows.
+const CHistoryByProgram& CQuantityRules::History() {
+    if (!m_history.IsBuilt()) m_history.Build(m_rst);
+    return m_history;
 }

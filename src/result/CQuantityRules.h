@@ -2,6 +2,8 @@
 #include <functional>
 #include <string>
 
+#include "result/CHistoryByProgram.h"
+
 class CRstFile;
 
 // What an edit of a quantity came to.
@@ -39,6 +41,10 @@ public:
     // single programs by history entry, packages by PC (all entries of a PC or none).
     void MarkRemovals(int program, int remove);
 
+    // The result's history by program, made at the first use. The result view lists installations
+    // through it too, so a result is indexed once.
+    const CHistoryByProgram& History();
+
 private:
     SQuantityEdit ApplyInstalled(int program, const std::string& text);
     SQuantityEdit ApplyGenuine(int program, const std::string& text);
@@ -46,4 +52,5 @@ private:
 
     CRstFile& m_rst;
     RandomSource m_random;
+    CHistoryByProgram m_history;
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/CExportSheet.h"
 #include "core/CLogSink.h"
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr int kSections = 5;
 constexpr uint64_t kNotFound = UINT64_MAX;
 constexpr std::string_view kLineEnd = "\r\r\n"; // CR LF through a text-mode stream, as the other clients
-constexpr std::string_view kExportLineEnd = "\r\n";
 
 std::string AbsolutePath(const std::string& path) {
     std::error_code error;
@@ -420,33 +420,32 @@ int CRstFile::DeletePrograms(const std::vector<int>& indexes) {
 // Export
 
 bool CRstFile::Export(const std::string& path) {
-    CSafeFile out;
-    if (!out.Open(path)) {
-        SetError("RST EXCEL CREATE FAIL : ", out.Error());
-        return false;
-    }
-    WriteLine(out, "저작권사\t프로그램명\t버전\t원본파일명\t설치수량\t정품수량\t복제수량\t불법복제율(%)\t구분\t비고",
-              kExportLineEnd);
-    std::string line;
+    CExportSheet sheet;
+    MakeExportSheet(sheet);
+    std::string error;
+    if (sheet.WriteText(path, error)) return true;
+    m_errorText = error.substr(0, 1023);
+    return false;
+}
+
+bool CRstFile::MakeExportSheet(CExportSheet& sheet) {
+    sheet = CExportSheet("RST EXCEL CREATE FAIL : ");
+    sheet.AddHeader({"저작권사", "프로그램명", "버전", "원본파일명", "설치수량", "정품수량", "복제수량",
+                     "불법복제율(%)", "구분", "비고"});
     for (int i = 0; i < m_pSwList->GetCount(); ++i) {
         const CStringArray& row = *m_pSwList->GetRow(i);
         if (row[kSwDelete] != "N") continue;
         int installed = CUtility::ToInt(row[kSwInstallCnt]);
         int genuine = CUtility::ToInt(row[kSwRightCnt]);
-        line.clear();
+        CExportSheet::Row cells;
         for (int c : {kSwCompany, kSwProduct, kSwVersion, kSwOriginalFile, kSwInstallCnt, kSwRightCnt}) {
-            line += row[static_cast<size_t>(c)];
-            line += '\t';
+            cells.push_back(row[static_cast<size_t>(c)]);
         }
-        line += std::to_string(CQuantityRules::Copies(installed, genuine)) + '\t';
-        line += std::to_string(CQuantityRules::Rate(installed, genuine)) + '\t';
-        line += row[kSwStatus] + '\t';
-        if (row[kSwGubun] == "2") line += "MAC";
-        WriteLine(out, line, kExportLineEnd);
-    }
-    if (!out.Commit()) {
-        SetError("RST EXCEL CREATE FAIL : ", out.Error());
-        return false;
+        cells.push_back(std::to_string(CQuantityRules::Copies(installed, genuine)));
+        cells.push_back(std::to_string(CQuantityRules::Rate(installed, genuine)));
+        cells.push_back(row[kSwStatus]);
+        cells.push_back(row[kSwGubun] == "2" ? "MAC" : "");
+        sheet.AddRow(std::move(cells));
     }
     return true;
 }

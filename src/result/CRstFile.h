@@ -73,6 +73,8 @@ public:
     // the copy count and the illegal-copy rate. On failure the system's description of the error is in
     // GetErrorText() for the caller to show.
     bool Export(const std::string& path);
+    // The cells of that export, one row for each live program under one header.
+    bool MakeExportSheet(CExportSheet& sheet) override;
     const std::string& GetErrorText() const { return m_errorText; }
 
     // A result just made from a collection is in memory only: loaded, not saved.

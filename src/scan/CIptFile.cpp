@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <fstream>
 #include <system_error>
+#include <tuple>
 
 #include "app/CWorkFolders.h"
 
+#include "core/CExportSheet.h"
 #include "core/CLogSink.h"
 #include "core/CMultiTable.h"
 #include "core/CSafeFile.h"
@@ -127,44 +129,35 @@ void CIptFile::OrderByVendor() {
     }
 }
 
-bool CIptFile::ExportText(const std::string& path) {
-    m_errorText.clear();
-    std::string text = "그룹명\tPC명\t사용자명\tPC기종\tOS명\tPC종류\n";
+bool CIptFile::MakeExportSheet(CExportSheet& sheet) {
+    sheet = CExportSheet("IPT EXCEL CREATE FAIL : ");
+    sheet.AddHeader({"그룹명", "PC명", "사용자명", "PC기종", "OS명", "PC종류"});
+    CExportSheet::Row user;
     for (const char* column : {"GROUP_NAME", "PC_NAME", "USER_NAME", "CPU_KINDS", "OS_KINDS"}) {
-        text += m_pUser->GetCell(0, column) + "\t";
+        user.push_back(m_pUser->GetCell(0, column));
     }
-    text += PcKindLabel(m_pUser->GetCell(0, "PC_KINDS")) + "\n";
-    text += "\n";
-    text += "구분\t저작권사\t프로그램명\t버전\t원본파일명\t실행파일명\t파일경로\n";
-    for (int i = 0; i < m_pSwList->GetCount(); ++i) {
-        text += "1\t";
-        for (const char* column :
-             {"DISP_COMPANY", "DISP_PRODUCT", "VERSION", "ORIGINAL_FILE", "EXE_FILE", "PATH"}) {
-            text += m_pSwList->GetCell(i, column) + "\t";
-        }
-        text += "\n";
-    }
-    const std::pair<CMultiTable*, const char*> lists[] = {{m_pKeyList, "2\t"}, {m_pAddList, "3\t"}};
-    for (const auto& [table, category] : lists) {
+    user.push_back(PcKindLabel(m_pUser->GetCell(0, "PC_KINDS")));
+    sheet.AddRow(std::move(user));
+    sheet.AddRow({});
+    sheet.AddHeader({"구분", "저작권사", "프로그램명", "버전", "원본파일명", "실행파일명", "파일경로"});
+    // Every program line ends in a tab on the Windows clients, which reads as an empty last cell.
+    const std::tuple<CMultiTable*, const char*, std::array<const char*, 6>> lists[] = {
+        {m_pSwList, "1", {"DISP_COMPANY", "DISP_PRODUCT", "VERSION", "ORIGINAL_FILE", "EXE_FILE", "PATH"}},
+        {m_pKeyList, "2", {"COMPANY", "PRODUCT", "VERSION", "ORIGINAL_FILE", "EXE_FILE", "PATH"}},
+        {m_pAddList, "3", {"COMPANY", "PRODUCT", "VERSION", "ORIGINAL_FILE", "EXE_FILE", "PATH"}}};
+    for (const auto& [table, category, columns] : lists) {
         for (int i = 0; i < table->GetCount(); ++i) {
-            text += category;
-            for (const char* column : {"COMPANY", "PRODUCT", "VERSION", "ORIGINAL_FILE", "EXE_FILE", "PATH"}) {
-                text += table->GetCell(i, column) + "\t";
-            }
-            text += "\n";
+            CExportSheet::Row row{category};
+            for (const char* column : columns) row.push_back(table->GetCell(i, column));
+            row.emplace_back();
+            sheet.AddRow(std::move(row));
         }
-    }
-    // Text mode on the original platform: every "\n" stands on disk as CR LF.
-    std::string bytes;
-    for (char c : Utf8ToCp949(text)) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
-    }
-    CSafeFile file;
-    if (!file.Open(path) || !file.Write(bytes) || !file.Commit()) {
-        m_errorText = file.Error();
-        LogWrite("IPT EXCEL CREATE FAIL : " + m_errorText);
-        return false;
     }
     return true;
+}
+
+bool CIptFile::ExportText(const std::string& path) {
+    CExportSheet sheet;
+    MakeExportSheet(sheet);
+    return sheet.WriteText(path, m_errorText);
 }

@@ -44,6 +44,9 @@ public:
     // The tab-separated export for a spreadsheet (".xls" or ".txt"). On failure the system's
     // description of the error is in GetErrorText() for the caller to show.
     bool ExportText(const std::string& path);
+    // The cells of that export: the user information, a blank row, then the programs of "#SWLIST",
+    // "#KEYLIST" and "#ADDLIST" (category 1, 2, 3) under their header.
+    bool MakeExportSheet(CExportSheet& sheet) override;
     const std::string& GetErrorText() const { return m_errorText; }
 
     CSingleTable* GetHeaderTable() const { return m_pHeader; }

@@ -48,6 +48,13 @@ TEST_F(CliTest, HelpListsEveryCommand) {
     }
 }
 
+TEST_F(CliTest, VersionNamesTheLicence) {
+    SRun r = RunVeskar({"--version"});
+    EXPECT_EQ(r.code, kExitOk);
+    EXPECT_EQ(r.out.rfind("veskar 4.0\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Apache-2.0"), std::string::npos) << r.out;
+}
+
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {}, {"nope"}, {"--bogus", "refdata"}, {"--home"}, {"refdata"}, {"refdata", "nope"},

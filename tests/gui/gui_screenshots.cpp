@@ -4,9 +4,16 @@
 // pictures show what a user sees.
 //
 //   gui_screenshots HOME PC_ROOT OUTDIR
+//   gui_screenshots --views HOME OUTDIR
 //
 // HOME holds the reference files; PC_ROOT is an offline Windows system (a sample PC from veskar-mkpc).
+// With --views, HOME is an audited organisation's home (the sample organisation's, kept by the demo): the
+// collection view after collecting its IPT files, and the result view of its result with the company
+// panel and the installation list shown, after a count was edited.
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,7 +26,13 @@
 #include "ScanTestSupport.h"
 #include "core/CUtility.h"
 #include "doc/CVeskar5Doc.h"
+#include "gui/CFileCommands.h"
+#include "gui/CFileDialog.h"
+#include "gui/CJoinView.h"
 #include "gui/CListCtrl.h"
+#include "gui/CResultView.h"
+#include "gui/result/CProgramListModel.h"
+#include "gui/result/CQuantityListCtrl.h"
 #include "gui/CMainFrame.h"
 #include "gui/CMessageBox.h"
 #include "gui/CSearchProgressDlg.h"
@@ -94,9 +107,68 @@ void When(std::function<bool()> condition, std::function<void()> fn) {
     timer->start(20);
 }
 
+// The collection and result views over the sample organisation's files.
+int RunViews(int argc, char** argv) {
+    TheUtility().SetProgramFolder(argv[2]);
+    const QString home = QString::fromLocal8Bit(argv[2]);
+    g_outDir = QString::fromLocal8Bit(argv[3]);
+    QApplication application(argc, argv);
+    CMessageBox::SetScripted(true);
+    CFileDialog::SetScripted(true);
+    CVeskarApp veskar(argv[2]);
+    if (!veskar.InitInstance()) return 1;
+    CMainFrame& frame = *veskar.GetMainFrame();
+    frame.move(0, 0);
+    frame.resize(1000, 760);
+    const QStringList results = QDir(home + "/CheckOut/RST").entryList({"*.rst"}, QDir::Files, QDir::Name);
+    if (results.isEmpty()) {
+        fputs("gui_screenshots: no result in HOME/CheckOut/RST\n", stderr);
+        return 1;
+    }
+    QTimer::singleShot(500, [&] {
+        frame.SwitchView(CFormView::kJoinView);
+        CJoinView& join = *frame.FindView<CJoinView>();
+        join.IptList()->SetAllChecks(true);
+        join.CheckAllBox()->setChecked(true);
+        CFileDialog::SetNextFileName(home + "/CheckOut/TLS/" + QString::fromStdString(CUtility::GetTimeStamp(true)) + ".tls");
+        join.OnCollect();
+        join.ProgramList()->SelectItem(3);
+        for (int row : {0, 1, 3, 4}) join.ProgramList()->SetCheck(row, true);
+        QTimer::singleShot(500, [&] {
+            Grab(frame, "gui-join-view.png");
+            veskar.GetFileCommands()->OpenFile(home + "/CheckOut/RST/" + results.last());
+            CResultView& view = *frame.FindView<CResultView>();
+            view.OnToggleInstall();
+            CQuantityListCtrl& list = *view.ProgramList();
+            // A count edited in place: one licence more for the first program with copies.
+            int row = 0;
+            while (row + 1 < view.ProgramModel()->rowCount() &&
+                   view.ProgramModel()->CellText(row, CProgramListModel::kCopies).toInt() <= 0) {
+                ++row;
+            }
+            const int genuine = view.ProgramModel()->CellText(row, CProgramListModel::kGenuine).toInt();
+            list.StartEdit(row, CProgramListModel::kGenuine, QString::number(genuine + 1));
+            list.OnEditorKey(Qt::Key_Return);
+            list.setCurrentIndex(view.ProgramModel()->index(row, 0));
+            list.selectRow(row);
+            view.ShowInstallInfo(view.ProgramModel()->ProgramOf(row));
+            CMessageBox::TakeShown();
+            QTimer::singleShot(500, [&] {
+                Grab(frame, "gui-result-view.png");
+                QApplication::quit();
+            });
+        });
+    });
+    application.exec();
+    const QStringList shown = CMessageBox::TakeShown();
+    if (!shown.isEmpty()) fprintf(stderr, "gui_screenshots: %s\n", qPrintable(shown.join(" / ")));
+    return g_failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--views") return RunViews(argc, argv);
     if (argc != 4) {
         fputs("usage: gui_screenshots HOME PC_ROOT OUTDIR\n", stderr);
         return 2;

@@ -18,3 +18,9 @@ PC_ROOT=$(awk -F'\t' '$1 == "ACCT-02" { print $2 }' "$WORK/pcs.tsv")
 [ -n "$PC_ROOT" ] || { echo "screenshots: ACCT-02 was not built" >&2; exit 1; }
 env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1100x720x24" \
     "$BUILD/tests/gui/gui_screenshots" "$WORK/home" "$PC_ROOT" "$ROOT/docs"
+
+# The collection and result views over the sample organisation as the demo audits it.
+VESKAR_DEMO_KEEP=1 TMPDIR="$WORK" bash "$ROOT/samples/demo.sh" "$BUILD" > "$WORK/demo.log"
+ORG_HOME=$(ls -d "$WORK"/veskar-demo.* | head -1)
+env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1100x800x24" \
+    "$BUILD/tests/gui/gui_screenshots" --views "$ORG_HOME" "$ROOT/docs"

@@ -366,8 +366,13 @@ void TestJoinView::exportFollowsTheViewOnScreen() {
     const CFileDialog::SRequest asked = CFileDialog::LastRequest();
     QCOMPARE(asked.caption, QString("내보내기"));
     QVERIFY(asked.folder.endsWith("/CheckOut/" + QString::fromStdString(CUtility::GetTimeStamp(false)) + ".xls"));
-    QVERIFY(asked.filter.startsWith("Excel 문서 (*.xls);;TEXT 문서 (*.txt)"));
+    QCOMPARE(asked.filter, QString("Excel 문서 (*.xls);;TEXT 문서 (*.txt);;Excel 통합 문서 (*.xlsx)"));
     QVERIFY(Cp949ToUtf8(ReadAll(out)).find("Writer") != std::string::npos);
+    // ".xlsx" in any letter case is a workbook (a zip archive), the rest text.
+    const std::string book = Home("CheckOut/out.XLSX");
+    CFileDialog::SetNextFileName(QString::fromStdString(book));
+    Frame().OnCommand(CMainFrame::kFileExport);
+    QCOMPARE(ReadAll(book).substr(0, 2), std::string("PK"));
 
     // A folder that cannot be written: the reason is shown and no file is left under the name.
     if (geteuid() != 0) {

@@ -12,38 +12,12 @@ const char* const kCaptions[] = {"순번", "회사(부서)명", "컴퓨터명", 
 
 CInstallListModel::CInstallListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void CInstallListModel::SetResult(CRstFile* rst) {
+void CInstallListModel::SetResult(CRstFile* rst, const CHistoryByProgram* index) {
     beginResetModel();
     m_pRst = rst;
     m_rows.clear();
     m_nProgram = -1;
-    m_starts.clear();
-    m_index.clear();
-    if (rst) {
-        // Two passes, counting then placing, keep the index in two flat arrays.
-        const CMultiTable& history = *rst->GetHistoryTable();
-        const size_t programs = static_cast<size_t>(rst->GetSwTable()->GetCount());
-        std::vector<int> owner(static_cast<size_t>(history.GetCount()));
-        m_starts.assign(programs + 1, 0);
-        for (int h = 0; h < history.GetCount(); ++h) {
-            const int program = CUtility::ToInt((*history.GetRow(h))[CRstFile::kHistSwId].view());
-            owner[static_cast<size_t>(h)] = program;
-            if (program >= 0 && static_cast<size_t>(program) < programs) {
-                ++m_starts[static_cast<size_t>(program) + 1];
-            }
-        }
-        for (size_t p = 0; p < programs; ++p) {
-            m_starts[p + 1] += m_starts[p];
-        }
-        m_index.resize(m_starts[programs]);
-        std::vector<size_t> next(m_starts.begin(), m_starts.end() - 1);
-        for (int h = 0; h < history.GetCount(); ++h) {
-            const int program = owner[static_cast<size_t>(h)];
-            if (program >= 0 && static_cast<size_t>(program) < programs) {
-                m_index[next[static_cast<size_t>(program)]++] = h;
-            }
-        }
-    }
+    m_pIndex = index;
     endResetModel();
 }
 
@@ -51,10 +25,9 @@ void CInstallListModel::ShowProgram(int program) {
     beginResetModel();
     m_rows.clear();
     m_nProgram = program;
-    if (m_pRst && program >= 0 && static_cast<size_t>(program) + 1 < m_starts.size()) {
+    if (m_pRst && m_pIndex) {
         const CMultiTable& history = *m_pRst->GetHistoryTable();
-        for (size_t i = m_starts[static_cast<size_t>(program)]; i < m_starts[static_cast<size_t>(program) + 1]; ++i) {
-            const int h = m_index[i];
+        for (int h : m_pIndex->Rows(program)) {
             if ((*history.GetRow(h))[CRstFile::kHistDelete].view() == "N") {
                 m_rows.push_back(h);
             }

@@ -2,11 +2,13 @@
 #include <QAbstractTableModel>
 #include <vector>
 
+#include "result/CHistoryByProgram.h"
+
 class CRstFile;
 
 // The installations of one program: where it was found, one row per live history entry, numbered from 1.
-// Finding them goes through an index from program to history rows made once per result, so a result of
-// a million installations fills the list for one program without reading the whole history.
+// Finding them goes through the result's index from program to history rows, so a result of a million
+// installations fills the list for one program without reading the whole history.
 class CInstallListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -14,8 +16,8 @@ public:
 
     explicit CInstallListModel(QObject* parent = nullptr);
 
-    // Indexes the history of rst (nullptr: none) and empties the list.
-    void SetResult(CRstFile* rst);
+    // Lists from rst (nullptr: none) through its history index; empties the list.
+    void SetResult(CRstFile* rst, const CHistoryByProgram* index);
     // Shows the live installations of the "#SWLIST" row program; -1 empties the list.
     void ShowProgram(int program);
     int ShownProgram() const { return m_nProgram; }
@@ -28,9 +30,7 @@ public:
 
 private:
     CRstFile* m_pRst = nullptr;
-    // History rows by program: rows m_index[m_starts[p]] .. m_index[m_starts[p + 1] - 1] name program p.
-    std::vector<size_t> m_starts;
-    std::vector<int> m_index;
+    const CHistoryByProgram* m_pIndex = nullptr;
     std::vector<int> m_rows; // the history rows shown
     int m_nProgram = -1;
 };

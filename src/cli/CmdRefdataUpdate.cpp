@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: Apache-2.0
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iomanip>
+#include <string>
+#include <vector>
+
+#include "cli/CArgs.h"
+#include "cli/CKeepLogLines.h"
+#include "cli/CPlainRefdata.h"
+#include "cli/CliCommand.h"
+#include "core/CDataFile.h"
+#include "core/CSafeFile.h"
+#include "core/CTextCodec.h"
+#include "core/CUtility.h"
+#include "doc/CVeskar5Doc.h"
+#include "refdata/CRefdataUpdate.h"
+
+namespace {
+
+// "refdata update --check" when the server has something newer.
+constexpr int kExitUpdateAvailable = 3;
+
+std::string UnixLines(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// One line on standard error per download; on a terminal it also counts the bytes as they come.
+class CCliUpdateObserver : public IUpdateObserver {
+public:
+    CCliUpdateObserver(CCliIo& io, CRefdataUpdate& update) : m_io(io) {
+        if (!io.errIsTerminal) return;
+        update.Downloader().SetProgress([this](uint64_t received, uint64_t total) {
+            m_io.err << "\rdownloading " << m_file << ": " << received / 1024 << " KiB";
+            if (total > 0) m_io.err << " of " << total / 1024 << " KiB";
+            m_io.err.flush();
+        });
+    }
+    void OnDownload(const std::string& fileName) override {
+        if (m_io.errIsTerminal && !m_file.empty()) m_io.err << "\n";
+        m_file = fileName;
+        m_io.err << (m_io.errIsTerminal ? "\r" : "") << "downloading " << fileName
+                 << (m_io.errIsTerminal ? "" : "\n");
+        m_io.err.flush();
+    }
+    void OnProgress(int position) override {
+        if (position == 4 && m_io.errIsTerminal && !m_file.empty()) m_io.err << "\n";
+    }
+
+private:
+    CCliIo& m_io;
+    std::string m_file;
+};
+
+void PrintVersions(const CRefdataUpdate::SVersionCheck& check, std::ostream& out) {
+    for (int f = 0; f < CRefdataUpdate::kFileCount; ++f) {
+        const std::string& local = check.local[f];
+        out << CRefdataUpdate::FileName(static_cast<CRefdataUpdate::EFile>(f)) << ": here "
+            << (local.empty() ? "(none)" : local) << ", server "
+            << (check.server[f].empty() ? "(none)" : check.server[f]);
+        if (check.flags[f]) out << (local.empty() ? " (cannot be loaded here: update)" : " (newer: update)");
+        out << "\n";
+    }
+}
+
+} // namespace
+
+int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
+    static const char* usage =
+        "usage: veskar refdata update [--url URL] [--check]\n\n"
+        "Asks the update server for ver.dat and compares its versions with those of checklist.dat,\n"
+        "package.dat and filter.dat in the home folder; downloads each file that is newer on the server\n"
+        "(or cannot be loaded here). A download replaces the current file only after it loads; the file\n"
+        "it replaces stays as NAME.bak. Prints the update's report; progress goes to standard error.\n\n"
+        "  --url URL   the server's base URL (http://, https:// or file://); default: \"UpdateUrl\" in\n"
+        "              VskSetting.ini, else the built-in address. \"UpdateTimeout\" there sets the seconds\n"
+        "              one download may take (default 120).\n"
+        "  --check     only compare the versions and print them: exit 0 when up to date, 3 when an\n"
+        "              update is available.\n\n"
+        "Exit status: 0 done or nothing to do, 1 failure (no connection, a file not updated), 2 usage.\n";
+    CArgs parsed(args, {"--url"}, {"--check"});
+    if (parsed.WantsHelp()) {
+        io.out << usage;
+        return kExitOk;
+    }
+    if (!parsed.Ok() || !parsed.Positional().empty()) {
+        io.err << (parsed.Ok() ? std::string("veskar refdata update: takes no FILE") : parsed.Error()) << "\n\n"
+               << usage;
+        return kExitUsage;
+    }
+    const std::string given = parsed.ValueOr("--url", "");
+    if (parsed.Has("--url") && given.empty()) {
+        io.err << "veskar refdata update: --url needs a URL\n";
+        return kExitUsage;
+    }
+    std::string baseUrl, error;
+    if (!CRefdataUpdate::ResolveBaseUrl(given, baseUrl, error)) {
+        io.err << "veskar refdata update: " << error
+               << (given.empty() ? " (\"UpdateUrl\" in " + TheUtility().GetSettingPath() + ")" : std::string())
+               << "\n";
+        return given.empty() ? kExitFailure : kExitUsage;
+    }
+
+    CVeskar5Doc doc;
+    CRefdataUpdate update(doc, baseUrl, TheUtility().GetProgramFolder());
+    const CRefdataUpdate::SVersionCheck check = update.CheckVersions();
+    switch (check.result) {
+    case CRefdataUpdate::SVersionCheck::kDownloadFailed:
+        io.err << "veskar refdata update: " << CRefdataUpdate::kMsgNoConnection << " (" << baseUrl
+               << "ver.dat: " << check.error << ")\n";
+        return kExitFailure;
+    case CRefdataUpdate::SVersionCheck::kOpenFailed:
+        io.err << "veskar refdata update: " << CRefdataUpdate::kMsgVersionFileFailed << " (" << check.error
+               << ")\n";
+        return kExitFailure;
+    default: break;
+    }
+    const bool needed = check.result == CRefdataUpdate::SVersionCheck::kUpdateNeeded;
+    if (parsed.Has("--check")) {
+        PrintVersions(check, io.out);
+        if (!needed) io.out << CRefdataUpdate::kMsgUpToDate << "\n";
+        return needed ? kExitUpdateAvailable : kExitOk;
+    }
+    if (!needed) {
+        io.out << CRefdataUpdate::kMsgUpToDate << "\n";
+        return kExitOk;
+    }
+    CCliUpdateObserver observer(io, update);
+    const bool ok = update.Run(check.flags, &observer);
+    io.out << UnixLines(update.Report());
+    io.out.flush();
+    if (!ok) {
+        io.err << "veskar refdata update: not every file was updated (see the report and the activity log)\n";
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
+    static const char* usage =
+        "usage: veskar refdata publish PLAIN_DIR OUT_DIR\n\n"
+        "Packs checklist.txt, package.txt and filter.txt of PLAIN_DIR (plain UTF-8, as \"refdata pack\"\n"
+        "reads them) into checklist.dat, package.dat and filter.dat in OUT_DIR (made when missing), checks\n"
+        "that each loads as the program loads it, and writes ver.dat with their three versions. Serve\n"
+        "OUT_DIR with any static web server (or from a disk as file://) and point \"UpdateUrl\" at it.\n"
+        "Nothing in OUT_DIR changes unless all three files load; ver.dat is written last.\n"
+        "The files are scrambled with the home folder's key, which must be the clients' key.\n";
+    CArgs parsed(args, {}, {});
+    if (parsed.WantsHelp()) {
+        io.out << usage;
+        return kExitOk;
+    }
+    if (!parsed.Ok() || parsed.Positional().size() != 2) {
+        io.err << (parsed.Ok() ? std::string("veskar refdata publish: give PLAIN_DIR and OUT_DIR") : parsed.Error())
+               << "\n\n"
+               << usage;
+        return kExitUsage;
+    }
+    const std::string plainDir = parsed.Positional()[0] + "/";
+    const std::string outDir = parsed.Positional()[1] + "/";
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (!std::filesystem::is_directory(outDir)) {
+        io.err << "veskar refdata publish: cannot make " << outDir << (ec ? ": " + ec.message() : "") << "\n";
+        return kExitFailure;
+    }
+
+    // Each file is staged beside its final name and loaded from there; only when all three load do the
+    // staged files take their names.
+    std::vector<std::string> staged, versions;
+    auto dropStaged = [&staged] {
+        for (const std::string& path : staged) unlink(path.c_str());
+    };
+    for (int f = 0; f < CRefdataUpdate::kFileCount; ++f) {
+        const auto file = static_cast<CRefdataUpdate::EFile>(f);
+        const std::string datName = CRefdataUpdate::FileName(file);
+        const std::string plainPath = plainDir + datName.substr(0, datName.size() - 4) + ".txt";
+        std::string text, stored, error;
+        if (!CUtility::ReadFileBytes(plainPath, text, error, true) ||
+            !CPlainRefdata::ToStored(text, stored, error)) {
+            io.err << "veskar refdata publish: " << plainPath << ": " << error << "\n";
+            dropStaged();
+            return kExitFailure;
+        }
+        const std::string stagePath = outDir + datName + ".publish";
+        CSafeFile out;
+        if (!out.Open(stagePath) || !out.Write(CDataFile::Scramble(stored)) || !out.Commit()) {
+            io.err << "veskar refdata publish: cannot write " << stagePath << ": " << out.Error() << "\n";
+            dropStaged();
+            return kExitFailure;
+        }
+        staged.push_back(stagePath);
+        auto loaded = CRefdataUpdate::MakeFile(file);
+        CKeepLogLines keep;
+        if (!loaded->Load(stagePath)) {
+            io.err << "veskar refdata publish: " << plainPath << " does not load as " << datName << ":\n";
+            for (const std::string& line : keep.Lines()) io.err << "  " << line << "\n";
+            dropStaged();
+            return kExitFailure;
+        }
+        const std::string version = loaded->GetVersion();
+        if (version.empty() || version == "-" || version.find('|') != std::string::npos) {
+            io.err << "veskar refdata publish: " << plainPath
+                   << ": the #HEADER row needs a version without \"|\" (clients compare it with theirs)\n";
+            dropStaged();
+            return kExitFailure;
+        }
+        for (const std::string& line : keep.Lines()) io.err << "  rejected in " << plainPath << ": " << line << "\n";
+        versions.push_back(version);
+    }
+    for (int f = 0; f < CRefdataUpdate::kFileCount; ++f) {
+        const std::string target = outDir + CRefdataUpdate::FileName(static_cast<CRefdataUpdate::EFile>(f));
+        if (std::rename(staged[f].c_str(), target.c_str()) != 0) {
+            io.err << "veskar refdata publish: cannot replace " << target << "\n";
+            dropStaged();
+            return kExitFailure;
+        }
+    }
+    CSafeFile ver;
+    const std::string verLine = Utf8ToCp949(versions[0] + "|" + versions[1] + "|" + versions[2]) + "\r\n";
+    if (!ver.Open(outDir + "ver.dat") || !ver.Write(verLine) || !ver.Commit()) {
+        io.err << "veskar refdata publish: cannot write " << outDir << "ver.dat: " << ver.Error() << "\n";
+        return kExitFailure;
+    }
+    io.out << "ver.dat: " << versions[0] << "|" << versions[1] << "|" << versions[2] << "\n";
+    return kExitOk;
+}

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/CDownloader.h"
+
+class CReferenceFile;
+class IReferenceFiles;
+
+// What an update tells its caller as it goes; called on the thread that runs the update.
+class IUpdateObserver {
+public:
+    virtual ~IUpdateObserver() = default;
+    // 1 when the update starts, 2 after the checklist, 3 after the package file, 4 at the end.
+    virtual void OnProgress(int /*position*/) {}
+    // The whole report so far, after each file.
+    virtual void OnReport(const std::string& /*report*/) {}
+    // A download begins ("checklist.dat", ...).
+    virtual void OnDownload(const std::string& /*fileName*/) {}
+};
+
+// Brings checklist.dat, package.dat and filter.dat of the program folder up to the update server's
+// versions. The server holds "ver.dat" (first line: the three versions separated by "|") and the three
+// files under their own names, all below one base URL.
+//
+// A downloaded file replaces the current one only after it has loaded from its temporary name, and the
+// swap renames, so there is always a usable N.dat: a truncated, damaged or unscrambled download leaves
+// the program with the data it had.
+class CRefdataUpdate {
+public:
+    enum EFile { kCheckList, kPackage, kFilter, kFileCount };
+
+    // What the user sees (the caller shows it as a message or prints it).
+    static constexpr const char* kMsgNoConnection = "인터넷 연결 상태를 확인해 주세요.";
+    static constexpr const char* kMsgVersionFileFailed = "업데이트 실패. 종료 후 다시 시도해 주세요";
+    static constexpr const char* kMsgUpToDate = "업데이트 할 파일이 없습니다.";
+    static constexpr const char* kMsgCannotStart =
+        "체크리스트를 갱신 할 수 없습니다.\n프로그램 종료 후 다시 시도해 주십시요.";
+    static constexpr const char* kMsgDownloading = "최신 파일을 다운로드 합니다.";
+    static constexpr const char* kMsgFinished = "업데이트를 완료했습니다....";
+    static constexpr const char* kLogCannotStart = "CHECKLIST UPDATE : THREAD NULL";
+
+    struct SVersionCheck {
+        enum EResult { kDownloadFailed, kOpenFailed, kUpToDate, kUpdateNeeded };
+        EResult result = kDownloadFailed;
+        std::array<std::string, kFileCount> server; // as the server gave them (UTF-8)
+        std::array<std::string, kFileCount> local;  // empty when the file cannot be loaded
+        std::array<bool, kFileCount> flags{};       // the files to download
+        std::string error;                          // why the check failed
+    };
+
+    // The base URL to use: given (a --url) or else the setting "UpdateUrl", checked, with a closing "/"
+    // added. FALSE with the reason when it is no URL the update can use.
+    static bool ResolveBaseUrl(const std::string& given, std::string& baseUrl, std::string& error);
+    // The server's version is newer: compared byte by byte in the file's encoding (CP949).
+    static bool IsNewer(const std::string& server, const std::string& local);
+    // "checklist.dat", "package.dat", "filter.dat".
+    static std::string FileName(EFile file);
+    // An empty object of the file's class, to load a file of that kind from any path.
+    static std::unique_ptr<CReferenceFile> MakeFile(EFile file);
+
+    // folder is the program folder, ending in "/". The download's total timeout comes from the setting.
+    CRefdataUpdate(IReferenceFiles& files, std::string baseUrl, std::string folder);
+
+    CDownloader& Downloader() { return m_downloader; }
+    // Ends a download under way; the files not reached yet are left as they are.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_downloader.SetStopFlag(stop); }
+
+    // Fetches ver.dat and compares it with the loaded files' versions. Logs its failures.
+    SVersionCheck CheckVersions();
+    // Updates each flagged file in turn. TRUE when every flagged file was replaced.
+    bool Run(const std::array<bool, kFileCount>& flags, IUpdateObserver* observer = nullptr);
+    // The report of the last Run, lines ending "\r\n".
+    const std::string& Report() const { return m_report; }
+
+private:
+    bool UpdateOne(EFile file, IUpdateObserver* observer);
+    bool Swap(EFile file, std::string& error) const;
+    CReferenceFile* Get(EFile file);
+    void Release(EFile file);
+    std::string Path(EFile file, const char* extension) const;
+
+    IReferenceFiles& m_files;
+    std::string m_baseUrl;
+    std::string m_folder;
+    CDownloader m_downloader;
+    std::string m_report;
+};

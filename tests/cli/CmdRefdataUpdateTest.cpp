@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: Apache-2.0
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/CliCommand.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct SRun {
+    int code;
+    std::string out, err;
+};
+
+// The sample reference data with its version changed, as an author's plain folder.
+void WritePlainFolder(const TempDir& dir, const std::string& folder, const std::string& version) {
+    for (const char* name : {"checklist", "package", "filter"}) {
+        std::ifstream in(std::string(VESKAR_SOURCE_DIR) + "/samples/refdata/" + name + ".txt", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string plain = text.str();
+        plain.replace(plain.find("2024.06.01"), 10, version);
+        dir.Write(folder + "/" + name + ".txt", plain);
+    }
+}
+
+class RefdataUpdateCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("VESKAR_HOME");
+        ASSERT_TRUE(m_server.Started());
+    }
+    SRun Run(const TempDir& home, const std::vector<std::string>& words) {
+        std::vector<std::string> argv = {"--home", home.Path(), "refdata"};
+        argv.insert(argv.end(), words.begin(), words.end());
+        std::ostringstream out, err;
+        CCliIo io{out, err, false};
+        const int code = VeskarMain(argv, io);
+        return {code, out.str(), err.str()};
+    }
+    // A client home with the sample files at the given version, published from a plain folder.
+    void MakeClient(const std::string& version) {
+        WritePlainFolder(m_work, "client-plain", version);
+        ASSERT_EQ(Run(m_client, {"publish", m_work / "client-plain", m_client.Path()}).code, kExitOk);
+        std::filesystem::remove(m_client / "ver.dat");
+    }
+
+    TempDir m_work;   // authors' plain folders
+    TempDir m_client; // the home folder being updated
+    TempDir m_site;   // what the web server serves
+    LoopbackHttpServer m_server{m_site.Path()};
+};
+
+TEST_F(RefdataUpdateCliTest, PublishThenUpdateRoundTrip) {
+    MakeClient("2024.06.01");
+    WritePlainFolder(m_work, "server-plain", "2024.09.30");
+    SRun pub = Run(m_work, {"publish", m_work / "server-plain", m_site / "refdata"});
+    ASSERT_EQ(pub.code, kExitOk) << pub.err;
+    EXPECT_EQ(ReadFileBytes(m_site / "refdata/ver.dat"), "2024.09.30|2024.09.30|2024.09.30\r\n");
+    EXPECT_FALSE(FileExists(m_site / "refdata/edition.dat"));
+
+    const std::string url = m_server.BaseUrl() + "refdata"; // without the closing "/"
+    SRun check = Run(m_client, {"update", "--check", "--url", url});
+    EXPECT_EQ(check.code, 3) << check.err;
+    EXPECT_NE(check.out.find("checklist.dat: here 2024.06.01, server 2024.09.30 (newer: update)"), std::string::npos)
+        << check.out;
+
+    SRun update = Run(m_client, {"update", "--url", url});
+    EXPECT_EQ(update.code, kExitOk) << update.err;
+    // Same rows, newer versions: the headings and closing lines only.
+    EXPECT_EQ(update.out, "=== 체크리스트 버젼 : 2024.09.30 ===\n======================================\n"
+                          "=== PACKAGE 버젼 : 2024.09.30 ===\n======================================\n"
+                          "=== FILTER 버젼 : 2024.09.30 ===\n");
+    for (const char* name : {"checklist.dat", "package.dat", "filter.dat"}) {
+        EXPECT_NE(update.err.find(std::string("downloading ") + name), std::string::npos) << update.err;
+        EXPECT_EQ(ReadFileBytes(m_client / name), ReadFileBytes(m_site / (std::string("refdata/") + name)));
+    }
+
+    SRun again = Run(m_client, {"update", "--check", "--url", url});
+    EXPECT_EQ(again.code, kExitOk);
+    EXPECT_NE(again.out.find("업데이트 할 파일이 없습니다."), std::string::npos);
+    SRun nothing = Run(m_client, {"update", "--url", url});
+    EXPECT_EQ(nothing.code, kExitOk);
+    EXPECT_EQ(nothing.out, "업데이트 할 파일이 없습니다.\n");
+}
+
+TEST_F(RefdataUpdateCliTest, FailuresAndBadUrls) {
+    MakeClient("2024.06.01");
+    struct SBad {
+        std::vector<std::string> words;
+        int code;
+        const char* errPart;
+    };
+    const SBad bad[] = {
+        {{"update", "--url", "ftp://127.0.0.1/"}, kExitUsage, "only http://, https:// and file://"},
+        {{"update", "--url", m_server.BaseUrl() + "my files/"}, kExitUsage, "space"},
+        {{"update", "--url", LoopbackHttpServer::DeadUrl()}, kExitFailure, "인터넷 연결 상태를 확인해 주세요."},
+        {{"update", "--url", m_server.BaseUrl() + "nothing/"}, kExitFailure, "인터넷 연결 상태를 확인해 주세요."},
+        {{"update", "extra"}, kExitUsage, "takes no FILE"},
+    };
+    for (const SBad& b : bad) {
+        SRun r = Run(m_client, b.words);
+        EXPECT_EQ(r.code, b.code) << b.words.back() << r.err;
+        EXPECT_NE(r.err.find(b.errPart), std::string::npos) << r.err;
+    }
+    // The refused URLs never reached the server; the last two asked only for ver.dat.
+    EXPECT_EQ(m_server.Requests(), std::vector<std::string>{"/nothing/ver.dat"});
+
+    // A file that does not download: reported, exit 1, the current file kept.
+    WritePlainFolder(m_work, "server-plain", "2024.09.30");
+    ASSERT_EQ(Run(m_work, {"publish", m_work / "server-plain", m_site.Path()}).code, kExitOk);
+    std::filesystem::remove(m_site / "package.dat");
+    const std::string oldPackage = ReadFileBytes(m_client / "package.dat");
+    SRun partial = Run(m_client, {"update", "--url", m_server.BaseUrl()});
+    EXPECT_EQ(partial.code, kExitFailure);
+    EXPECT_NE(partial.out.find("========= PACKAGE 갱신실패 =========\n=== FILTER 버젼 : 2024.09.30 ===\n"),
+              std::string::npos)
+        << partial.out;
+    EXPECT_EQ(ReadFileBytes(m_client / "package.dat"), oldPackage);
+}
+
+TEST_F(RefdataUpdateCliTest, PublishWritesNothingUnlessAllThreeLoad) {
+    WritePlainFolder(m_work, "good", "2024.09.30");
+    ASSERT_EQ(Run(m_work, {"publish", m_work / "good", m_site.Path()}).code, kExitOk);
+    const std::string published = ReadFileBytes(m_site / "checklist.dat");
+    struct SBroken {
+        const char* name;
+        const char* file;
+        std::string text;
+        const char* errPart;
+    };
+    const SBroken broken[] = {
+        {"a section without its start", "package.txt", "#HEADER_START\n2024.10.01\n#HEADER_END\n#PACKAGE_END\n",
+         "PACKAGE"},
+        {"no version", "filter.txt", "#HEADER_START\n#HEADER_END\n#SWLIST_START\n#SWLIST_END\n", "version"},
+        {"a bar in the version", "filter.txt",
+         "#HEADER_START\n2024|10\n#HEADER_END\n#SWLIST_START\n#SWLIST_END\n", "version"},
+        {"a missing file", "checklist.txt", "", "checklist.txt"},
+    };
+    for (const SBroken& b : broken) {
+        SCOPED_TRACE(b.name);
+        WritePlainFolder(m_work, "bad", "2024.10.01");
+        if (b.text.empty()) std::filesystem::remove(m_work / (std::string("bad/") + b.file));
+        else m_work.Write(std::string("bad/") + b.file, b.text);
+        SRun r = Run(m_work, {"publish", m_work / "bad", m_site.Path()});
+        EXPECT_EQ(r.code, kExitFailure);
+        EXPECT_NE(r.err.find(b.errPart), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFileBytes(m_site / "ver.dat"), "2024.09.30|2024.09.30|2024.09.30\r\n");
+        EXPECT_EQ(ReadFileBytes(m_site / "checklist.dat"), published);
+        for (const auto& entry : std::filesystem::directory_iterator(m_site.Path())) {
+            EXPECT_EQ(entry.path().extension(), ".dat") << entry.path();
+        }
+    }
+}
+
+} // namespace

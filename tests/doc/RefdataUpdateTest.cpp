@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: Apache-2.0
+// The update against a real HTTP server on 127.0.0.1, with the document that the desktop program and the
+// command line use.
+#include <array>
+#include <optional>
+
+#include "core/CIniFile.h"
+#include "core/CUtility.h"
+#include "doc/CVeskar5Doc.h"
+#include "refdata/CRefdataUpdate.h"
+#include "refdata/RefdataTestKit.h"
+#include "support/LoopbackHttpServer.h"
+
+using refdata_test::CRefdataTest;
+using refdata_test::PlainBytes;
+using refdata_test::ScrambleWithDefaultKey;
+
+namespace {
+
+using Flags = std::array<bool, CRefdataUpdate::kFileCount>;
+const char* const kOld = "2024.06.01";
+const char* const kNew = "2024.07.01";
+const char* const kClosing = "======================================\r\n";
+
+std::string CheckListText(const std::string& version, const std::vector<int>& ids) {
+    std::string text = "#HEADER_START\n" + version + "\n#HEADER_END\n#CHECKLIST_START\n";
+    for (int id : ids) {
+        const std::string n = std::to_string(id);
+        text += n + "\tMaker\tProduct " + n + "\t1.0\tP" + n + ".EXE\tp" + n + ".exe\t메이커\t제품 " + n + "\t1000\n";
+    }
+    return text + "#CHECKLIST_END\n";
+}
+
+std::string PackageText(const std::string& version, const std::vector<int>& ids) {
+    std::string text = "#HEADER_START\n" + version + "\n#HEADER_END\n#PACKAGE_START\n";
+    for (int id : ids) text += std::to_string(id) + "\tSuiteMaker\tSuite " + std::to_string(id) + "\t1001;1002;\n";
+    return text + "#PACKAGE_END\n#SUB_START\n#SUB_END\n";
+}
+
+std::string FilterText(const std::string& version) {
+    return "#HEADER_START\n" + version + "\n#HEADER_END\n#SWLIST_START\nMaker\tTool\t1\tTOOL.EXE\n#SWLIST_END\n";
+}
+
+std::string Stored(const std::string& text) { return ScrambleWithDefaultKey(PlainBytes(text)); }
+
+class RefdataUpdateTest : public CRefdataTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_server.Started());
+        WriteLocal("checklist.dat", Stored(CheckListText(kOld, {1001, 1002})));
+        WriteLocal("package.dat", Stored(PackageText(kOld, {9001, 9002})));
+        WriteLocal("filter.dat", Stored(FilterText(kOld)));
+    }
+    void WriteLocal(const std::string& name, const std::string& bytes) { WriteBytes(Home(name), bytes); }
+    void Serve(const std::string& name, const std::string& bytes) { m_served.Write(name, bytes); }
+    std::string Local(const std::string& name) const { return ReadFileBytes(Home(name)); }
+
+    CRefdataUpdate Update(const std::string& baseUrl = "") {
+        return CRefdataUpdate(m_doc, baseUrl.empty() ? m_server.BaseUrl() : baseUrl, Home());
+    }
+    void ExpectNoTemporaries() const {
+        for (const char* name : {"checklist.tmp", "package.tmp", "filter.tmp", "ver.dat"}) {
+            EXPECT_FALSE(FileExists(Home(name))) << name;
+        }
+    }
+
+    TempDir m_served;
+    LoopbackHttpServer m_server{m_served.Path()};
+    CVeskar5Doc m_doc;
+};
+
+// One server state per row; the local files are always the old checklist (1001, 1002), the old package
+// file (9001, 9002) and the old filter file, unless the row removes one.
+struct SUpdateCase {
+    const char* name;
+    std::string verLine;
+    std::optional<std::string> checklist, package, filter; // served bytes; none: 404
+    const char* removeLocal;                               // a local file that is missing, or nullptr
+    Flags flags;
+    bool ok;
+    std::string report;
+    std::vector<std::string> log;
+    Flags replaced; // which .dat files now hold the served bytes (the others are untouched)
+};
+
+std::vector<SUpdateCase> UpdateCases() {
+    const std::string newChecklist = Stored(CheckListText(kNew, {1001, 1002, 1003, 1000, 1004}));
+    const std::string newPackage = Stored(PackageText(kNew, {9001, 9002, 9003}));
+    const std::string newFilter = Stored(FilterText(kNew));
+    std::string truncated = newChecklist.substr(0, newChecklist.size() / 2);
+    return {
+        {"only the package newer", "2024.06.01|2024.07.01|2024.06.01", std::nullopt, newPackage, std::nullopt, nullptr,
+         {false, true, false}, true,
+         "=== PACKAGE 버젼 : 2024.07.01 ===\r\nSuiteMaker Suite 9003\r\n" + std::string(kClosing), {},
+         {false, true, false}},
+        {"a missing local filter is fetched even when older", "2024.06.01|2024.06.01|2024.01.01", std::nullopt,
+         std::nullopt, Stored(FilterText("2024.01.01")), "filter.dat", {false, false, true}, true,
+         "=== FILTER 버젼 : 2024.01.01 ===\r\n", {}, {false, false, true}},
+        {"a new checklist lists the rows above the old last DB_ID", "2024.07.01|2024.06.01|2024.06.01", newChecklist,
+         std::nullopt, std::nullopt, nullptr, {true, false, false}, true,
+         "=== 체크리스트 버젼 : 2024.07.01 ===\r\n메이커 제품 1003 1.0\r\n메이커 제품 1004 1.0\r\n" +
+             std::string(kClosing),
+         {}, {true, false, false}},
+        {"a 404 for the package still updates the filter", "2024.06.01|2024.07.01|2024.07.01", std::nullopt,
+         std::nullopt, newFilter, nullptr, {false, true, true}, false,
+         "========= PACKAGE 갱신실패 =========\r\n=== FILTER 버젼 : 2024.07.01 ===\r\n", {"PACKAGE DOWNLOAD FAIL"},
+         {false, false, true}},
+        {"a truncated checklist is refused", "2024.07.01|2024.06.01|2024.06.01", truncated, std::nullopt,
+         std::nullopt, nullptr, {true, false, false}, false, "========= 체크리스트 갱신실패 =========\r\n",
+         {"CHECKLIST NULL"}, {false, false, false}},
+        {"an unscrambled checklist is refused", "2024.07.01|2024.06.01|2024.06.01",
+         PlainBytes(CheckListText(kNew, {1001, 1002, 1003})), std::nullopt, std::nullopt, nullptr,
+         {true, false, false}, false, "========= 체크리스트 갱신실패 =========\r\n", {"CHECKLIST NULL"},
+         {false, false, false}},
+        {"every file at once", "2024.07.01|2024.07.01|2024.07.01", newChecklist, newPackage, newFilter, nullptr,
+         {true, true, true}, true,
+         "=== 체크리스트 버젼 : 2024.07.01 ===\r\n메이커 제품 1003 1.0\r\n메이커 제품 1004 1.0\r\n" +
+             std::string(kClosing) + "=== PACKAGE 버젼 : 2024.07.01 ===\r\nSuiteMaker Suite 9003\r\n" + kClosing +
+             "=== FILTER 버젼 : 2024.07.01 ===\r\n",
+         {}, {true, true, true}},
+    };
+}
+
+TEST_F(RefdataUpdateTest, TableOfServerStates) {
+    for (const SUpdateCase& c : UpdateCases()) {
+        SCOPED_TRACE(c.name);
+        TempDir home(true);
+        m_doc.ReleaseCheckList();
+        m_doc.ReleasePackage();
+        m_doc.ReleaseFilter();
+        TempDir served;
+        LoopbackHttpServer server(served.Path());
+        const std::array<std::string, 3> names = {"checklist.dat", "package.dat", "filter.dat"};
+        const std::array<std::string, 3> oldBytes = {Stored(CheckListText(kOld, {1001, 1002})),
+                                                     Stored(PackageText(kOld, {9001, 9002})),
+                                                     Stored(FilterText(kOld))};
+        const std::array<std::optional<std::string>, 3> servedBytes = {c.checklist, c.package, c.filter};
+        for (int f = 0; f < 3; ++f) {
+            if (!c.removeLocal || names[f] != c.removeLocal) home.Write(names[f], oldBytes[f]);
+            if (servedBytes[f]) served.Write(names[f], *servedBytes[f]);
+        }
+        served.Write("ver.dat", c.verLine + "\r\n");
+        CRefdataUpdate update(m_doc, server.BaseUrl(), home.Path() + "/");
+
+        const CRefdataUpdate::SVersionCheck check = update.CheckVersions();
+        ASSERT_EQ(check.result, CRefdataUpdate::SVersionCheck::kUpdateNeeded);
+        EXPECT_EQ(check.flags, c.flags);
+        m_log.Clear();
+        EXPECT_EQ(update.Run(check.flags), c.ok);
+        EXPECT_EQ(update.Report(), c.report);
+        for (const std::string& line : c.log) EXPECT_TRUE(m_log.Has(line)) << line;
+
+        for (int f = 0; f < 3; ++f) {
+            SCOPED_TRACE(names[f]);
+            const std::string base = names[f].substr(0, names[f].size() - 4);
+            EXPECT_FALSE(FileExists(home / (base + ".tmp")));
+            if (c.replaced[f]) {
+                EXPECT_EQ(ReadFileBytes(home / names[f]), *servedBytes[f]);
+                const bool hadOld = !c.removeLocal || names[f] != c.removeLocal;
+                EXPECT_EQ(FileExists(home / (base + ".bak")), hadOld);
+                if (hadOld) {
+                    EXPECT_EQ(ReadFileBytes(home / (base + ".bak")), oldBytes[f]);
+                }
+            } else if (!c.removeLocal || names[f] != c.removeLocal) {
+                EXPECT_EQ(ReadFileBytes(home / names[f]), oldBytes[f]);
+                EXPECT_FALSE(FileExists(home / (base + ".bak")));
+            }
+        }
+        // The document holds what is on disk now: the new version where a file was replaced.
+        const std::array<CReferenceFile*, 3> loaded = {m_doc.GetCheckList(), m_doc.GetPackage(), m_doc.GetFilter()};
+        for (int f = 0; f < 3; ++f) {
+            if (!loaded[f]) continue;
+            EXPECT_EQ(loaded[f]->GetVersion() != kOld, c.replaced[f]) << names[f];
+        }
+    }
+}
+
+TEST_F(RefdataUpdateTest, EqualVersionsNeedNothingAndFetchOnlyTheVersionList) {
+    Serve("ver.dat", "2024.06.01|2024.06.01|2024.06.01\r\n");
+    const CRefdataUpdate::SVersionCheck check = Update().CheckVersions();
+    EXPECT_EQ(check.result, CRefdataUpdate::SVersionCheck::kUpToDate);
+    EXPECT_EQ(check.flags, (Flags{false, false, false}));
+    EXPECT_EQ(check.local[0], kOld);
+    EXPECT_EQ(m_server.Requests(), std::vector<std::string>{"/ver.dat"});
+    ExpectNoTemporaries();
+}
+
+TEST_F(RefdataUpdateTest, VersionListFailures) {
+    // No server at all, a server that never answers (short timeout from the setting), and a 500.
+    CIniFile::WriteString(TheUtility().GetSettingPath(), "Setting", "UpdateTimeout", "1");
+    LoopbackHttpServer stalling(m_served.Path());
+    stalling.SetStall("/ver.dat");
+    m_server.SetStatus("/ver.dat", 500);
+    for (const std::string& url : {LoopbackHttpServer::DeadUrl(), stalling.BaseUrl(), m_server.BaseUrl()}) {
+        SCOPED_TRACE(url);
+        m_log.Clear();
+        const CRefdataUpdate::SVersionCheck check = Update(url).CheckVersions();
+        EXPECT_EQ(check.result, CRefdataUpdate::SVersionCheck::kDownloadFailed);
+        EXPECT_TRUE(m_log.Has("VER DOWNLOAD FAIL"));
+        EXPECT_FALSE(check.error.empty());
+        ExpectNoTemporaries();
+    }
+}
+
+TEST_F(RefdataUpdateTest, OddVersionListsAreReadAsVersions) {
+    struct SOdd {
+        const char* name;
+        std::string bytes;
+        Flags flags;
+    };
+    const SOdd odd[] = {
+        {"binary garbage", std::string("\xff\xfe\x00\x01|\x80\x81", 7) + "\r\n", {true, true, false}},
+        {"one field", "2099.01.01", {true, false, false}},
+        {"ten megabytes on one line", std::string(10 << 20, '9'), {true, false, false}},
+        {"empty", "", {false, false, false}},
+    };
+    for (const SOdd& o : odd) {
+        SCOPED_TRACE(o.name);
+        Serve("ver.dat", o.bytes);
+        const CRefdataUpdate::SVersionCheck check = Update().CheckVersions();
+        EXPECT_EQ(check.flags, o.flags);
+        ExpectNoTemporaries();
+    }
+}
+
+TEST_F(RefdataUpdateTest, FileUrlUpdatesFromAFolder) {
+    Serve("ver.dat", "2024.06.01|2024.07.01|2024.06.01\r\n");
+    Serve("package.dat", Stored(PackageText(kNew, {9001, 9002, 9003})));
+    CRefdataUpdate update = Update("file://" + m_served.Path() + "/");
+    const CRefdataUpdate::SVersionCheck check = update.CheckVersions();
+    ASSERT_EQ(check.result, CRefdataUpdate::SVersionCheck::kUpdateNeeded);
+    EXPECT_TRUE(update.Run(check.flags));
+    EXPECT_EQ(m_doc.GetPackage()->GetVersion(), kNew);
+}
+
+TEST(RefdataUpdateRules, VersionsCompareAsCp949Bytes) {
+    struct SCompare {
+        const char* server;
+        const char* local;
+        bool newer;
+    };
+    const SCompare cases[] = {
+        {"2024.06.02", "2024.06.01", true}, {"2024.06.01", "2024.06.01", false},
+        {"2024.6.1", "2024.06.01", true},   {"", "2024.06.01", false},
+        {"a", "B", true},                   // case counts: 'a' is a larger byte than 'B'
+        {"伽", "가", true},                 // CP949 CAA1 > B0A1, though UTF-8 orders them the other way
+    };
+    for (const SCompare& c : cases) EXPECT_EQ(CRefdataUpdate::IsNewer(c.server, c.local), c.newer) << c.server;
+}
+
+TEST(RefdataUpdateRules, BaseUrlFromArgumentSettingOrDefault) {
+    TempDir home(true);
+    struct SUrl {
+        const char* given;
+        const char* setting; // nullptr: no setting
+        const char* expected; // nullptr: refused
+    };
+    const SUrl cases[] = {
+        {"http://127.0.0.1:8080/refdata", nullptr, "http://127.0.0.1:8080/refdata/"},
+        {"https://update.example/", nullptr, "https://update.example/"},
+        {"file:///media/usb", nullptr, "file:///media/usb/"},
+        {"", "  http://mirror.example/veskar  ", "http://mirror.example/veskar/"},
+        {"", "", "https://update.veskar.example/refdata/"},
+        {"ftp://update.example/", nullptr, nullptr},
+        {"http://update.example/my files/", nullptr, nullptr},
+        {"", "gopher://old.example/", nullptr},
+    };
+    for (const SUrl& c : cases) {
+        SCOPED_TRACE(std::string(c.given) + " / " + (c.setting ? c.setting : "(none)"));
+        if (c.setting) CIniFile::WriteString(TheUtility().GetSettingPath(), "Setting", "UpdateUrl", c.setting);
+        std::string url, error;
+        EXPECT_EQ(CRefdataUpdate::ResolveBaseUrl(c.given, url, error), c.expected != nullptr) << error;
+        if (c.expected) {
+            EXPECT_EQ(url, c.expected);
+        }
+    }
+}
+
+} // namespace
