@@ -134,12 +134,14 @@ std::unique_ptr<CRstFile> LoadRst(const std::string& path, const char* name, CCl
     return nullptr;
 }
 
-// The result view's save: company names checked, header and company row set, saved, loaded again.
-// Answers the reloaded result, or none after printing why.
+// The result view's save: company names checked, header and company row set, saved, read back.
+// Answers the result as read back, or none after printing why. Reading back leaves the history out
+// (what is printed never needs its rows); historyRows is the number of history rows the file holds.
 enum ESaveKind { kCreated, kSaved };
 
 std::unique_ptr<CRstFile> SaveAndReload(CRstFile& rst, CCompanyInfo& company, const std::string& path,
-                                        const char* name, CCliIo& io, ESaveKind kind) {
+                                        const char* name, CCliIo& io, ESaveKind kind,
+                                        int* historyRows = nullptr) {
     if (!rst.IsLoaded()) {
         Fail(io, name, "Open된 RST 파일이 없습니다.");
         return nullptr;
@@ -158,10 +160,12 @@ std::unique_ptr<CRstFile> SaveAndReload(CRstFile& rst, CCompanyInfo& company, co
     // A new result is created; an edit saves the file that was there.
     io.out << FileNameOf(path) << (kind == kCreated ? "가 생성되었습니다.\n" : "가 저장되었습니다.\n");
     auto reloaded = std::make_unique<CRstFile>();
-    if (!reloaded->Load(path)) {
+    int history = 0;
+    if (!reloaded->LoadWithoutHistory(path, history)) {
         Fail(io, name, path + ": " + NotLoadedMessage());
         return nullptr;
     }
+    if (historyRows != nullptr) *historyRows = history;
     return reloaded;
 }
 
@@ -292,17 +296,19 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     if (chosen.empty()) return Fail(io, "make", CResultMaker::kNothingChosen);
 
     CRstFile rst;
-    CResultMaker::Make(tls, chosen, rst);
+    // The collection is not looked at again: its history texts move into the result.
+    CResultMaker::Make(tls, chosen, rst, {}, CResultMaker::EHistoryTexts::kMove);
     CCompanyInfo panel;
     panel.LoadFrom(rst); // a new result: no company row yet, the PC count is the number of PCs
     company.m_strPcCount = panel.m_strPcCount;
     std::string outPath = parsed.ValueOr("-o", parsed.ValueOr("--output", ""));
     if (outPath.empty()) outPath = DefaultResultPath();
-    std::unique_ptr<CRstFile> saved = SaveAndReload(rst, company, outPath, "make", io, kCreated);
+    int installations = 0;
+    std::unique_ptr<CRstFile> saved = SaveAndReload(rst, company, outPath, "make", io, kCreated, &installations);
     if (!saved) return kExitFailure;
     io.out << saved->GetPath() << "\n"
            << "programs " << saved->GetSwTable()->GetCount() << ", PCs " << saved->GetUserTable()->GetCount()
-           << ", installations " << saved->GetHistoryTable()->GetCount() << "\n";
+           << ", installations " << installations << "\n";
     return kExitOk;
 }
 

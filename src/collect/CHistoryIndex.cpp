@@ -1,5 +1,7 @@
 #include "collect/CHistoryIndex.h"
 
+#include <algorithm>
+
 #include "core/CMultiTable.h"
 
 CHistoryIndex::CHistoryIndex(int statusColumn, int listIdColumn)
@@ -8,13 +10,14 @@ CHistoryIndex::CHistoryIndex(int statusColumn, int listIdColumn)
 const std::vector<int>& CHistoryIndex::Find(const CMultiTable& history, const std::string& status,
                                             const std::string& listId) {
     Sync(history);
-    std::string key = KeyOf(status, listId);
-    auto it = m_rows.find(key);
+    KeyOf(status, listId);
+    auto it = m_rows.find(std::string_view(m_key));
     if (it == m_rows.end()) return m_none;
-    if (StillMatches(history, it->second, key)) return it->second;
+    if (StillMatches(history, it->second, status, listId)) return it->second;
     Invalidate();
     Sync(history);
-    it = m_rows.find(key);
+    KeyOf(status, listId);
+    it = m_rows.find(std::string_view(m_key));
     return it == m_rows.end() ? m_none : it->second;
 }
 
@@ -28,20 +31,31 @@ void CHistoryIndex::Sync(const CMultiTable& history) {
     if (count < m_indexedRows) Invalidate();
     for (int r = m_indexedRows; r < count; ++r) {
         const CStringArray& row = *history.GetRow(r);
-        m_rows[KeyOf(row[m_statusColumn], row[m_listIdColumn])].push_back(r);
+        if (!HasColumns(row)) continue;
+        KeyOf(row[m_statusColumn], row[m_listIdColumn]);
+        auto it = m_rows.find(std::string_view(m_key));
+        if (it == m_rows.end()) it = m_rows.emplace(m_key, std::vector<int>()).first;
+        it->second.push_back(r);
     }
     m_indexedRows = count;
 }
 
 bool CHistoryIndex::StillMatches(const CMultiTable& history, const std::vector<int>& rows,
-                                 const std::string& key) const {
+                                 std::string_view status, std::string_view listId) const {
     for (int r : rows) {
         const CStringArray* row = history.GetRow(r);
-        if (!row || KeyOf((*row)[m_statusColumn], (*row)[m_listIdColumn]) != key) return false;
+        if (!row || !HasColumns(*row) || (*row)[m_statusColumn] != status || (*row)[m_listIdColumn] != listId) {
+            return false;
+        }
     }
     return true;
 }
 
-std::string CHistoryIndex::KeyOf(const std::string& status, const std::string& listId) const {
-    return status + '\t' + listId;
+void CHistoryIndex::KeyOf(std::string_view status, std::string_view listId) {
+    m_key.assign(status).append(1, '\t').append(listId);
+}
+
+// A row emptied by a result made from the collection (its texts moved out) holds neither column.
+bool CHistoryIndex::HasColumns(const CStringArray& row) const {
+    return row.size() > static_cast<size_t>(std::max(m_statusColumn, m_listIdColumn));
 }

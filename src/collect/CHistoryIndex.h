@@ -1,7 +1,10 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "core/CDataTable.h"
 
 class CMultiTable;
 
@@ -24,12 +27,22 @@ public:
 
 private:
     void Sync(const CMultiTable& history);
-    bool StillMatches(const CMultiTable& history, const std::vector<int>& rows, const std::string& key) const;
-    std::string KeyOf(const std::string& status, const std::string& listId) const;
+    bool StillMatches(const CMultiTable& history, const std::vector<int>& rows, std::string_view status,
+                      std::string_view listId) const;
+
+    // Keys are "STATUS\tLIST_ID"; looked up by a view of a reused buffer, so that indexing a row
+    // makes no string of its own.
+    struct SHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    };
+    void KeyOf(std::string_view status, std::string_view listId);
+    bool HasColumns(const CStringArray& row) const;
 
     int m_statusColumn;
     int m_listIdColumn;
-    std::unordered_map<std::string, std::vector<int>> m_rows;
+    std::unordered_map<std::string, std::vector<int>, SHash, std::equal_to<>> m_rows;
+    std::string m_key;
     int m_indexedRows = 0;
     const std::vector<int> m_none;
 };

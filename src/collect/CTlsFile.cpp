@@ -72,13 +72,17 @@ int CTlsFile::GetHistory(const std::string& status, const std::string& listId, s
     userIds.clear();
     exeFiles.clear();
     paths.clear();
-    for (int h : m_historyIndex.Find(*m_t.history, status, listId)) {
+    for (int h : HistoryRows(status, listId)) {
         const CStringArray& row = *m_t.history->GetRow(h);
         userIds.push_back(CUtility::ToInt(row[kHistUserInfoId]));
         exeFiles.push_back(row[kHistExeFile]);
         paths.push_back(row[kHistPath]);
     }
     return m_t.history->GetCount();
+}
+
+const std::vector<int>& CTlsFile::HistoryRows(const std::string& status, const std::string& listId) {
+    return m_historyIndex.Find(*m_t.history, status, listId);
 }
 
 bool CTlsFile::ExportExcel(const std::string& path) {

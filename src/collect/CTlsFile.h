@@ -48,6 +48,9 @@ public:
     // order. Answers the number of all history rows.
     int GetHistory(const std::string& status, const std::string& listId, std::vector<int>& userIds,
                    CStringArray& exeFiles, CStringArray& paths);
+    // The same history rows as indexes into the history table, without copying their cells. Valid
+    // until the history or its LIST_IDs change.
+    const std::vector<int>& HistoryRows(const std::string& status, const std::string& listId);
     // The tab-separated export for a spreadsheet. On failure the system's description of the error is in
     // GetErrorText() for the caller to show.
     bool ExportExcel(const std::string& path);

@@ -181,38 +181,44 @@ std::string Cp949ToUtf8(std::string_view cp949) {
 std::string Utf8ToCp949(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
     const CCp949Tables& t = Tables();
-    std::string out;
-    out.reserve(utf8.size());
+    // Written through a pointer, as the decoder does: no character grows (a UTF-8 sequence of n bytes
+    // becomes at most two bytes, and never more than n), so the input's size is room enough.
+    std::string out(utf8.size(), '\0');
+    char* o = out.data();
     for (size_t i = 0; i < utf8.size();) {
         auto b = static_cast<uint8_t>(utf8[i]);
         if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
+            size_t end = i + 1;
+            while (end < utf8.size() && static_cast<uint8_t>(utf8[end]) < 0x80) ++end;
+            std::memcpy(o, utf8.data() + i, end - i);
+            o += end - i;
+            i = end;
             continue;
         }
         uint32_t cp = 0;
         size_t len = DecodeUtf8(utf8, i, cp);
         if (len == 0) {
             // Not UTF-8 at all: keep the byte rather than lose it.
-            out += static_cast<char>(b);
+            *o++ = static_cast<char>(b);
             ++i;
             continue;
         }
         i += len;
         if (cp >= 0xDC80 && cp <= 0xDCFF) {
-            out += static_cast<char>(cp - 0xDC00);
+            *o++ = static_cast<char>(cp - 0xDC00);
             continue;
         }
         uint16_t code = t.Encode(cp);
         if (code == 0) {
-            out += '?';
+            *o++ = '?';
         } else if (code < 0x100) {
-            out += static_cast<char>(code);
+            *o++ = static_cast<char>(code);
         } else {
-            out += static_cast<char>(code >> 8);
-            out += static_cast<char>(code & 0xFF);
+            *o++ = static_cast<char>(code >> 8);
+            *o++ = static_cast<char>(code & 0xFF);
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 

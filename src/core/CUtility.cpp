@@ -389,21 +389,25 @@ bool CUtility::ReadFileBytes(const std::string& path, std::string& bytes, std::s
         if (!regularOnly) error = DescribeError(errno);
         return false;
     }
-    bytes.clear();
-    if (size > 0) bytes.reserve(static_cast<size_t>(size));
-    char chunk[65536];
+    // Read straight into the text (one byte more than the size known, so that the end shows without
+    // growing it); a buffer in between would copy every byte once more.
+    size_t used = 0;
+    bytes.assign(std::max<size_t>(static_cast<size_t>(size) + 1, 64 * 1024), '\0');
     for (;;) {
-        ssize_t n = read(fd, chunk, sizeof(chunk));
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = DescribeError(errno);
             close(fd);
+            bytes.resize(used);
             return false;
         }
         if (n == 0) break;
-        bytes.append(chunk, static_cast<size_t>(n));
+        used += static_cast<size_t>(n);
     }
     close(fd);
+    bytes.resize(used);
     return true;
 }
 

@@ -43,6 +43,16 @@ bool EqualLower(const char* stored, std::string_view query) {
 
 }  // namespace
 
+CKeyIndex::SRecord CKeyIndex::RecordAt(uint32_t offset) const {
+    SRecord record;
+    std::memcpy(&record, m_keys.data() + offset, sizeof(record));
+    return record;
+}
+
+std::string_view CKeyIndex::KeyAt(uint32_t offset) const {
+    return std::string_view(m_keys.data() + offset + sizeof(SRecord), RecordAt(offset).length);
+}
+
 uint64_t CKeyIndex::Hash(std::string_view key) {
     uint64_t h = key.size() * kMul;
     for (size_t i = 0; i < key.size(); i += 8) {
@@ -53,23 +63,20 @@ uint64_t CKeyIndex::Hash(std::string_view key) {
 
 void CKeyIndex::Clear() {
     m_keys.clear();
-    m_entries.clear();
     m_slots.clear();
     m_count = 0;
 }
 
 void CKeyIndex::Reserve(size_t keys, size_t keyBytes) {
     if (keyBytes > m_keys.capacity()) m_keys.reserve(keyBytes);
-    if (keys > m_entries.capacity()) m_entries.reserve(keys);
     size_t want = 16;
     while (want < keys * 2) want *= 2;
     if (want <= m_slots.size()) return;
     std::vector<SSlot> old = std::move(m_slots);
     m_slots.assign(want, SSlot{});
     for (const SSlot& s : old) {
-        if (s.entry == kNoEntry) continue;
-        const SEntry& e = m_entries[s.entry];
-        const std::string_view key(m_keys.data() + e.offset, e.length);
+        if (s.offset == kNoEntry) continue;
+        const std::string_view key = KeyAt(s.offset);
         m_slots[Probe(key, Hash(key))] = s;
     }
 }
@@ -81,17 +88,17 @@ size_t CKeyIndex::Probe(std::string_view key, uint64_t hash) const {
     const uint32_t tag = static_cast<uint32_t>(hash >> 32);
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const SSlot& s = m_slots[i];
-        if (s.entry == kNoEntry) return i;
+        if (s.offset == kNoEntry) return i;
         if (s.tag != tag) continue;
-        const SEntry& e = m_entries[s.entry];
-        if (e.length == key.size() && EqualLower(m_keys.data() + e.offset, key)) return i;
+        const SRecord r = RecordAt(s.offset);
+        if (r.length == key.size() && EqualLower(m_keys.data() + s.offset + sizeof(SRecord), key)) return i;
     }
 }
 
 int CKeyIndex::Find(std::string_view key) const {
     if (m_count == 0) return -1;
-    const uint32_t entry = m_slots[Probe(key, Hash(key))].entry;
-    return entry == kNoEntry ? -1 : m_entries[entry].row;
+    const SSlot& s = m_slots[Probe(key, Hash(key))];
+    return s.offset == kNoEntry ? -1 : RecordAt(s.offset).row;
 }
 
 void CKeyIndex::Assign(std::string_view key, int row) { Store(key, Hash(key), row, true); }
@@ -108,15 +115,17 @@ void CKeyIndex::Store(std::string_view key, uint64_t hash, int row, bool overwri
     if (row < 0) return;
     if ((m_count + 1) * 2 > m_slots.size()) Grow();
     SSlot& s = m_slots[Probe(key, hash)];
-    if (s.entry != kNoEntry) {
-        if (overwrite) m_entries[s.entry].row = row;
+    if (s.offset != kNoEntry) {
+        if (overwrite) std::memcpy(m_keys.data() + s.offset, &row, sizeof(row));
         return;
     }
-    // Offsets are 32-bit; a key past 4 GB of keys is not indexed rather than pointing at the wrong text.
-    if (m_keys.size() + key.size() > std::numeric_limits<uint32_t>::max()) return;
+    // Offsets are 32-bit; a key past 4 GB of keys is not indexed rather than pointing at the wrong text
+    // (an offset of kNoEntry would mark the slot empty).
+    if (m_keys.size() + sizeof(SRecord) + key.size() >= std::numeric_limits<uint32_t>::max()) return;
     s.tag = static_cast<uint32_t>(hash >> 32);
-    s.entry = static_cast<uint32_t>(m_entries.size());
-    m_entries.push_back(SEntry{static_cast<uint32_t>(m_keys.size()), static_cast<uint32_t>(key.size()), row});
+    s.offset = static_cast<uint32_t>(m_keys.size());
+    const SRecord record{row, static_cast<uint32_t>(key.size())};
+    m_keys.append(reinterpret_cast<const char*>(&record), sizeof(record));
     // Lower-cased eight bytes at a time, as the lookup does.
     const size_t start = m_keys.size();
     m_keys.append(key);

@@ -30,26 +30,27 @@ public:
     size_t Size() const { return m_count; }
 
 private:
-    // A slot is small so that the table stays small: the key's text and row live in an entry of their own,
-    // which a question reads only when the slot's tag matches.
-    struct SSlot {
-        uint32_t tag = 0;              // high half of the key's hash, to skip most key comparisons
-        uint32_t entry = kNoEntry;     // index into m_entries; kNoEntry marks an empty slot
-    };
-    struct SEntry {
-        uint32_t offset = 0;  // where the key starts in m_keys
-        uint32_t length = 0;
-        int32_t row = -1;
-    };
     static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
+    // A slot is 8 bytes so that the table stays small: most questions (the scan asks mostly for what
+    // the list does not hold) read only the slot. A key's row and length stand in m_keys just before
+    // its text, so a hit reads the slot and that one place.
+    struct SSlot {
+        uint32_t tag = 0;            // high half of the key's hash, to skip most key comparisons
+        uint32_t offset = kNoEntry;  // where the key's record starts in m_keys; kNoEntry marks an empty slot
+    };
+    struct SRecord {
+        int32_t row;
+        uint32_t length;
+    };
 
+    SRecord RecordAt(uint32_t offset) const;
+    std::string_view KeyAt(uint32_t offset) const;
     // The slot holding the key, or the empty slot where it belongs.
     size_t Probe(std::string_view key, uint64_t hash) const;
     void Store(std::string_view key, uint64_t hash, int row, bool overwrite);
     void Grow();
 
     std::string m_keys;
-    std::vector<SEntry> m_entries;
     std::vector<SSlot> m_slots;
     size_t m_count = 0;
 };

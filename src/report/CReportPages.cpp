@@ -311,7 +311,14 @@ std::vector<std::vector<int>> ProgramsByPc(const CDataTable& users, const CDataT
 } // namespace
 
 std::string CReportPages::UsageByPc() const {
-    if (!IsValid()) return {};
+    std::string page;
+    UsageByPc([&page](std::string_view piece) { page += piece; });
+    return page;
+}
+
+void CReportPages::UsageByPc(const TPageSink& sink) const {
+    if (!IsValid()) return;
+    constexpr size_t kPiece = 64 * 1024;
     std::string page = PageHead(std::string("<html><head><title>") + kByPcTitle + " - Veskar</title>",
                                 kTotalStyle, kByPcTitle);
     page += HeaderTable("    <td width='10%' height='50' align='center'>PC명<br>(그룹명)</td>"
@@ -324,6 +331,12 @@ std::string CReportPages::UsageByPc() const {
     const CDataTable& users = *m_userInfo;
     const CDataTable& sw = *m_swList;
     const std::vector<std::vector<int>> lists = ProgramsByPc(users, sw, *m_history);
+    // A program's two cells are the same on every PC that has it: escaped once, not once per row.
+    std::vector<std::string> companies(static_cast<size_t>(sw.GetCount())), products(companies.size());
+    for (int p = 0; p < sw.GetCount(); ++p) {
+        companies[static_cast<size_t>(p)] = Cell(sw, p, "COMPANY");
+        products[static_cast<size_t>(p)] = Cell(sw, p, "PRODUCT");
+    }
     long long grandTotal = 0;
     for (int u = 0; u < users.GetCount(); ++u) {
         const std::vector<int>& programs = lists[u];
@@ -334,14 +347,17 @@ std::string CReportPages::UsageByPc() const {
         page += "    <td width='10%' align='center' height='30' rowspan='" + n + "'>" + Cell(users, u, "PC_NAME") +
                 "<br>(" + Cell(users, u, "GROUP_NAME") + ")</td>";
         page += "    <td width='10%' align='center' rowspan='" + n + "'>" + Cell(users, u, "USER_NAME") + "</td>";
-        page += "    <td width='25%' align='center'>" + Cell(sw, programs[0], "COMPANY") + "</td>";
-        page += "    <td width='35%' align='center'>" + Cell(sw, programs[0], "PRODUCT") + "</td>";
-        page += "  </tr>";
+        page += "    <td width='25%' align='center'>";
+        page += companies[static_cast<size_t>(programs[0])];
+        page += "</td>    <td width='35%' align='center'>";
+        page += products[static_cast<size_t>(programs[0])];
+        page += "</td>  </tr>";
         for (size_t k = 1; k < programs.size(); ++k) {
-            page += "  <tr>";
-            page += "    <td align='center'>" + Cell(sw, programs[k], "COMPANY") + "</td>";
-            page += "    <td align='center'>" + Cell(sw, programs[k], "PRODUCT") + "</td>";
-            page += "  </tr>";
+            page += "  <tr>    <td align='center'>";
+            page += companies[static_cast<size_t>(programs[k])];
+            page += "</td>    <td align='center'>";
+            page += products[static_cast<size_t>(programs[k])];
+            page += "</td>  </tr>";
         }
         page += "  <tr>";
         page += "    <td height='30' colspan='4' align='center'><b>합 계 : " + n + " 개</b></td>";
@@ -351,6 +367,10 @@ std::string CReportPages::UsageByPc() const {
         page += "  <tr><td align='center' height='10'> </td></tr>";
         page += "</table>";
         grandTotal += programs.size();
+        if (page.size() >= kPiece) {
+            sink(page);
+            page.clear();
+        }
     }
     page += "<br>";
     page += "<table width='100%' cellspacing='0' cellpadding='0' style='border:1px solid #000000'  bgcolor='#E6E6FA'>";
@@ -361,5 +381,5 @@ std::string CReportPages::UsageByPc() const {
     page += "</center>";
     page += "</body>";
     page += "</html>";
-    return page;
+    sink(page);
 }

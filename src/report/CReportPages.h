@@ -1,5 +1,8 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class CDataFile;
 class CDataTable;
@@ -16,10 +19,17 @@ public:
     // False when the file lacks one of the list sections (it is not a result).
     bool IsValid() const;
 
+    // Receives a page in pieces, in order; every piece ends at a whole character.
+    using TPageSink = std::function<void(std::string_view)>;
+
     // Each answers an empty text when the result is not valid.
     std::string ResultSheet(bool withPrices) const;
     std::string UsageBySw() const;
     std::string UsageByPc() const;
+    // The same page handed over in pieces of about 64 KB as it is built, so that writing it needs no
+    // more memory than a piece however many PCs the result holds. Nothing is handed over when the result
+    // is not valid.
+    void UsageByPc(const TPageSink& sink) const;
 
     // The value, or n times "&nbsp;" when it is "-", so that an absent value keeps its cell open.
     static std::string NbspIfDash(const std::string& value, int n);

@@ -55,9 +55,12 @@ std::string CReportWriter::WriteUsageByPc() { return Write(EReportKind::UsageByP
 std::string CReportWriter::Write(EReportKind kind) {
     m_lastError.clear();
     if (!CWorkFolders::Make(m_folder)) return {};
-    const std::string page = Page(kind);
-    if (page.empty()) return {};
-    return WritePage(kind, page);
+    const CReportPages pages(m_rst);
+    if (!pages.IsValid()) {
+        m_lastError = "the file holds no result tables";
+        return {};
+    }
+    return WritePage(kind, pages);
 }
 
 std::string CReportWriter::Page(EReportKind kind) {
@@ -76,10 +79,24 @@ std::string CReportWriter::Page(EReportKind kind) {
     return {};
 }
 
-std::string CReportWriter::WritePage(EReportKind kind, const std::string& page) {
+// The page goes to the file in the pieces it is built in, each converted on its way; the usage by PC
+// (the one page that grows with the history) is never held whole.
+std::string CReportWriter::WritePage(EReportKind kind, const CReportPages& pages) {
     const std::string path = m_folder + "/" + FileName(kind);
     CSafeFile file;
-    if (!file.Open(path) || !file.Write(TextMode(Utf8ToCp949(page))) || !file.Commit()) {
+    bool written = file.Open(path);
+    const CReportPages::TPageSink sink = [&](std::string_view piece) {
+        written = written && file.Write(TextMode(Utf8ToCp949(piece)));
+    };
+    if (written) {
+        switch (kind) {
+        case EReportKind::ResultSheet: sink(pages.ResultSheet(false)); break;
+        case EReportKind::ResultSheetWithPrices: sink(pages.ResultSheet(true)); break;
+        case EReportKind::UsageBySw: sink(pages.UsageBySw()); break;
+        case EReportKind::UsageByPc: pages.UsageByPc(sink); break;
+        }
+    }
+    if (!written || !file.Commit()) {
         m_lastError = path + ": " + file.Error();
         return {};
     }

@@ -3,6 +3,7 @@
 #include <vector>
 
 class CDataFile;
+class CReportPages;
 
 // The four report pages, in the order the print dialog lists them.
 enum class EReportKind { ResultSheet, ResultSheetWithPrices, UsageBySw, UsageByPc };
@@ -32,7 +33,7 @@ public:
     static std::string DefaultFolder();
 
 private:
-    std::string WritePage(EReportKind kind, const std::string& page);
+    std::string WritePage(EReportKind kind, const CReportPages& pages);
 
     CDataFile& m_rst;
     std::string m_folder;

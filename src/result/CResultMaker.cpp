@@ -74,44 +74,62 @@ bool CResultMaker::RowOfSequence(const CTlsFile& tls, int seq, SProgramRow& row)
 }
 
 int CResultMaker::PresetGenuine(const CTlsFile& tls, const std::string& gubun, const std::string& dbId,
-                                const std::string& originalFile, const std::vector<int>& userIds) {
+                                const std::string& originalFile, const std::vector<int>& historyRows) {
     if (dbId != "0") return 0;
     std::string label = CUtility::GetCategoryLabel(gubun, dbId, originalFile);
     if (label != "OS" && label != "MAC(OS)") return 0;
+    const CMultiTable& history = *tls.GetHistoryTable();
     int brandPcs = 0;
-    for (int user : userIds) {
+    for (int h : historyRows) {
+        int user = CUtility::ToInt((*history.GetRow(h))[kHistUserInfoId]);
         if (tls.GetUserTable()->GetCell(user, "PC_KINDS") == "0") ++brandPcs;
     }
     return brandPcs;
 }
 
 int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CRstFile& rst,
-                       const std::function<void(int)>& progress) {
+                       const std::function<void(int)>& progress, EHistoryTexts texts) {
     CMultiTable* users = tls.GetUserTable();
     for (int u = 0; u < users->GetCount(); ++u) rst.GetUserTable()->AddRow(*users->GetRow(u));
 
+    // The history rows are built straight from the collection's cells: one copy of each text, the long
+    // folder texts cut from shared blocks, as a loaded file's are.
+    const CCellBulkScope bulk;
+    CMultiTable& tlsHistory = *tls.GetHistoryTable();
+    const bool move = texts == EHistoryTexts::kMove;
+    CMultiTable& history = *rst.GetHistoryTable();
     SKindOffsets offsets(tls);
-    std::vector<int> userIds;
-    CStringArray exeFiles, paths;
     int made = 0, done = 0;
     for (const SProgramRow& item : chosen) {
         int r = offsets.RowIndex(item.seq, item.kind);
         CMultiTable* list = ListOfKind(tls, item.kind);
         // A row of the list always leads to a collection row; anything else is not made into a program.
         if (list != nullptr && r >= 0 && r < list->GetCount()) {
-            tls.GetHistory(item.kind, CUtility::IntToText(r), userIds, exeFiles, paths);
+            const std::vector<int>& found = tls.HistoryRows(item.kind, CUtility::IntToText(r));
             CStringArray row = ProgramRow(*list->GetRow(r), item.kind);
             if (item.kind == "1") {
                 int preset = PresetGenuine(tls, row[CRstFile::kSwGubun], row[CRstFile::kSwDbId],
-                                           row[CRstFile::kSwOriginalFile], userIds);
+                                           row[CRstFile::kSwOriginalFile], found);
                 row[CRstFile::kSwRightCnt] = CUtility::IntToText(preset);
             }
             int swId = rst.GetSwTable()->AddRow(std::move(row));
             if (swId >= 0) {
-                std::string id = CUtility::IntToText(swId);
-                for (size_t j = 0; j < userIds.size(); ++j) {
-                    rst.GetHistoryTable()->AddRow(
-                        CStringArray{id, CUtility::IntToText(userIds[j]), exeFiles[j], paths[j], "N"});
+                const CCell id(CUtility::IntToText(swId));
+                for (int h : found) {
+                    CStringArray& from = *tlsHistory.GetRow(h);
+                    CStringArray to{id, CUtility::IntToText(CUtility::ToInt(from[kHistUserInfoId])), CCell(),
+                                    CCell(), "N"};
+                    if (move) {
+                        to[CRstFile::kHistExeFile] = std::move(from[kHistExeFile]);
+                        to[CRstFile::kHistPath] = std::move(from[kHistPath]);
+                        // The collection's row is done with: its room goes to the result's next row, so
+                        // that the two histories are never held whole at once.
+                        CStringArray().swap(from);
+                    } else {
+                        to[CRstFile::kHistExeFile] = from[kHistExeFile];
+                        to[CRstFile::kHistPath] = from[kHistPath];
+                    }
+                    history.AddRow(std::move(to));
                 }
                 ++made;
             }

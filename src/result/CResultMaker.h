@@ -30,10 +30,15 @@ public:
     // Fills an empty result from the chosen rows, in the order given; a row that leads to no collection
     // row is skipped. The result is then loaded and not saved. progress, when given, is told the number
     // of rows done after each row. Answers the number of programs made.
+    //
+    // texts says how the history goes over: its texts copied, or moved out of the collection, whose
+    // history rows taken are then left empty (for a caller that drops the collection afterwards and
+    // chooses every row at most once).
+    enum class EHistoryTexts { kCopy, kMove };
     static int Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CRstFile& rst,
-                    const std::function<void(int)>& progress = {});
+                    const std::function<void(int)>& progress = {}, EHistoryTexts texts = EHistoryTexts::kCopy);
 
 private:
     static int PresetGenuine(const CTlsFile& tls, const std::string& gubun, const std::string& dbId,
-                             const std::string& originalFile, const std::vector<int>& userIds);
+                             const std::string& originalFile, const std::vector<int>& historyRows);
 };

@@ -115,10 +115,19 @@ bool CRstFile::Load(const std::string& path) {
     return true;
 }
 
+bool CRstFile::LoadWithoutHistory(const std::string& path, int& historyRows) {
+    historyRows = 0;
+    if (!ReadFile(path, &historyRows)) return false;
+    m_bLoaded = true;
+    m_bSaved = true;
+    m_path = AbsolutePath(path);
+    return true;
+}
+
 // Two passes as for every section file: first the marker positions (the last occurrence of a marker
 // counts), then each section from its start up to the line that reaches its end. Program rows get
 // MAX_CNT (the found count) and DELETE "N", history rows DELETE "N".
-bool CRstFile::ReadFile(const std::string& path) {
+bool CRstFile::ReadFile(const std::string& path, int* historyRows) {
     CFileLineReader reader;
     if (!reader.Open(path)) {
         SetError("RST FILE OPEN FAIL : ", reader.Error());
@@ -164,6 +173,7 @@ bool CRstFile::ReadFile(const std::string& path) {
     }
 
     CMultiTable* lists[kSections] = {nullptr, nullptr, m_pSwList, m_pUser, m_pHistory};
+    if (historyRows != nullptr) lists[4] = nullptr;
     for (int t = 0; t < kSections; ++t) {
         if (lists[t] != nullptr && endLines[t] > startLines[t]) lists[t]->Reserve(endLines[t] - startLines[t] - 1);
     }
@@ -181,6 +191,13 @@ bool CRstFile::ReadFile(const std::string& path) {
             // Most lines are ASCII and hold no CR but the ones at their end: they are cut into cells
             // straight from the reader's buffer.
             while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
+            // Counting: a history row loads when it has the file's number of cells. Neither removing
+            // CRs nor decoding CP949 (whose bytes after a lead byte are never a tab) changes the tabs.
+            if (t == 4 && historyRows != nullptr &&
+                std::count(view.begin(), view.end(), '\t') == kHistFileColumns - 1) {
+                ++*historyRows;
+                continue;
+            }
             if (IsAsciiWithoutCr(view)) {
                 AddFileRow(t, view, cells);
                 continue;

@@ -55,6 +55,10 @@ public:
     // Reads a ".rst" file into the (empty) tables. FALSE with "RST FILE OPEN FAIL : " or "RST DAMAGED";
     // rows of the wrong width are logged and skipped.
     bool Load(const std::string& path) override;
+    // Reads the file as Load does but leaves the history out: the history rows Load would keep are only
+    // counted, into historyRows (rows it would refuse are logged as Load logs them). For a look at a file
+    // just saved (its programs, PCs and company) without holding its history a second time.
+    bool LoadWithoutHistory(const std::string& path, int& historyRows);
     // Writes the live rows to a temporary file beside the target and renames it over the target.
     // The loaded flag is cleared while the save runs and set again only when it succeeded.
     bool Save(const std::string& path) override;
@@ -90,7 +94,8 @@ public:
     void GroupLiveHistory(std::vector<size_t>& starts, std::vector<int>& rows) const;
 
 private:
-    bool ReadFile(const std::string& path);
+    // historyRows, when given, counts the history rows instead of keeping them.
+    bool ReadFile(const std::string& path, int* historyRows = nullptr);
     void AddFileRow(int section, std::string_view text, CStringArray& cells);
     // A count read from a file that does not fit is set to the largest that does, and logged.
     static void ClampCount(CCell& cell);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "ResultBuilder.h"
 #include "app/CWorkFolders.h"
@@ -56,4 +58,28 @@ TEST(ReportWriter, APageThatCannotBeCreatedGivesNoPathAndTheSystemsReason) {
     // The next page is not affected.
     EXPECT_NE(writer.WriteUsageBySw(), "");
     EXPECT_EQ(writer.GetLastError(), "");
+}
+
+// A page of thousands of PCs is handed over in pieces; the file must still hold exactly the page, with
+// no Korean character cut at a piece's edge, and no piece may grow with the number of PCs.
+TEST(ReportWriter, TheUsageByPcPageIsWrittenInBoundedPiecesAndStaysWhole) {
+    TempDir folder;
+    ResultBuilder b;
+    const int tool = b.AddProgram({.company = "한글과컴퓨터 & Co", .product = "한글 <2005>"});
+    const int viewer = b.AddProgram({.company = "Acme", .product = "뷰어"});
+    for (int pc = 0; pc < 3000; ++pc) {
+        const int u = b.AddPc("영업부 " + std::to_string(pc % 7), "PC-" + std::to_string(pc), "사용자");
+        b.AddHistory(tool, u);
+        if (pc % 3 == 0) b.AddHistory(viewer, u);
+    }
+    const CReportPages pages(b.Rst());
+    std::vector<std::string> pieces;
+    pages.UsageByPc([&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+    ASSERT_GT(pieces.size(), 3u);
+    for (const std::string& piece : pieces) EXPECT_LT(piece.size(), 80u * 1024);
+
+    CReportWriter writer(b.Rst(), folder.Path());
+    const std::string path = writer.WriteUsageByPc();
+    ASSERT_FALSE(path.empty()) << writer.GetLastError();
+    EXPECT_EQ(ReadFileBytes(path), Utf8ToCp949(pages.UsageByPc()));
 }

@@ -97,6 +97,22 @@ TEST_F(ResultMakerTest, EveryKindBecomesAProgramWithItsHistory) {
     EXPECT_THAT(history[15], ElementsAre("8", "2", "hand.exe", "C:\\Hand", "N"));
 }
 
+// Moving the history texts out of the collection must make the same result as copying them, long
+// folder texts (kept outside the cell) included.
+TEST_F(ResultMakerTest, MovingTheHistoryTextsMakesTheSameResultAsCopying) {
+    Add(m_tls.GetHistoryTable(), {"1\t1\t1\thwp.exe\tC:\\Program Files\\Hancom\\Office 2005\\Hwp"});
+    CRstFile copied;
+    ASSERT_EQ(CResultMaker::Make(m_tls, CResultMaker::ListRows(m_tls), copied), 9);
+    CRstFile moved;
+    ASSERT_EQ(CResultMaker::Make(m_tls, CResultMaker::ListRows(m_tls), moved, {},
+                                 CResultMaker::EHistoryTexts::kMove),
+              9);
+    EXPECT_EQ(Rows(moved.GetHistoryTable()), Rows(copied.GetHistoryTable()));
+    EXPECT_EQ(Rows(moved.GetSwTable()), Rows(copied.GetSwTable()));
+    EXPECT_THAT(Rows(moved.GetHistoryTable()),
+                ::testing::Contains(ElementsAre("3", "1", "hwp.exe", "C:\\Program Files\\Hancom\\Office 2005\\Hwp", "N")));
+}
+
 TEST_F(ResultMakerTest, ChosenRowsAreTakenInTheOrderGivenAndKeepEveryPc) {
     // The list sorted some way, rows 008 and 005 ticked: the registry program, then product row 2.
     int made = CResultMaker::Make(m_tls, {{8, "2"}, {5, "1"}, {1, "1"}, {99, "3"}, {3, "9"}}, m_rst);

@@ -196,6 +196,35 @@ TEST_F(RstFileTest, ListLinesThatAlreadyCarryTheMemoryColumnsAreRejected) {
     EXPECT_TRUE(m_log.Has("RST USERINFO INSERT FALE : 영업부\tPC-02"));
 }
 
+TEST_F(RstFileTest, LoadWithoutHistoryCountsTheRowsLoadKeepsAndReadsTheRestAlike) {
+    std::vector<std::string> lines = SampleRstLines();
+    lines[22] += "\tN";                         // one cell too many: refused by both
+    lines[23] = "2\t1\t워드.exe\tC:\\문서";    // CP949 text is counted like any other row
+    lines[24] = "3\t1\ttool.exe";               // one cell too few: refused by both
+    const std::string path = WriteSample(lines);
+    CRstFile full;
+    ASSERT_TRUE(full.Load(path));
+    const std::vector<std::string> fullLog = m_log.Lines();
+    m_log.Clear();
+
+    CRstFile light;
+    int historyRows = -1;
+    ASSERT_TRUE(light.LoadWithoutHistory(path, historyRows));
+    EXPECT_EQ(historyRows, full.GetHistoryTable()->GetCount());
+    EXPECT_EQ(historyRows, 7);
+    EXPECT_EQ(light.GetHistoryTable()->GetCount(), 0);
+    EXPECT_EQ(Rows(light.GetSwTable()), Rows(full.GetSwTable()));
+    EXPECT_EQ(Rows(light.GetUserTable()), Rows(full.GetUserTable()));
+    EXPECT_EQ(Rows(light.GetBaseInfoTable()), Rows(full.GetBaseInfoTable()));
+    EXPECT_EQ(m_log.Lines(), fullLog);
+    EXPECT_TRUE(light.IsLoaded());
+    EXPECT_EQ(light.GetPath(), full.GetPath());
+
+    CRstFile damaged;
+    EXPECT_FALSE(damaged.LoadWithoutHistory(WriteSample({"#HEADER_START", "1", "#HEADER_END"}, "bad.rst"),
+                                            historyRows));
+}
+
 TEST_F(RstFileTest, EmptyCellsAndTrailingTabsFollowTheTokenizer) {
     std::vector<std::string> lines = SampleRstLines();
     lines[10] = "0\t2\t1\tAcme\t\t1.0\ttool.exe\t1\t0\t";  // empty PRODUCT, PRICE cut off by the trailing tab

@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: Apache-2.0
+// The fixed cost of a scan (an empty Windows system, a checklist of 20,000 rows), then the commands
+// after the scan, end to end, on a generated organisation of 10,000 PCs: `veskar collect`,
+// `veskar result make`, `result set` / `delete` / `company` and `report --kind all`, each run as the
+// program itself in a home folder of its own. Every command is held against `cat` of its input in the
+// same run (best of three runs each), and its peak memory against the input's size, so that the next
+// change can be measured against these figures. The ratio is taken of CPU time (user and system), which
+// a machine busy with other work disturbs far less than the wall-clock time printed beside it.
+// argv[1] is a scratch folder.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "Organisation.h"
+
+#ifndef VESKAR_CLI
+#error "VESKAR_CLI (the path of the veskar program) is set by bench/CMakeLists.txt"
+#endif
+
+namespace {
+
+using namespace bench;
+
+constexpr int kRuns = 3;
+
+struct SRun {
+    double seconds = -1;  // wall clock
+    double cpu = -1;      // user and system time of the child
+    long peakKiB = -1;
+};
+
+// Runs a program with its output thrown away; the wall-clock time and the peak resident memory of that
+// one child (wait4 reports the child's own high-water mark). seconds < 0 when it failed.
+SRun RunOnce(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return {};
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return {};
+    auto time = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
+    SRun run{Seconds(start), time(usage.ru_utime) + time(usage.ru_stime), usage.ru_maxrss};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "failed (status %d):", status);
+        for (const std::string& a : argv) std::fprintf(stderr, " %s", a.c_str());
+        std::fprintf(stderr, "\n");
+        run.seconds = -1;
+    }
+    return run;
+}
+
+// The best time and the highest peak over some runs; before each run `prepare` (untimed) may restore the
+// input the command changes.
+template <typename Prepare>
+SRun Best(const std::vector<std::string>& argv, Prepare prepare) {
+    SRun best{1e9, 1e9, 0};
+    for (int i = 0; i < kRuns; ++i) {
+        prepare();
+        const SRun run = RunOnce(argv);
+        if (run.seconds < 0) return {};
+        best.seconds = std::min(best.seconds, run.seconds);
+        best.cpu = std::min(best.cpu, run.cpu);
+        best.peakKiB = std::max(best.peakKiB, run.peakKiB);
+    }
+    return best;
+}
+
+SRun Best(const std::vector<std::string>& argv) {
+    return Best(argv, [] {});
+}
+
+void Copy(const std::string& from, const std::string& to) {
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+// A checklist of n products, mostly ASCII with a Korean maker every eighth row, as plain section text.
+std::string ChecklistPlainText(int n) {
+    std::string text = "#HEADER_START\n2024.06.01\n#HEADER_END\n#CHECKLIST_START\n";
+    for (int i = 0; i < n; ++i) {
+        const std::string company = i % 8 == 0 ? "(주)한빛소프트 " + std::to_string(i / 40)
+                                               : "Vendor Software Corporation " + std::to_string(i / 40);
+        const std::string product = "Product Line " + std::to_string(i % 40) + " Professional";
+        const std::string version = std::to_string(1 + i % 13);
+        text += std::to_string(1000 + i) + "\t" + company + "\t" + product + "\t" + version + "\tPROD" +
+                std::to_string(i) + ".EXE\tprod" + std::to_string(i) + ".exe\t" + company + "\t" + product + " " +
+                version + "\t" + std::to_string(10000 + i) + "\n";
+    }
+    return text + "#CHECKLIST_END\n";
+}
+
+struct SLine {
+    std::string command, input;
+    long inputBytes;
+    SRun veskar, cat;
+    double target;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s SCRATCH_DIR\n", argv[0]);
+        return 2;
+    }
+    // VESKAR_BENCH_CLI names another build of the program, to hold a change against the one before it.
+    const char* other = std::getenv("VESKAR_BENCH_CLI");
+    const std::string veskar = other != nullptr ? other : VESKAR_CLI;
+    const std::string home = std::string(argv[1]) + "/organisation";
+    const std::string iptFolder = home + "/CheckOut/IPT";
+    std::filesystem::create_directories(iptFolder);
+    long iptBytes = 0;
+    for (int pc = 0; pc < kPcs; ++pc) {
+        const std::string data = IptBytes(pc);
+        WriteFile(IptPath(iptFolder, pc), data);
+        iptBytes += static_cast<long>(data.size());
+    }
+    WriteFile(home + "/package.txt", PackagePlainText());
+    const std::vector<std::string> v = {veskar, "--home", home};
+    auto with = [&v](std::initializer_list<std::string> more) {
+        std::vector<std::string> all = v;
+        all.insert(all.end(), more);
+        return all;
+    };
+    if (RunOnce(with({"refdata", "pack", home + "/package.txt", home + "/package.dat"})).seconds < 0) return 1;
+
+    // The scan's fixed cost: reference files read, an empty system walked, its IPT file written.
+    {
+        const std::string scanHome = std::string(argv[1]) + "/scan-home";
+        const std::string root = std::string(argv[1]) + "/empty-pc";
+        std::filesystem::create_directories(scanHome);
+        std::filesystem::create_directories(root + "/drive_c");
+        WriteFile(root + "/system.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n");
+        WriteFile(scanHome + "/checklist.txt", ChecklistPlainText(20000));
+        const std::vector<std::string> s = {veskar, "--home", scanHome};
+        std::vector<std::string> pack = s, scan = s, start = {veskar, "--help"};
+        pack.insert(pack.end(), {"refdata", "pack", scanHome + "/checklist.txt", scanHome + "/checklist.dat"});
+        scan.insert(scan.end(), {"scan", "--root", root + "/drive_c", "--group", "g", "--pc-kind", "brand", "--name",
+                                 "empty", "--force"});
+        if (RunOnce(pack).seconds < 0) return 1;
+        SRun scanRun{1e9, 1e9, 0}, startRun{1e9, 1e9, 0};
+        for (int i = 0; i < 3 * kRuns; ++i) {
+            const SRun a = RunOnce(scan), b = RunOnce(start);
+            if (a.seconds < 0 || b.seconds < 0) return 1;
+            scanRun.cpu = std::min(scanRun.cpu, a.cpu);
+            scanRun.seconds = std::min(scanRun.seconds, a.seconds);
+            startRun.cpu = std::min(startRun.cpu, b.cpu);
+        }
+        std::printf("scan of an empty system, 20,000-row checklist: %.1f ms CPU (%.1f ms wall), target <= 15 ms: "
+                    "%s; the program's bare start (--help) %.1f ms CPU\n\n",
+                    scanRun.cpu * 1e3, scanRun.seconds * 1e3, scanRun.cpu <= 0.015 ? "met" : "NOT MET",
+                    startRun.cpu * 1e3);
+    }
+
+    const std::string tls = home + "/org.tls", rst = home + "/org.rst", work = home + "/work.rst";
+    std::vector<SLine> lines;
+    // Warm the page cache for the files, then take the best of the runs of each side.
+    const std::vector<std::string> catIpt = {"sh", "-c", "find '" + iptFolder + "' -name '*.ipt' -print0 | xargs -0 cat"};
+    RunOnce(catIpt);
+    lines.push_back({"collect --all", "10,000 IPT files", iptBytes,
+                     Best(with({"collect", "--all", "-o", tls})), Best(catIpt), 5});
+    const std::vector<std::string> names = {"--check-dept", "감사팀", "--checker", "홍길동", "--confirm-dept",
+                                            "전산실", "--confirmer", "김철수"};
+    std::vector<std::string> make = with({"result", "make", tls, "-o", rst});
+    make.insert(make.end(), names.begin(), names.end());
+    lines.push_back({"result make", "TLS", FileSize(tls), Best(make), Best({"cat", tls}), 12});
+    const long rstBytes = FileSize(rst);
+    const SRun catRst = Best({"cat", rst});
+    auto fresh = [&] { Copy(rst, work); };
+    lines.push_back({"result set --genuine", "RST", rstBytes,
+                     Best(with({"result", "set", work, "--seq", "2", "--genuine", "1"}), fresh), catRst, 8});
+    lines.push_back({"result delete", "RST", rstBytes,
+                     Best(with({"result", "delete", work, "--seq", "3,5,8"}), fresh), catRst, 8});
+    lines.push_back({"result company --memo", "RST", rstBytes,
+                     Best(with({"result", "company", work, "--memo", "다시 점검"}), fresh), catRst, 8});
+    lines.push_back({"report --kind all", "RST", rstBytes, Best(with({"report", rst, "--kind", "all"})), catRst, 10});
+
+    bool ok = true;
+    std::printf("%-22s %-17s %7s %10s %10s %7s %7s %9s %9s %8s %7s\n", "command", "input", "MB", "veskar CPU",
+                "cat CPU", "ratio", "target", "wall s", "cat wall", "peak MB", "/input");
+    for (const SLine& l : lines) {
+        if (l.veskar.seconds < 0 || l.cat.seconds < 0) {
+            std::printf("%-22s FAILED\n", l.command.c_str());
+            ok = false;
+            continue;
+        }
+        const double ratio = l.veskar.cpu / std::max(l.cat.cpu, 1e-3);
+        std::printf("%-22s %-17s %7.1f %10.3f %10.3f %6.1fx %6.0fx %9.3f %9.3f %8.1f %6.1fx %s\n", l.command.c_str(),
+                    l.input.c_str(), l.inputBytes / 1e6, l.veskar.cpu, l.cat.cpu, ratio, l.target, l.veskar.seconds,
+                    l.cat.seconds, l.veskar.peakKiB / 1024.0,
+                    l.veskar.peakKiB * 1024.0 / static_cast<double>(l.inputBytes), ratio <= l.target ? "met" : "NOT MET");
+    }
+    const SRun idle = RunOnce(with({"--help"}));
+    std::printf("(10,000 PCs; the program alone peaks at %.1f MB; result make's memory target: <= 3x the TLS)\n",
+                idle.peakKiB / 1024.0);
+    return ok ? 0 : 1;
+}
