@@ -16,7 +16,8 @@ const char* const kBlanks = " \t\r\v\f";
 } // namespace
 
 bool CLicenceList::IsCount(const std::string& text) {
-    if (text.empty() || text.size() > 9) return false;
+    // Any length: a number too large for a count is the quantity rules' to refuse, with their message.
+    if (text.empty()) return false;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
     }
