@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Timing and file helpers shared by the benchmark programs.
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading a checklist of 200,000 rows, against `cat` reading the same file, and the two lookups the scan
 // makes for every executable it meets. argv[1] is a scratch folder.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A collection of 10,000 PCs: generated IPT files (about 80 "#SWLIST" and 20 "#KEYLIST" rows each, drawn
 // from 3,000 products and 30 packages), collected into one TLS file. Prints the time against `cat` of the
 // same files, the time per file from 1,000 to 10,000 files (it should stay flat: the merge is linear),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The report pages of a large result: 20,000 PCs, 2,000 programs and 1,000,000 history entries. The
 // usage-by-PC page groups the history by PC in one pass, so it grows with the history, not with PCs times
 // history. argv[1] is a scratch folder (the pages are written under it). CPU time is printed beside the

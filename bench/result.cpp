@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Saving and loading a result of 5,000 programs and 1,000,000 installations on 10,000 PCs, against `cat`
 // of the saved file and against writing the same bytes safely (temporary file, sync, rename), and the time
 // per installation from 200,000 to 1,000,000 rows: it should stay flat, since saving groups the history

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs every benchmark program (each prints its own measurements against its target).
 set -euo pipefail
 build=${1:-build-bench}

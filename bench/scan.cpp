@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The scan's walk over a generated drive: a tree of files (200,000 by default) of which some are
 // executables with version information (2,000 by default; half of them named in the checklist). A normal
 // scan is timed against `find ROOT -iname '*.exe'` on the same tree; the detailed scan, which reads the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading and saving a section file of 1,000,000 rows of 10 cells (about 100 MB, mostly ASCII with some
 // Korean), each against `cat` reading or writing the same bytes, and the memory the loaded tables take
 // against the file size. argv[1] is a scratch folder.

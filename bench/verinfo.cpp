@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the version information of 2,000 executables as the scan does (Load and the four values),
 // against `cat` reading the same files: the reader takes the headers and the version resource only, so
 // it reads a small, fixed share of each file. argv[1] is a scratch folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli/CArgs.h"
 
 CArgs::CArgs(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "veskar collect": merges IPT files into a new TLS file as the collection view's collect button does,
 // and the TLS side of "veskar show" and "veskar export".
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "veskar add" (a program added by hand to an IPT file, as the scan view's "목록추가" does), and
 // "veskar show" and "veskar export", which hand each file to its kind: IPT here, TLS and RST to their
 // commands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "veskar result ...": making a result from a collection and editing it as the result view does. Every
 // editing subcommand loads the file, applies one change, checks the company names as the save button
 // does, saves the file over itself (safely) and loads it again, which drops what was deleted and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "veskar scan": audits this computer or an offline Windows system as the scan view's start button does
 // (user information, the scan, the user row, vendor order, saving into CheckOut/IPT).
 #include "cli/CmdScan.h"

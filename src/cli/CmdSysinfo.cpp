@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "veskar sysinfo": what a scan would record about the machine it audits, the live host or a Windows
 // system offline.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "veskar verinfo": the version information of executables, as the scan reads it.
 #include <sys/stat.h>
 

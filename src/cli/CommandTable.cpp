@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli/CliCommand.h"
 
 // One line per command, in the order "veskar --help" lists them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "core/CDataTable.h"
 
 std::string CDataTable::GetCell(int row, const std::string& columnName) const {

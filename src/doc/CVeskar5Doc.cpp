@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "doc/CVeskar5Doc.h"
 
 #include "core/CUtility.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gui/CFormView.h"
 
 CFormView::CFormView(CVeskar5Doc& doc, int viewCode, int childId, QWidget* parent)

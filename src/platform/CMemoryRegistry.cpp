@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/CMemoryRegistry.h"
 
 CMemoryRegistry::CMemoryRegistry() : m_root(std::make_unique<SNode>()) {}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/SVersionSpec.h"
 
 SVersionSpec SVersionSpec::Simple(const std::string& company, const std::string& product, const std::string& version,

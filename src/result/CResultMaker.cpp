@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "result/CResultMaker.h"
 
 #include "collect/CTlsFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // veskar-mkpc: builds the sample PCs of a manifest as offline Windows systems that "veskar scan --root"
 // audits. Used by the demo, and handy for trying a scan on a machine without Windows PCs at hand.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "veskar collect" run in-process against a temporary home: which files it takes, where it writes, what
 // it prints, and how it fails.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "veskar result make | set | delete | company" run in-process against a temporary home: each change is
 // saved and reloaded as the result view does, refusals change nothing and exit with 1.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // IPT files cut short at every byte or with bytes damaged: each either merges or leaves the collection
 // exactly as it was, the counts always agree with the history, and the next good file still merges.
 #include <gtest/gtest.h>

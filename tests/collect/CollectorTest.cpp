@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A collection run as the collect command drives it: checks, order, the failure question, progress,
 // vendor order and the saved file.
 #include <gtest/gtest.h>

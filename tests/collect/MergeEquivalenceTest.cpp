@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The merge finds entries through indexes; the result must be exactly what matching by reading the
 // lists from the top gives. This test merges randomly made IPT files both ways, the second way being a
 // plain transcription of the matching rules with scans, and compares every table and the saved files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Merging IPT files into a TLS object: counts, history, keys, the other platform's files, failures and
 // the vendor order.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Package detection: which rows of a PC form which package edition, and what is left as products.
 #include <gtest/gtest.h>
 

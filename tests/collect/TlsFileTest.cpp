@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The TLS file on its own: reading, writing, history lookup and the spreadsheet export.
 #include <gtest/gtest.h>
 

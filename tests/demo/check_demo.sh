@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The demo as a test: it runs to the end twice with the same table, prints the stages and the figures the
 # sample organisation must give, removes its home folder, and fails loudly without a build.
 #

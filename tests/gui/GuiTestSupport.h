@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the Qt tests share: a fresh home folder with a started desktop program in it, and the seams
 // switched to scripted mode so no message box, file dialog or browser ever opens.

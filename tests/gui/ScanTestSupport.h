@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the scan view's tests share: answering a modal dialog from inside its own event loop, a scan
 // that the test holds and releases, and small files for the program folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Takes the screenshots of the desktop program shown in the README: the user-information dialog, the
 // progress dialog of a running scan and the main window with the scan view after the scan. Runs on a
 // real X display (tests/gui/screenshots.sh starts one with xvfb-run) and grabs the screen itself, so the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Takes the desktop program's screenshots for the README (docs/gui-*.png) on a virtual X display:
 #
 #   bash tests/gui/screenshots.sh [BUILD]      (BUILD: a build folder configured with the GUI, default build)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main frame: its menu, accelerators, picture toolbar, view switching and web links.
 #include <QCursor>
 #include <QPainter>

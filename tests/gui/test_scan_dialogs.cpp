@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two dialogs of a scan: the user information with its checks in order, and the progress dialog
 // that only the scan's end closes.
 #include <QLabel>

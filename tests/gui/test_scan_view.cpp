@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The scan view: its list of findings, sorting, adding by hand, opening a folder, and whole scans
 // through its dialogs (a real one of an offline system, and held ones that stop, close or fail).
 #include <QComboBox>

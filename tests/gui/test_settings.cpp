@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings dialog: what it shows, what "저 장" writes and that "취 소" writes nothing.
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Start-up of the desktop program: one instance per user, the activity log around a run, the
 // document's three views, the work folder, and the command line.
 #include <QProcess>

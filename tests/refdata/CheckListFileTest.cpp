@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
 #include "refdata/CCheckListFile.h"

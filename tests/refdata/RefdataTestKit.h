@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Helpers shared by the reference-data and document tests: a writer of scrambled reference files that
 // does the scrambling on its own (with the default key), so the tests also prove that files made by other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How each of the four reference files fails: missing, empty, not scrambled, damaged markers. The
 // failures are the same rule for every kind, told apart only by the kind's own log texts.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sample reference data under samples/refdata is what the demo and the later tests audit with: it
 // must load without a single rejected line and hang together (editions and packages name real products).
 #include <algorithm>

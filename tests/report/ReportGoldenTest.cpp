@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The four pages of a small fixed result, byte for byte. The golden files were checked by hand, fragment
 // by fragment; set VESKAR_UPDATE_GOLDEN=1 to rewrite them after a deliberate change, and check again.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Small helpers the result tests share: on-disk text of a section file and row dumps.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A made-up Windows system for the scan tests: each drive is a folder on this host ("C:" -> root/C),
 // the registry lives in memory, and the environment is a map. Paths are turned between the two notations

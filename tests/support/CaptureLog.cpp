@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/CaptureLog.h"
 
 CaptureLog::CaptureLog() : m_previous(GetLogSink()) { SetLogSink(this); }

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Makes the PE fixtures of the version-information tests with GNU binutils for Windows
 # (binutils-mingw-w64-x86-64 and -i686; the host's cpp preprocesses the .rc files).
 # The outputs are kept in this folder; run this again only to change them.
