@@ -17,13 +17,13 @@ const std::vector<SCliCommand>& CliCommands() {
     static const std::vector<SCliCommand> commands = {
         {"add", "add a program by hand to an IPT file", CmdAdd},
         {"collect", "merge IPT files into a TLS collection", CmdCollect},
-        {"export", "tab-separated export of an IPT, TLS or RST file", CmdExport},
+        {"export", "spreadsheet export of an IPT, TLS or RST file (text or .xlsx)", CmdExport},
         {"refdata", "reference data: pack, unpack, check, update, publish", CmdRefdata},
-        {"report", "HTML report pages of a result file", CmdReport},
+        {"report", "report pages of a result file, as HTML or PDF", CmdReport},
         {"result", "make a result from a collection; edit quantities, programs, company", CmdResult},
-        {"scan", "scan this computer or an offline Windows system into an IPT file", CmdScan},
+        {"scan", "scan this computer, an offline Windows system or a disk image into an IPT file", CmdScan},
         {"show", "print an IPT, TLS or RST file as tables", CmdShow},
-        {"sysinfo", "describe the machine a scan audits (this computer or --root DIR)", CmdSysinfo},
+        {"sysinfo", "describe the machine a scan audits (this computer, --root DIR or --image FILE)", CmdSysinfo},
         {"verinfo", "version information of Windows executables", CmdVerinfo},
     };
     return commands;
