@@ -296,5 +296,13 @@ void CSearchView::OnItemDblClick(int row) {
         m_pScanTarget->HostPath(stored.toStdString(), host)) {
         folder = Q(host);
     }
+    // A folder inside a disk image, or of a PC whose drive is not here, has nothing to open on this host.
+    if (!QFileInfo(folder).isDir()) {
+        const bool inImage = m_pScanTarget && m_pScanTarget->Files() && !QFileInfo(stored).isDir();
+        CMessageBox::Show(this, (inImage ? QStringLiteral("디스크 이미지 안의 폴더는 열 수 없습니다.\n%1")
+                                         : QStringLiteral("폴더를 찾을 수 없습니다.\n%1"))
+                                    .arg(stored));
+        return;
+    }
     CShell::Explore(folder);
 }

@@ -310,6 +310,13 @@ void TestScanView::wholeScanOfAnOfflineSystem() {
     const QStringList opened = CShell::TakeOpened();
     QCOMPARE(opened.size(), 1);
     QVERIFY2(opened[0].endsWith("/drive_c/Program Files/Acme"), qPrintable(opened[0]));
+    // A folder this host does not have is said so, not opened.
+    CMessageBox::TakeShown();
+    List().item(1, 7)->setText("C:\\Gone");
+    View().OnItemDblClick(1);
+    QCOMPARE(CShell::TakeOpened(), QStringList());
+    QCOMPARE(CMessageBox::TakeShown(), QStringList({"폴더를 찾을 수 없습니다.\nC:\\Gone"}));
+    List().item(1, 7)->setText("C:\\Program Files\\Acme");
 
     // A program added by hand on the offline system is stored under its Windows path, as the findings.
     WriteExe(prefix / "drive_c/Tools/tool.exe", "Tool Co", "Tool", "2.0", "TOOL.EXE");
