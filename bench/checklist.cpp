@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         products, [&](const std::string& q) { return loaded.FindProduct(q); }, hits);
     const double exeRate = LookupsPerSecond(
         exes, [&](const std::string& q) { return loaded.FindExeFile(q); }, hits);
-    std::printf("FindProduct: %.1f M/s, FindExeFile: %.1f M/s of CPU time (target > 5 M/s each; %ld hits)\n",
-                productRate / 1e6, exeRate / 1e6, hits);
+    std::printf("FindProduct: %.1f M/s, FindExeFile: %.1f M/s of CPU time (target >= 10 M/s each: %s; %ld hits)\n",
+                productRate / 1e6, exeRate / 1e6, productRate >= 1e7 && exeRate >= 1e7 ? "met" : "NOT MET", hits);
     return 0;
 }

@@ -126,9 +126,9 @@ int MeasureInChild(const std::string& path, const std::string& savedPath, STimes
     const double saveCpu = CpuNow() - saveCpuStart;
     const double save = Seconds(saveStart);
     std::printf("load %d rows (%.0f MB): %.0f ms CPU (%.0f ms wall), cat %.0f ms CPU (%.0f ms wall), "
-                "ratio %.1fx CPU, %.1fx wall (target <= 20x)\n",
+                "ratio %.1fx CPU, %.1fx wall (target <= 8x CPU: %s)\n",
                 kRows, fileSize / 1e6, loadCpu * 1e3, load * 1e3, catRead.cpu * 1e3, catRead.wall * 1e3,
-                loadCpu / catRead.cpu, load / catRead.wall);
+                loadCpu / catRead.cpu, load / catRead.wall, loadCpu <= 8 * catRead.cpu ? "met" : "NOT MET");
     std::printf("save: %.0f ms CPU (%.0f ms wall), cat to a file and sync %.0f ms CPU (%.0f ms wall), "
                 "ratio %.1fx CPU, %.1fx wall (target <= 20x)\n",
                 saveCpu * 1e3, save * 1e3, catWrite.cpu * 1e3, catWrite.wall * 1e3, saveCpu / catWrite.cpu,

@@ -2,7 +2,6 @@
 #include "app/CHomeFolder.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,16 +10,6 @@
 #include "core/CUtility.h"
 
 namespace {
-
-bool IsFolder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::string WithSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -39,7 +28,7 @@ std::vector<std::string> ReferenceFiles(const std::string& source) {
     if (!dir) return names;
     while (const dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0 && IsFile(source + name)) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0 && CUtility::IsFile(source + name)) {
             names.push_back(name);
         }
     }
@@ -53,7 +42,7 @@ std::vector<std::string> Seed(const std::string& home, const std::string& source
     std::vector<std::string> copied;
     if (source.empty()) return copied;
     for (const std::string& name : ReferenceFiles(source)) {
-        if (IsFile(home + name)) continue;
+        if (CUtility::IsFile(home + name)) continue;
         std::error_code ec;
         std::filesystem::copy_file(source + name, home + name, ec);
         if (ec) {
@@ -69,7 +58,7 @@ CHomeFolder::SChoice Explicit(const std::string& folder, CHomeFolder::ESource so
     CHomeFolder::SChoice choice;
     choice.source = source;
     choice.folder = WithSlash(folder);
-    choice.ok = IsFolder(folder);
+    choice.ok = CUtility::IsFolder(folder);
     if (!choice.ok) choice.message = "the home folder " + folder + " does not exist";
     return choice;
 }
@@ -94,7 +83,7 @@ CHomeFolder::SInputs CHomeFolder::FromEnvironment(const std::string& option) {
 CHomeFolder::SChoice CHomeFolder::Resolve(const SInputs& inputs) {
     if (!inputs.option.empty()) return Explicit(inputs.option, kOption);
     if (!inputs.environment.empty()) return Explicit(inputs.environment, kEnvironment);
-    if (!inputs.programFolder.empty() && IsFile(WithSlash(inputs.programFolder) + "checklist.dat")) {
+    if (!inputs.programFolder.empty() && CUtility::IsFile(WithSlash(inputs.programFolder) + "checklist.dat")) {
         SChoice choice;
         choice.ok = true;
         choice.folder = WithSlash(inputs.programFolder);
@@ -114,7 +103,7 @@ CHomeFolder::SChoice CHomeFolder::Resolve(const SInputs& inputs) {
         base = WithSlash(inputs.userHome) + ".local/share";
     }
     choice.folder = WithSlash(base) + "veskar/";
-    const bool existed = IsFolder(choice.folder);
+    const bool existed = CUtility::IsFolder(choice.folder);
     if (!existed && !CUtility::MakeFolder(choice.folder.substr(0, choice.folder.size() - 1))) {
         choice.message = "cannot make the home folder " + choice.folder;
         return choice;

@@ -2,7 +2,6 @@
 // "veskar add" (a program added by hand to an IPT file, as the scan view's "목록추가" does), and
 // "veskar show" and "veskar export", which hand each file to its kind: IPT here, TLS and RST to their
 // commands.
-#include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
@@ -147,11 +146,6 @@ int ExportIpt(const std::string& path, const std::string& outPath, CCliIo& io) {
     return kExitFailure;
 }
 
-bool IsFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 } // namespace
 
 int CmdAdd(const std::vector<std::string>& args, CCliIo& io) {
@@ -174,7 +168,7 @@ int CmdAdd(const std::vector<std::string>& args, CCliIo& io) {
         }
         // A Windows path names the program as the target's own programs and registry do.
         if (std::string host; target->HostPath(files[1], host)) files[1] = host;
-        if (!IsFile(files[1])) {
+        if (!CUtility::IsFile(files[1])) {
             io.err << "veskar add: " << parsed.Positional()[1] << ": no such file on " << target->Describe() << "\n";
             return kExitFailure;
         }
@@ -185,7 +179,7 @@ int CmdAdd(const std::vector<std::string>& args, CCliIo& io) {
             return kExitFailure;
         }
     }
-    if (!IsFile(files[1])) {
+    if (!CUtility::IsFile(files[1])) {
         io.err << "veskar add: " << files[1] << ": no such file\n";
         return kExitFailure;
     }

@@ -36,11 +36,6 @@ bool Exists(const std::string& path) {
 
 std::string DescribeError(int error) { return std::error_code(error, std::system_category()).message(); }
 
-bool IsFolder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool AllDigits(std::string_view text) {
@@ -80,6 +75,16 @@ std::string CUtility::GetTimeStamp(bool withTime) {
     char text[32];
     strftime(text, sizeof(text), withTime ? "%Y%m%d_%H%M%S" : "%Y%m%d", &local);
     return text;
+}
+
+bool CUtility::IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CUtility::IsFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool CUtility::MakeFolder(const std::string& path) {

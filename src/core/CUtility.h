@@ -45,6 +45,9 @@ public:
     static std::string LoadText(int id);
     static std::string GetTimeStamp(bool withTime);
     static bool MakeFolder(const std::string& path);
+    // The path names a folder / a regular file, links followed.
+    static bool IsFolder(const std::string& path);
+    static bool IsFile(const std::string& path);
     // The text without the given characters at either end (by default every ASCII white space).
     static std::string Trim(std::string_view text, std::string_view space = " \t\r\n\v\f");
     // The whole file into bytes, or FALSE with the system's reason in error. With regularOnly a folder,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/CTextCodec.h"
+#include "core/CUtility.h"
 #include "platform/CFileSearch.h"
 #include "platform/CHiveRegistry.h"
 #include "platform/CMachineInfo.h"
@@ -18,16 +19,6 @@ namespace {
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -58,7 +49,7 @@ bool COfflineTarget::ResolveIgnoringCase(const std::string& base, const std::vec
     std::string current = base;
     for (const std::string& part : components) {
         if (part.empty() || part == ".") continue;
-        if (!IsFolder(current)) return false;
+        if (!CUtility::IsFolder(current)) return false;
         std::string next = Join(current, part);
         if (!Exists(next)) {
             // Windows matches names ignoring case; of several that differ only in case, take the one a
@@ -105,13 +96,13 @@ std::unique_ptr<COfflineTarget> COfflineTarget::Open(const std::string& root, st
     for (const char* windows : {"Windows", "WINNT"}) {
         std::string software, system;
         if (!ResolveIgnoringCase(absolute, {windows, "System32", "config", "SOFTWARE"}, software) ||
-            !IsFile(software)) {
+            !CUtility::IsFile(software)) {
             continue;
         }
         auto registry = std::make_unique<CHiveRegistry>();
         if (!registry->Mount("SOFTWARE", software, hiveError)) continue;
         std::string source = "hive files: " + software;
-        if (ResolveIgnoringCase(absolute, {windows, "System32", "config", "SYSTEM"}, system) && IsFile(system)) {
+        if (ResolveIgnoringCase(absolute, {windows, "System32", "config", "SYSTEM"}, system) && CUtility::IsFile(system)) {
             std::string systemError;
             if (registry->Mount("SYSTEM", system, systemError)) {
                 source += ", " + system;
@@ -126,7 +117,7 @@ std::unique_ptr<COfflineTarget> COfflineTarget::Open(const std::string& root, st
     const size_t slash = absolute.find_last_of('/');
     const std::string prefix = slash == 0 || slash == std::string::npos ? "/" : absolute.substr(0, slash);
     const std::string systemReg = Join(prefix, "system.reg");
-    if (absolute != "/" && IsFile(systemReg)) {
+    if (absolute != "/" && CUtility::IsFile(systemReg)) {
         auto registry = std::make_unique<CWineRegistry>();
         std::string wineError;
         if (registry->Load(systemReg, wineError)) {
