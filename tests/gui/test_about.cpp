@@ -26,6 +26,7 @@ void TestAbout::showsVersionAndLicence() {
     QVERIFY2(text->text().contains(QStringLiteral("버전 4.0")), qPrintable(text->text()));
     QVERIFY2(text->text().contains(QStringLiteral("Apache-2.0")), qPrintable(text->text()));
     QCOMPARE(CProgramInfo::Version(), std::string_view("4.0"));
+    SaveShot(dialog, "gui-about.png");
 }
 
 void TestAbout::buttonListsTheLibrariesWithTheirLicences() {
@@ -44,6 +45,7 @@ void TestAbout::buttonListsTheLibrariesWithTheirLicences() {
             shown = list->toPlainText();
             if (list->accessibleName().isEmpty()) shown.clear();
         }
+        SaveShot(*modal, "gui-about-libraries.png");
         modal->close();
     });
     QTest::mouseClick(button, Qt::LeftButton);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Qt's own dialogs speak Korean once the program has installed the system's qtbase catalogue: the
-// standard buttons of a question box, the file picker and the page setup. With VESKAR_SHOT_DIR set (and
-// a real display) the test also saves pictures of the question box and the file dialog there.
+// standard buttons of a question box, the file picker and the page setup (pictures of the first two with
+// VESKAR_SHOT_DIR, see SaveShot).
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "GuiTestSupport.h"
 #include "gui/CQtTranslation.h"
 
 namespace {
@@ -23,15 +24,6 @@ bool HasHangul(const QString& text) { return text.contains(QRegularExpression("[
 // No English word left on a button (mnemonics and the ampersand aside).
 bool IsKoreanButton(const QString& text) {
     return HasHangul(text) && !text.contains(QRegularExpression("\\b(OK|Yes|No|Cancel|Open|Save|Close)\\b"));
-}
-
-void Shoot(QWidget& widget, const char* name) {
-    const QString folder = qEnvironmentVariable("VESKAR_SHOT_DIR");
-    if (folder.isEmpty()) return;
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    QTest::qWait(200);
-    QVERIFY(widget.grab().save(folder + "/" + name));
 }
 
 } // namespace
@@ -61,7 +53,7 @@ void TestKoreanDialogs::questionBoxButtons() {
     QMessageBox ok(QMessageBox::Information, QStringLiteral("Veskar4"), QStringLiteral("점검을 완료했습니다."),
                    QMessageBox::Ok);
     QVERIFY2(IsKoreanButton(ok.button(QMessageBox::Ok)->text()), qPrintable(ok.button(QMessageBox::Ok)->text()));
-    Shoot(box, "korean-question.png");
+    SaveShot(box, "korean-question.png");
 }
 
 void TestKoreanDialogs::fileDialog() {
@@ -81,7 +73,7 @@ void TestKoreanDialogs::fileDialog() {
     }
     QVERIFY(labels >= 3);
     dialog.resize(720, 420);
-    Shoot(dialog, "korean-file-dialog.png");
+    SaveShot(dialog, "korean-file-dialog.png");
 }
 
 void TestKoreanDialogs::pageSetupAndButtonBoxes() {

@@ -131,6 +131,7 @@ void TestUpdate::dialogRunsTheUpdateAndReports() {
                          "======================================\n=== FILTER 버젼 : 2024.07.01 ===\n"));
         QVERIFY(!dialog.StartButton()->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
+        SaveShot(dialog, "gui-update.png");
         checked = true;
         dialog.CloseButton()->click();
     });
