@@ -60,23 +60,23 @@ void CFileCommands::OnFileOpen() {
 bool CFileCommands::OpenFile(const QString& path) {
     const QString extension = Q(CUtility::GetExtension(path.toStdString())).toLower();
     if (extension == ".ipt") {
-        m_frame.SwitchView(CFormView::kSearchView);
         auto ipt = LoadFresh<CIptFile>(path);
         if (!ipt) {
             ShowNotLoaded(&m_frame);
             return false;
         }
+        m_frame.SwitchView(CFormView::kSearchView);
         m_doc.SetIpt(std::move(ipt));
         if (auto* view = m_frame.FindView<CSearchView>()) {
             view->FillList();
         }
     } else if (extension == ".tls") {
-        m_frame.SwitchView(CFormView::kJoinView);
         auto tls = LoadFresh<CTlsFile>(path);
         if (!tls) {
             ShowNotLoaded(&m_frame);
             return false;
         }
+        m_frame.SwitchView(CFormView::kJoinView);
         m_doc.SetTls(std::move(tls));
         if (auto* view = m_frame.FindView<CJoinView>()) {
             view->FillProgramList();
@@ -87,12 +87,12 @@ bool CFileCommands::OpenFile(const QString& path) {
         if (view && !view->ConfirmDiscard()) {
             return false;
         }
-        m_frame.SwitchView(CFormView::kResultView);
         auto rst = LoadFresh<CRstFile>(path);
         if (!rst) {
             ShowNotLoaded(&m_frame);
             return false;
         }
+        m_frame.SwitchView(CFormView::kResultView);
         m_doc.SetRst(std::move(rst));
         if (view) {
             view->ShowResult();

@@ -317,7 +317,8 @@ void TestJoinView::fileOpenLoadsEachKindIntoItsView() {
     QCOMPARE(Frame().windowTitle(), QString("r1.rst - Veskar4"));
     CMessageBox::TakeShown();
 
-    // Damaged, missing and foreign files: a message, and the document and the title stay as they were.
+    // Damaged, missing and foreign files: a message, and the document, the view on screen and the title
+    // stay as they were.
     m_run->home.Write("bad.tls", "#HEADER_START\r\r\nnot a collection");
     CTlsFile* before = Doc().GetTls();
     struct SCase {
@@ -330,6 +331,7 @@ void TestJoinView::fileOpenLoadsEachKindIntoItsView() {
         QVERIFY(!Files().OpenFile(QString::fromStdString(Home(test.file))));
         QCOMPARE(CMessageBox::TakeShown(), QStringList({QString::fromUtf8(test.message)}));
         QCOMPARE(Frame().windowTitle(), QString("r1.rst - Veskar4"));
+        QCOMPARE(Frame().GetActiveView()->ViewCode(), int(CFormView::kResultView));
     }
     QCOMPARE(Doc().GetTls(), before);
     QCOMPARE(View().ProgramList()->ItemCount(), 2);
