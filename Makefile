@@ -20,11 +20,12 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The same tests under address and undefined-behaviour sanitizers.
+# The same tests under address and undefined-behaviour sanitizers (leaks inside the disk-image libraries
+# passed over: tests/lsan.supp).
 test-san: deps
 	@cmake -S . -B $(BUILD_SAN) -G Ninja -DVESKAR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
-	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_SAN) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DVESKAR_BENCH=ON -DVESKAR_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null

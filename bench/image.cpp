@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // The scan of a disk image read as it is: the generated drive of bench_scan with a Windows registry, put on
 // a 2 GB FAT32 volume with mtools (or NTFS through an ntfs-3g mount), then scanned through the image reader.
-// 50,000 files (2,000 of them executables) by default: mtools needs over ten minutes for 200,000 files on a
-// busy two-core machine (give 200000 as FILES for the full size). The normal scan is timed against
-// `fls -r -p` (The Sleuth Kit's own listing of every name) on the same image; the detailed scan reports
-// the bytes it read per executable (headers and version resource only, never whole files).
+// 200,000 files (2,000 of them executables) by default, about 15 s of mtools to make; FILES gives another
+// size. The normal scan is timed against `fls -r -p` (The Sleuth Kit's own listing of every name) on the
+// same image; the detailed scan reports the bytes it read per executable (headers and version resource
+// only, never whole files).
 // usage: bench_image SCRATCH_DIR [FILES [EXECUTABLES [fat|ntfs]]]
 #include <sys/stat.h>
 
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s SCRATCH_DIR [FILES [EXECUTABLES [fat|ntfs]]]\n", argv[0]);
         return 2;
     }
-    const int files = argc > 2 ? std::atoi(argv[2]) : 50000;
+    const int files = argc > 2 ? std::atoi(argv[2]) : 200000;
     const int exes = argc > 3 ? std::atoi(argv[3]) : 2000;
     const std::string kind = argc > 4 ? argv[4] : "fat";
     const std::string scratch = argv[1];

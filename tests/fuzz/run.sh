@@ -24,8 +24,8 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
     export TMPDIR=/dev/shm
 fi
 
-# Leaks inside third-party libraries that the entry points cannot free (see lsan.supp).
-export LSAN_OPTIONS="suppressions=$SOURCE/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Leaks inside third-party libraries that the entry points cannot free (see tests/lsan.supp).
+export LSAN_OPTIONS="suppressions=$SOURCE/../lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 failed=0
 summary=""
