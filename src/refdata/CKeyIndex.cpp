@@ -20,10 +20,15 @@ uint64_t LowerWord(uint64_t w) {
     return w | (capitals >> 2);
 }
 
-// Up to eight bytes from p; missing bytes are zero.
+// Up to eight bytes from p; missing bytes are zero. A whole word is one load; only a key's last few
+// bytes are gathered one by one (a copy of a variable length would be a call to memcpy).
 uint64_t LoadWord(const char* p, size_t n) {
     uint64_t w = 0;
-    std::memcpy(&w, p, n < 8 ? n : 8);
+    if (n >= 8) {
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    for (size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
     return w;
 }
 
@@ -54,12 +59,18 @@ std::string_view CKeyIndex::KeyAt(uint32_t offset) const {
     return std::string_view(m_keys.data() + offset + sizeof(SRecord), RecordAt(offset).length);
 }
 
+// Two lanes of sixteen bytes a step, so that the multiplications of a long key (a product key is some
+// sixty bytes) do not wait on each other.
 uint64_t CKeyIndex::Hash(std::string_view key) {
-    uint64_t h = key.size() * kMul;
-    for (size_t i = 0; i < key.size(); i += 8) {
-        h = Mix(h, LowerWord(LoadWord(key.data() + i, key.size() - i)));
+    uint64_t a = key.size() * kMul;
+    uint64_t b = 0x2545F4914F6CDD1Dull;
+    size_t i = 0;
+    for (; i + 16 <= key.size(); i += 16) {
+        a = Mix(a, LowerWord(LoadWord(key.data() + i, 8)));
+        b = Mix(b, LowerWord(LoadWord(key.data() + i + 8, 8)));
     }
-    return Mix(h, 0x2545F4914F6CDD1Dull);
+    for (; i < key.size(); i += 8) a = Mix(a, LowerWord(LoadWord(key.data() + i, key.size() - i)));
+    return Mix(a, b);
 }
 
 void CKeyIndex::Clear() {

@@ -25,14 +25,15 @@ TEST(KeyIndexTest, LastOrFirstWinsAsAskedAndCaseOfAsciiLettersIsIgnored) {
     EXPECT_EQ(index.Size(), 0u);
 }
 
-// The lookup folds eight bytes at a time; every length around the word boundaries, every ASCII byte and
-// bytes of multibyte characters must fold exactly like a byte-by-byte ASCII lower-casing.
+// The lookup folds eight bytes at a time (sixteen a step when hashing); at every length around those
+// boundaries, every ASCII byte and bytes of multibyte characters must fold exactly like a byte-by-byte
+// ASCII lower-casing.
 TEST(KeyIndexTest, FoldsOnlyAsciiCapitalsAtEveryLengthAndPosition) {
     for (int c = 1; c < 256; ++c) {
         const char ch = static_cast<char>(c);
         const bool capital = ch >= 'A' && ch <= 'Z';
         const char lower = capital ? static_cast<char>(ch + 32) : ch;
-        for (size_t len : {1u, 7u, 8u, 9u, 16u, 17u}) {
+        for (size_t len : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 33u, 60u}) {
             for (size_t pos : {size_t{0}, len - 1, len / 2}) {
                 std::string key(len, 'k');
                 key[pos] = ch;
