@@ -2,6 +2,7 @@
 #include "refdata/CKeyIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -22,6 +23,7 @@ uint64_t LowerWord(uint64_t w) {
 
 // Up to eight bytes from p; missing bytes are zero. A whole word is one load; only a key's last few
 // bytes are gathered one by one (a copy of a variable length would be a call to memcpy).
+static_assert(std::endian::native == std::endian::little, "a word's bytes are gathered in memory order");
 uint64_t LoadWord(const char* p, size_t n) {
     uint64_t w = 0;
     if (n >= 8) {
