@@ -2,6 +2,7 @@
 #pragma once
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CLogSink.h"
@@ -25,6 +26,11 @@ public:
     std::vector<std::string> Lines() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_lines;
+    }
+    // The lines kept so far, forgotten here: the next call answers only what came after.
+    std::vector<std::string> Take() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::exchange(m_lines, {});
     }
 
 private:

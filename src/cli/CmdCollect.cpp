@@ -8,15 +8,14 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include "app/CWorkFolders.h"
 #include "cli/CArgs.h"
+#include "cli/CKeepLogLines.h"
 #include "cli/CliCommand.h"
 #include "collect/CCollector.h"
 #include "collect/CTlsFile.h"
-#include "core/CLogSink.h"
 #include "core/CMultiTable.h"
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
@@ -75,31 +74,6 @@ std::string DefaultOutput() {
     return folder + CUtility::GetTimeStamp(true) + ".tls";
 }
 
-// Passes the activity log on and keeps the lines written since the last Take: the reason a file could
-// not be read is logged where it is found, deep in the reader.
-class CLogTap : public ILogSink {
-public:
-    CLogTap() : m_next(GetLogSink()) { SetLogSink(this); }
-    ~CLogTap() override { SetLogSink(m_next); }
-    CLogTap(const CLogTap&) = delete;
-    CLogTap& operator=(const CLogTap&) = delete;
-
-    void Write(const std::string& text) override {
-        if (m_next) m_next->Write(text);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.push_back(text);
-    }
-    std::vector<std::string> Take() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return std::exchange(m_lines, {});
-    }
-
-private:
-    ILogSink* m_next;
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
-
 // Why an IPT file was not collected, in the words a user can act on, with what the log said.
 std::string WhyNotCollected(const std::string& path, const std::vector<std::string>& logged) {
     struct stat st;
@@ -150,7 +124,7 @@ public:
 private:
     CCliIo& m_io;
     bool m_bKeepGoing;
-    CLogTap m_log;
+    CKeepLogLines m_log; // what the log said since the last failure: why that file failed
     int m_max = 0;
     bool m_bOpenLine = false;
 };

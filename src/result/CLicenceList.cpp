@@ -17,11 +17,7 @@ const char* const kBlanks = " \t\r\v\f";
 
 bool CLicenceList::IsCount(const std::string& text) {
     // Any length: a number too large for a count is the quantity rules' to refuse, with their message.
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
+    return !text.empty() && CUtility::ToCount(text) >= 0;
 }
 
 std::vector<CLicenceList::SLine> CLicenceList::Parse(const std::string& text) {
