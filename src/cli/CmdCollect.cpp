@@ -68,8 +68,7 @@ std::vector<std::string> AllIptFiles() {
 // The default output: CheckOut/TLS/<time stamp>.tls, or the program folder when CheckOut/TLS cannot be
 // made, as the save dialog starts there.
 std::string DefaultOutput() {
-    std::string folder = CWorkFolders::Tls();
-    if (!CWorkFolders::Make(folder)) folder = TheUtility().GetProgramFolder();
+    std::string folder = CWorkFolders::MadeOrProgramFolder(CWorkFolders::Tls());
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder + CUtility::GetTimeStamp(true) + ".tls";
 }

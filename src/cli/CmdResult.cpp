@@ -226,8 +226,7 @@ void PrintTotals(const SResultTotals& totals, std::ostream& out) {
 }
 
 std::string DefaultResultPath() {
-    std::string folder = CWorkFolders::Rst();
-    if (!CWorkFolders::Make(folder)) folder = TheUtility().GetProgramFolder();
+    std::string folder = CWorkFolders::MadeOrProgramFolder(CWorkFolders::Rst());
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
     return folder + "/" + CUtility::GetTimeStamp(true) + ".rst";
 }

@@ -24,8 +24,7 @@ CRstFile* LoadSavedResult(CMainFrame& frame) {
     CVeskar5Doc& doc = frame.GetDocument();
     doc.ReleaseRst();
     if (!CMessageBox::AskYesNo(&frame, QString::fromUtf8(CPrintCommand::kAskLoad))) return nullptr;
-    std::string folder = CWorkFolders::Rst();
-    if (!CWorkFolders::Make(folder)) folder = TheUtility().GetProgramFolder();
+    const std::string folder = CWorkFolders::MadeOrProgramFolder(CWorkFolders::Rst());
     const QString path = CFileDialog::GetOpenFileName(&frame, QStringLiteral("열기"), Q(folder),
                                                       QStringLiteral("RST File (*.rst)"));
     if (path.isEmpty()) return nullptr;
