@@ -128,16 +128,21 @@ int Fail(CCliIo& io, const char* name, const std::string& message) {
     return kExitFailure;
 }
 
-std::unique_ptr<CRstFile> LoadRst(const std::string& path, const char* name, CCliIo& io) {
+// An edit that leaves the history rows alone (anything but lowering an installed count) keeps them in
+// the file, which the save then copies (see CRstFile::LoadLeavingHistory).
+enum EHistoryUse { kHistoryRead, kHistoryUntouched };
+
+std::unique_ptr<CRstFile> LoadRst(const std::string& path, const char* name, CCliIo& io,
+                                  EHistoryUse history = kHistoryRead) {
     auto rst = std::make_unique<CRstFile>();
-    if (rst->Load(path)) return rst;
+    if (history == kHistoryUntouched ? rst->LoadLeavingHistory(path) : rst->Load(path)) return rst;
     Fail(io, name, path + ": " + NotLoadedMessage());
     return nullptr;
 }
 
 // The result view's save: company names checked, header and company row set, saved, read back.
 // Answers the result as read back, or none after printing why. Reading back leaves the history out
-// (what is printed never needs its rows); historyRows is the number of history rows the file holds.
+// (what is printed never needs its rows); historyRows is the number of history rows the save wrote.
 enum ESaveKind { kCreated, kSaved };
 
 std::unique_ptr<CRstFile> SaveAndReload(CRstFile& rst, CCompanyInfo& company, const std::string& path,
@@ -161,12 +166,11 @@ std::unique_ptr<CRstFile> SaveAndReload(CRstFile& rst, CCompanyInfo& company, co
     // A new result is created; an edit saves the file that was there.
     io.out << FileNameOf(path) << (kind == kCreated ? "가 생성되었습니다.\n" : "가 저장되었습니다.\n");
     auto reloaded = std::make_unique<CRstFile>();
-    int history = 0;
-    if (!reloaded->LoadWithoutHistory(path, history)) {
+    if (!reloaded->LoadHead(path)) {
         Fail(io, name, path + ": " + NotLoadedMessage());
         return nullptr;
     }
-    if (historyRows != nullptr) *historyRows = history;
+    if (historyRows != nullptr) *historyRows = rst.SavedHistoryRows();
     return reloaded;
 }
 
@@ -374,7 +378,7 @@ bool ReadLicences(const std::string& path, std::string& text, CCliIo& io) {
 int SetLicences(const std::string& path, const std::string& listPath, bool keepGoing, CCliIo& io) {
     std::string text;
     if (!ReadLicences(listPath, text, io)) return kExitFailure;
-    std::unique_ptr<CRstFile> rst = LoadRst(path, "set", io);
+    std::unique_ptr<CRstFile> rst = LoadRst(path, "set", io, kHistoryUntouched);
     if (!rst) return kExitFailure;
     std::vector<CLicenceList::SLine> lines = CLicenceList::Parse(text);
     if (lines.empty()) return Fail(io, "set", listPath + ": no licence lines");
@@ -426,7 +430,8 @@ int ResultSet(const std::vector<std::string>& args, CCliIo& io) {
     for (const char* option : {"--installed", "--genuine"}) {
         if (int exit = CheckCountOption(parsed, option, io); exit >= 0) return exit;
     }
-    std::unique_ptr<CRstFile> rst = LoadRst(path, "set", io);
+    std::unique_ptr<CRstFile> rst =
+        LoadRst(path, "set", io, parsed.Has("--installed") ? kHistoryRead : kHistoryUntouched);
     if (!rst) return kExitFailure;
     int program = -1;
     if (auto name = parsed.Value("--program")) {
@@ -472,7 +477,7 @@ int ResultDelete(const std::vector<std::string>& args, CCliIo& io) {
         return kExitUsage;
     }
     const std::string& path = parsed.Positional()[0];
-    std::unique_ptr<CRstFile> rst = LoadRst(path, "delete", io);
+    std::unique_ptr<CRstFile> rst = LoadRst(path, "delete", io, kHistoryUntouched);
     if (!rst) return kExitFailure;
     std::vector<int> indexes;
     for (int seq : seqs) {
@@ -498,7 +503,7 @@ int ResultCompany(const std::vector<std::string>& args, CCliIo& io) {
     CArgs parsed(args, kCompanyOptions, {});
     if (int exit = ParseOrExit(parsed, 1, "company", usage, io); exit >= 0) return exit;
     const std::string& path = parsed.Positional()[0];
-    std::unique_ptr<CRstFile> rst = LoadRst(path, "company", io);
+    std::unique_ptr<CRstFile> rst = LoadRst(path, "company", io, kHistoryUntouched);
     if (!rst) return kExitFailure;
     CCompanyInfo company;
     company.LoadFrom(*rst);

@@ -36,6 +36,8 @@ public:
     // Offset just after the last line read.
     uint64_t Offset() const { return m_offset; }
     const std::string& Error() const { return m_error; }
+    // The open file (-1 when none), for a reader that keeps it past Close with dup.
+    int Fd() const { return m_fd; }
 
 private:
     bool Fill();

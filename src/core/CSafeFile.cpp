@@ -119,6 +119,38 @@ bool CSafeFile::Write(std::string_view bytes) {
     return true;
 }
 
+bool CSafeFile::CopyFrom(int fd, uint64_t offset, uint64_t length) {
+    if (m_fd < 0 || m_bFailed) return false;
+    if (!Flush()) return false;
+    m_offset += length;
+    auto from = static_cast<off_t>(offset);
+    bool kernelCopy = true;
+    while (length > 0) {
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(length, uint64_t{1} << 30));
+        ssize_t n = -1;
+        if (kernelCopy) {
+            n = copy_file_range(fd, &from, m_fd, nullptr, chunk, 0);
+            // Some file systems (and older kernels) cannot copy between these two files: read and write.
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            m_buffer.resize(std::min(chunk, kBufferSize));
+            n = pread(fd, m_buffer.data(), m_buffer.size(), from);
+            if (n > 0) {
+                from += n;
+                if (!WriteDirect(std::string_view(m_buffer.data(), static_cast<size_t>(n)))) return false;
+            }
+            m_buffer.clear();
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Fail(n < 0 ? errno : EIO);
+        length -= static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
 bool CSafeFile::Flush() {
     if (!WriteDirect(m_buffer)) return false;
     m_buffer.clear();

@@ -20,6 +20,10 @@ public:
     bool Open(const std::string& path);
     // Buffered; FALSE once any write has failed (later writes are ignored).
     bool Write(std::string_view bytes);
+    // Appends length bytes of another open file, read from offset (its own file position is not used), as
+    // if they were given to Write: the kernel copies them without bringing them into this program. FALSE,
+    // like Write, on any failure, including a file shorter than offset + length.
+    bool CopyFrom(int fd, uint64_t offset, uint64_t length);
     // Bytes written so far, which is the offset in the finished file.
     uint64_t Offset() const { return m_offset; }
     // Flushes, syncs and renames the temporary file over the target.

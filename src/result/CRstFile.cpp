@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "result/CRstFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -82,7 +85,42 @@ int ExactIndex(std::string_view text, int count) {
 
 uint32_t ToTablePos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kNoPos : static_cast<uint32_t>(pos); }
 
+// The program index of a history line (as read: its LF gone) that Save would write again byte for byte
+// when that program keeps its index, else -1: four cells, none empty (an empty one reads as "-"), a
+// SW_ID that is the exact decimal index of one of the programs, and no CR but the two that end the line
+// (a CR inside is dropped on reading). CP949 text needs no look: it reads and writes back unchanged.
+int ProgramOfKeptRow(std::string_view line, int programs) {
+    if (line.size() < 2 || line.find('\r') != line.size() - 2) return -1;
+    line.remove_suffix(2);
+    size_t tabs[3];
+    size_t from = 0;
+    for (size_t& tab : tabs) {
+        tab = line.find('\t', from);
+        if (tab == std::string_view::npos || tab == from) return -1;
+        from = tab + 1;
+    }
+    if (from == line.size() || line.find('\t', from) != std::string_view::npos) return -1;
+    return ExactIndex(line.substr(0, tabs[0]), programs);
+}
+
 } // namespace
+
+// The history of a file loaded by LoadLeavingHistory: the file, kept open (a save over it renames a new
+// file into its place, which leaves this one readable), and where the rows of each program lie in it.
+struct CRstFile::SHistoryInFile {
+    int fd = -1;
+    // The rows of program p are the bytes from runs[p] up to runs[p + 1], rows firstRows[p] up to
+    // firstRows[p + 1] of the section.
+    std::vector<uint64_t> runs;
+    std::vector<int> firstRows;
+    int rows = 0;
+    SHistoryInFile() = default;
+    SHistoryInFile(const SHistoryInFile&) = delete;
+    SHistoryInFile& operator=(const SHistoryInFile&) = delete;
+    ~SHistoryInFile() {
+        if (fd >= 0) close(fd);
+    }
+};
 
 CRstFile::CRstFile() {
     m_pHeader = AddSingleSection(kHeader, kHeaderColumns);
@@ -109,26 +147,69 @@ bool CRstFile::Commit() {
 // Load
 
 bool CRstFile::Load(const std::string& path) {
-    if (!ReadFile(path)) return false;
+    if (!ReadFile(path, EHistoryRead::kRows)) return false;
     m_bLoaded = true;
     m_bSaved = true;
     m_path = AbsolutePath(path);
     return true;
 }
 
-bool CRstFile::LoadWithoutHistory(const std::string& path, int& historyRows) {
-    historyRows = 0;
-    if (!ReadFile(path, &historyRows)) return false;
+bool CRstFile::LoadHead(const std::string& path) {
+    if (!ReadFile(path, EHistoryRead::kNone)) return false;
     m_bLoaded = true;
     m_bSaved = true;
     m_path = AbsolutePath(path);
+    return true;
+}
+
+bool CRstFile::LoadLeavingHistory(const std::string& path) {
+    if (!ReadFile(path, EHistoryRead::kLeftInFile)) return false;
+    m_bLoaded = true;
+    m_bSaved = true;
+    m_path = AbsolutePath(path);
+    return true;
+}
+
+bool CRstFile::LeaveHistoryInFile(CFileLineReader& reader, uint64_t start, uint64_t end) {
+    const int programs = m_pSwList->GetCount();
+    auto kept = std::make_unique<SHistoryInFile>();
+    kept->runs.assign(static_cast<size_t>(programs) + 1, start);
+    kept->firstRows.assign(static_cast<size_t>(programs) + 1, 0);
+    if (!reader.Seek(start)) return false;
+    // Rows come grouped by program in program order, as Save writes them: program is the one whose
+    // rows are being read, and the runs of those before it are complete.
+    int program = 0;
+    uint64_t lineStart = start;
+    std::string_view view;
+    while (reader.NextView(view) && reader.Offset() < end) {
+        if (reader.LineTooLong()) return false;
+        const int p = ProgramOfKeptRow(view, programs);
+        if (p < program) return false;
+        while (program < p) {
+            ++program;
+            kept->runs[static_cast<size_t>(program)] = lineStart;
+            kept->firstRows[static_cast<size_t>(program)] = kept->rows;
+        }
+        lineStart = reader.Offset();
+        ++kept->rows;
+    }
+    if (!reader.Error().empty()) return false;
+    while (program < programs) {
+        ++program;
+        kept->runs[static_cast<size_t>(program)] = lineStart;
+        kept->firstRows[static_cast<size_t>(program)] = kept->rows;
+    }
+    kept->fd = dup(reader.Fd());
+    if (kept->fd < 0) return false;
+    m_historyInFile = std::move(kept);
     return true;
 }
 
 // Two passes as for every section file: first the marker positions (the last occurrence of a marker
 // counts), then each section from its start up to the line that reaches its end. Program rows get
 // MAX_CNT (the found count) and DELETE "N", history rows DELETE "N".
-bool CRstFile::ReadFile(const std::string& path, int* historyRows) {
+bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
+    m_historyInFile.reset();
     CFileLineReader reader;
     if (!reader.Open(path)) {
         SetError("RST FILE OPEN FAIL : ", reader.Error());
@@ -161,12 +242,15 @@ bool CRstFile::ReadFile(const std::string& path, int* historyRows) {
             if (line == startMarkers[t]) starts[t] = reader.Offset(), startLines[t] = lineNumber;
             if (line == endMarkers[t]) ends[t] = reader.Offset(), endLines[t] = lineNumber;
         }
+        // A file just saved holds each marker once, and the history last.
+        if (history == EHistoryRead::kNone && starts[4] != kNotFound) break;
     }
     if (!reader.Error().empty()) {
         SetError("RST FILE OPEN FAIL : ", reader.Error());
         return false;
     }
-    for (int t = 0; t < kSections; ++t) {
+    const int sections = history == EHistoryRead::kNone ? kSections - 1 : kSections;
+    for (int t = 0; t < sections; ++t) {
         if (!(starts[t] < ends[t])) {
             LogWrite("RST DAMAGED");
             return false;
@@ -174,15 +258,19 @@ bool CRstFile::ReadFile(const std::string& path, int* historyRows) {
     }
 
     CMultiTable* lists[kSections] = {nullptr, nullptr, m_pSwList, m_pUser, m_pHistory};
-    if (historyRows != nullptr) lists[4] = nullptr;
+    if (history != EHistoryRead::kRows) lists[4] = nullptr;
     for (int t = 0; t < kSections; ++t) {
         if (lists[t] != nullptr && endLines[t] > startLines[t]) lists[t]->Reserve(endLines[t] - startLines[t] - 1);
     }
     CStringArray cells;
     const CCellBulkScope bulk;
-    for (int t = 0; t < kSections; ++t) {
+    for (int t = 0; t < sections; ++t) {
         tables[t]->SetStart(ToTablePos(starts[t]));
         tables[t]->SetEnd(ToTablePos(ends[t]));
+        if (t == 4 && history == EHistoryRead::kLeftInFile && LeaveHistoryInFile(reader, starts[t], ends[t])) {
+            continue;
+        }
+        if (t == 4 && history == EHistoryRead::kLeftInFile) m_pHistory->Reserve(endLines[t] - startLines[t] - 1);
         reader.Seek(starts[t]);
         while (reader.NextView(view) && reader.Offset() < ends[t]) {
             if (reader.LineTooLong()) {
@@ -192,13 +280,6 @@ bool CRstFile::ReadFile(const std::string& path, int* historyRows) {
             // Most lines are ASCII and hold no CR but the ones at their end: they are cut into cells
             // straight from the reader's buffer.
             while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
-            // Counting: a history row loads when it has the file's number of cells. Neither removing
-            // CRs nor decoding CP949 (whose bytes after a lead byte are never a tab) changes the tabs.
-            if (t == 4 && historyRows != nullptr &&
-                std::count(view.begin(), view.end(), '\t') == kHistFileColumns - 1) {
-                ++*historyRows;
-                continue;
-            }
             if (IsAsciiWithoutCr(view)) {
                 AddFileRow(t, view, cells);
                 continue;
@@ -390,6 +471,7 @@ bool CRstFile::WriteFile(const std::string& path) {
     // History grouped by program in program order; SW_ID becomes the program's index in the file.
     WriteMarker(out, StartMarker(kHistory));
     m_pHistory->SetStart(ToTablePos(out.Offset()));
+    const int historyRows = m_historyInFile != nullptr ? WriteHistoryFromFile(out) : static_cast<int>(rows.size());
     int fileIndex = 0;
     for (int i = 0; i < m_pSwList->GetCount(); ++i) {
         if ((*m_pSwList->GetRow(i))[kSwDelete] != "N") continue;
@@ -414,7 +496,46 @@ bool CRstFile::WriteFile(const std::string& path) {
         SetError("RST CREATE FAIL : ", out.Error());
         return false;
     }
+    m_savedHistoryRows = historyRows;
     return true;
+}
+
+int CRstFile::WriteHistoryFromFile(CSafeFile& out) const {
+    const SHistoryInFile& kept = *m_historyInFile;
+    // The rows of programs that keep their index are copied as they are, as few runs as possible; after
+    // a deleted program, each row is written with its new SW_ID before the rest of its line.
+    uint64_t copyFrom = 0, copyTo = 0;
+    auto copy = [&] {
+        if (copyTo > copyFrom) out.CopyFrom(kept.fd, copyFrom, copyTo - copyFrom);
+        copyFrom = copyTo = 0;
+    };
+    std::string rows;
+    int fileIndex = 0, written = 0;
+    for (int i = 0; i < m_pSwList->GetCount(); ++i) {
+        if ((*m_pSwList->GetRow(i))[kSwDelete] != "N") continue;
+        const uint64_t from = kept.runs[static_cast<size_t>(i)], to = kept.runs[static_cast<size_t>(i) + 1];
+        written += kept.firstRows[static_cast<size_t>(i) + 1] - kept.firstRows[static_cast<size_t>(i)];
+        if (fileIndex++ == i) {
+            if (copyTo != from) copy(), copyFrom = from;
+            copyTo = to;
+            continue;
+        }
+        copy();
+        rows.resize(static_cast<size_t>(to - from));
+        if (pread(kept.fd, rows.data(), rows.size(), static_cast<off_t>(from)) != static_cast<ssize_t>(rows.size())) {
+            out.CopyFrom(kept.fd, from, to - from); // fails as the read did, and fails the save with it
+            continue;
+        }
+        const std::string id = std::to_string(fileIndex - 1);
+        for (size_t pos = 0; pos < rows.size();) {
+            const size_t tab = rows.find('\t', pos), next = rows.find('\n', pos) + 1;
+            out.Write(id);
+            out.Write(std::string_view(rows).substr(tab, next - tab));
+            pos = next;
+        }
+    }
+    copy();
+    return written;
 }
 
 // ---------------------------------------------------------------------------------------------------

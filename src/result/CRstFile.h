@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/CDataFile.h"
 
+class CFileLineReader;
+class CSafeFile;
 class CSingleTable;
 class CMultiTable;
 
@@ -56,14 +59,26 @@ public:
     // Reads a ".rst" file into the (empty) tables. FALSE with "RST FILE OPEN FAIL : " or "RST DAMAGED";
     // rows of the wrong width are logged and skipped.
     bool Load(const std::string& path) override;
-    // Reads the file as Load does but leaves the history out: the history rows Load would keep are only
-    // counted, into historyRows (rows it would refuse are logged as Load logs them). For a look at a file
-    // just saved (its programs, PCs and company) without holding its history a second time.
-    bool LoadWithoutHistory(const std::string& path, int& historyRows);
+    // Reads a file this program has just saved as Load does, up to its history, which is left unread:
+    // for a look at the programs, PCs and company as saved (how many history rows the save wrote,
+    // SavedHistoryRows tells). A saved file holds each marker once and the history last, so nothing
+    // after the history's start marker can change what is read.
+    bool LoadHead(const std::string& path);
+    // Reads the file as Load does, for a change that leaves the history alone (genuine quantities,
+    // deleting programs, the company row), but the history rows stay in the file while each of them is
+    // exactly the line Save would write for it: Save then copies them from the file read (the rows of a
+    // deleted program left out, SW_IDs renumbered) without ever holding them. The history table stays
+    // empty then. A history Save would write differently (a row Load changes or refuses, rows out of
+    // program order) is read as Load reads it. Nothing that reads or changes history rows may be used
+    // on a file loaded so (HistoryInFile() tells).
+    bool LoadLeavingHistory(const std::string& path);
+    bool HistoryInFile() const { return m_historyInFile != nullptr; }
     // Writes the live rows to a temporary file beside the target and renames it over the target.
     // The loaded flag is cleared while the save runs and set again only when it succeeded.
     bool Save(const std::string& path) override;
     bool Commit() override;
+    // The history rows the last successful Save wrote.
+    int SavedHistoryRows() const { return m_savedHistoryRows; }
 
     // Marks a program and all its history deleted. FALSE when the row does not exist.
     bool DeleteProgram(int index);
@@ -95,8 +110,15 @@ public:
     void GroupLiveHistory(std::vector<size_t>& starts, std::vector<int>& rows) const;
 
 private:
-    // historyRows, when given, counts the history rows instead of keeping them.
-    bool ReadFile(const std::string& path, int* historyRows = nullptr);
+    struct SHistoryInFile;
+    // The history read into the table, left unread (LoadHead), or left in the file (LoadLeavingHistory).
+    enum class EHistoryRead { kRows, kNone, kLeftInFile };
+    bool ReadFile(const std::string& path, EHistoryRead history);
+    // Looks through the history section for LoadLeavingHistory; FALSE when it must be read into the table.
+    bool LeaveHistoryInFile(CFileLineReader& reader, uint64_t start, uint64_t end);
+    // Writes the rows of the history left in the file, grouped by live program, SW_IDs as Save numbers
+    // them; answers how many.
+    int WriteHistoryFromFile(CSafeFile& out) const;
     void AddFileRow(int section, std::string_view text, CStringArray& cells);
     // A count read from a file that does not fit is set to the largest that does, and logged.
     static void ClampCount(CCell& cell);
@@ -110,5 +132,7 @@ private:
     CMultiTable* m_pSwList = nullptr;
     CMultiTable* m_pUser = nullptr;
     CMultiTable* m_pHistory = nullptr;
+    std::unique_ptr<SHistoryInFile> m_historyInFile;
+    int m_savedHistoryRows = 0;
     std::string m_errorText;
 };

@@ -197,33 +197,37 @@ TEST_F(RstFileTest, ListLinesThatAlreadyCarryTheMemoryColumnsAreRejected) {
     EXPECT_TRUE(m_log.Has("RST USERINFO INSERT FALE : 영업부\tPC-02"));
 }
 
-TEST_F(RstFileTest, LoadWithoutHistoryCountsTheRowsLoadKeepsAndReadsTheRestAlike) {
+TEST_F(RstFileTest, ASavedFileReadUpToItsHistoryIsWhatLoadReads) {
     std::vector<std::string> lines = SampleRstLines();
-    lines[22] += "\tN";                         // one cell too many: refused by both
-    lines[23] = "2\t1\t워드.exe\tC:\\문서";    // CP949 text is counted like any other row
-    lines[24] = "3\t1\ttool.exe";               // one cell too few: refused by both
-    const std::string path = WriteSample(lines);
-    CRstFile full;
-    ASSERT_TRUE(full.Load(path));
-    const std::vector<std::string> fullLog = m_log.Lines();
+    lines[22] += "\tN";                      // one cell too many: not kept
+    lines[23] = "2\t1\t워드.exe\tC:\\문서";
+    lines[24] = "7\t1\ttool.exe\tC:\\Acme"; // no such program: not saved
+    CRstFile rst;
+    ASSERT_TRUE(rst.Load(WriteSample(lines)));
+    rst.DeleteProgram(0);
+    ASSERT_TRUE(rst.Save(m_dir / "saved.rst"));
     m_log.Clear();
 
-    CRstFile light;
-    int historyRows = -1;
-    ASSERT_TRUE(light.LoadWithoutHistory(path, historyRows));
-    EXPECT_EQ(historyRows, full.GetHistoryTable()->GetCount());
-    EXPECT_EQ(historyRows, 7);
-    EXPECT_EQ(light.GetHistoryTable()->GetCount(), 0);
-    EXPECT_EQ(Rows(light.GetSwTable()), Rows(full.GetSwTable()));
-    EXPECT_EQ(Rows(light.GetUserTable()), Rows(full.GetUserTable()));
-    EXPECT_EQ(Rows(light.GetBaseInfoTable()), Rows(full.GetBaseInfoTable()));
-    EXPECT_EQ(m_log.Lines(), fullLog);
-    EXPECT_TRUE(light.IsLoaded());
-    EXPECT_EQ(light.GetPath(), full.GetPath());
+    CRstFile full;
+    ASSERT_TRUE(full.Load(m_dir / "saved.rst"));
+    EXPECT_EQ(rst.SavedHistoryRows(), full.GetHistoryTable()->GetCount());
+    EXPECT_EQ(rst.SavedHistoryRows(), 4);
+    CRstFile head;
+    ASSERT_TRUE(head.LoadHead(m_dir / "saved.rst"));
+    EXPECT_EQ(head.GetHistoryTable()->GetCount(), 0);
+    for (auto [a, b] : {std::pair{head.GetHeaderTable(), full.GetHeaderTable()},
+                        {head.GetBaseInfoTable(), full.GetBaseInfoTable()}}) {
+        EXPECT_EQ(Rows(a), Rows(b));
+    }
+    EXPECT_EQ(Rows(head.GetSwTable()), Rows(full.GetSwTable()));
+    EXPECT_EQ(Rows(head.GetUserTable()), Rows(full.GetUserTable()));
+    EXPECT_TRUE(m_log.Lines().empty());
+    EXPECT_TRUE(head.IsLoaded());
+    EXPECT_EQ(head.GetPath(), full.GetPath());
 
     CRstFile damaged;
-    EXPECT_FALSE(damaged.LoadWithoutHistory(WriteSample({"#HEADER_START", "1", "#HEADER_END"}, "bad.rst"),
-                                            historyRows));
+    EXPECT_FALSE(damaged.LoadHead(WriteSample({"#HEADER_START", "1", "#HEADER_END", "#PCHISTORY_START"}, "bad.rst")));
+    EXPECT_TRUE(m_log.Has("RST DAMAGED"));
 }
 
 TEST_F(RstFileTest, EmptyCellsAndTrailingTabsFollowTheTokenizer) {
@@ -379,3 +383,69 @@ TEST_F(RstFileTest, ACountThatDoesNotFitIsClampedOnLoad) {
 }
 
 } // namespace
+
+// An edit that leaves the history alone may keep it in the file; what is saved must be what a full load
+// would have saved, log lines included, for every history a file may hold, and the history may stay in
+// the file only when it is exactly as a save writes it.
+TEST_F(RstFileTest, HistoryLeftInTheFileSavesWhatAFullLoadWould) {
+    struct SCase {
+        const char* what;
+        std::vector<std::pair<int, std::string>> changed; // line index, new text ("" removes the line)
+        bool inFile;
+        const char* eol = "\r\r\n";
+    };
+    const std::vector<SCase> cases = {
+        {"as saved", {}, true},
+        {"CP949 text and bytes no character has", {{21, "1\t0\thwp.exe\tC:\\한글\\@@"}}, true},
+        {"a program without rows", {{21, ""}, {22, ""}}, true},
+        {"no history at all", {{18, ""}, {19, ""}, {20, ""}, {21, ""}, {22, ""}, {23, ""}, {24, ""}, {25, ""}, {26, ""}},
+         true},
+        {"an empty cell", {{19, "0\t1\t\tC:\\WINDOWS"}}, false},
+        {"a trailing tab", {{19, "0\t1\t-\tC:\\WINDOWS\t"}}, false},
+        {"five cells", {{19, "0\t1\t-\tC:\\WINDOWS\tN"}}, false},
+        {"three cells", {{19, "0\t1\t-"}}, false},
+        {"rows out of program order", {{20, "1\t0\thwp.exe\tC:\\HNC\\Hwp60"}, {21, "0\t2\t-\tC:\\WINDOWS"}}, false},
+        {"a SW_ID with a leading zero", {{22, "01\t2\thwp.exe\tC:\\HNC\\Hwp60"}}, false},
+        {"a SW_ID of no program", {{26, "9\t1\ttool.exe\tC:\\Acme"}}, false},
+        {"a SW_ID that is no number", {{26, "-\t1\ttool.exe\tC:\\Acme"}}, false},
+        {"a CR inside a cell", {{26, "3\t1\ttool.exe\tC:\\Ac\rme"}}, false},
+        {"lines that end in LF", {}, false, "\n"},
+        {"lines that end in CR LF", {}, false, "\r\n"},
+    };
+    const std::vector<std::vector<int>> deletions = {{}, {0}, {1}, {1, 2}, {3}, {0, 1, 2, 3}};
+    for (const SCase& c : cases) {
+        std::vector<std::string> lines = SampleRstLines();
+        for (auto it = c.changed.rbegin(); it != c.changed.rend(); ++it) {
+            if (it->second.empty()) {
+                lines.erase(lines.begin() + it->first);
+            } else {
+                lines[static_cast<size_t>(it->first)] = it->second;
+            }
+        }
+        std::string bytes = OnDisk(lines, c.eol);
+        if (size_t at = bytes.find("@@"); at != std::string::npos) bytes.replace(at, 2, "\x80\xFF\x81");
+        for (const std::vector<int>& deleted : deletions) {
+            const std::string what = std::string(c.what) + ", deleting " + std::to_string(deleted.size());
+            m_log.Clear();
+            CRstFile full;
+            ASSERT_TRUE(full.Load(m_dir.Write("full.rst", bytes))) << what;
+            full.DeletePrograms(deleted);
+            ASSERT_TRUE(full.Save(m_dir / "full.rst")) << what;
+            const std::vector<std::string> fullLog = m_log.Lines();
+
+            m_log.Clear();
+            CRstFile kept;
+            ASSERT_TRUE(kept.LoadLeavingHistory(m_dir.Write("kept.rst", bytes))) << what;
+            EXPECT_EQ(kept.HistoryInFile(), c.inFile) << what;
+            kept.DeletePrograms(deleted);
+            // Saved over the file it came from, as an edit does: the rows are copied from the file read.
+            ASSERT_TRUE(kept.Save(m_dir / "kept.rst")) << what;
+            EXPECT_EQ(ReadFileBytes(m_dir / "kept.rst"), ReadFileBytes(m_dir / "full.rst")) << what;
+            EXPECT_EQ(m_log.Lines(), fullLog) << what;
+            EXPECT_EQ(kept.SavedHistoryRows(), full.SavedHistoryRows()) << what;
+            // A second save from the same memory writes the same again.
+            ASSERT_TRUE(kept.Save(m_dir / "again.rst")) << what;
+            EXPECT_EQ(ReadFileBytes(m_dir / "again.rst"), ReadFileBytes(m_dir / "full.rst")) << what;
+        }
+    }
+}
