@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,7 +16,19 @@ struct CCliIo {
     // The veskar program decides the home folder itself when neither --home nor VESKAR_HOME gives one;
     // in-process runs (the tests) keep the folder their caller set.
     bool findHome = false;
+    // The veskar program ends as soon as the command returns: see LeaveForExit.
+    bool endsAfter = false;
 };
+
+// Keeps an object, never destroyed, where a leak checker still finds it.
+void KeepUntilExit(void* object);
+
+// Taking down a loaded collection or result row by row cost a fifth of making a result, all of it work
+// the end of the program does at once. A command hands such an object here just before it returns:
+// when the program ends then, the object is left to that end; in-process runs (the tests) destroy it.
+template <typename T> void LeaveForExit(std::unique_ptr<T>& object, const CCliIo& io) {
+    if (io.endsAfter && object) KeepUntilExit(object.release());
+}
 
 // Said after a message that names the desktop program's update key (CTRL+U), which a command line lacks.
 inline constexpr const char* kUpdateHint = "(명령줄에서는: veskar refdata update)";

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <cstdlib>
+#include <vector>
 
 #include "app/CHomeFolder.h"
 #include "app/CLogFile.h"
@@ -133,4 +134,10 @@ int VeskarMain(const std::vector<std::string>& argv, CCliIo& io) {
     std::vector<std::string> args(argv.begin() + static_cast<long>(i) + 1, argv.end());
     CRunLog runLog(io);
     return command->fn(args, io);
+}
+
+void KeepUntilExit(void* object) {
+    // Reached through a pointer that is never released, so it is never destroyed itself.
+    static auto* kept = new std::vector<void*>;
+    kept->push_back(object);
 }

@@ -106,8 +106,9 @@ int CmdReport(const std::vector<std::string>& args, CCliIo& io) {
     if (!KindsFromName(kind, kinds)) return Usage(io, "unknown kind \"" + kind + "\"");
 
     const std::string& rstPath = parsed.Positional()[0];
-    CRstFile rst;
-    if (!rst.Load(rstPath)) {
+    auto rstFile = std::make_unique<CRstFile>();
+    CRstFile& rst = *rstFile;
+    if (!rst.LoadForReports(rstPath)) {
         io.err << "veskar report: " << rstPath << ": " << CUtility::LoadText(CUtility::kIdsFileNotLoaded) << "\n";
         return kExitFailure;
     }
@@ -130,5 +131,6 @@ int CmdReport(const std::vector<std::string>& args, CCliIo& io) {
         io.out << path << "\n";
     }
     io.out.flush();
+    LeaveForExit(rstFile, io);
     return io.out ? kExitOk : kExitFailure;
 }

@@ -281,7 +281,8 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     if (company.Validate(message) != CCompanyInfo::kNone) return Fail(io, "make", message);
 
     const std::string& tlsPath = parsed.Positional()[0];
-    CTlsFile tls;
+    auto tlsFile = std::make_unique<CTlsFile>();
+    CTlsFile& tls = *tlsFile;
     if (!tls.Load(tlsPath)) return Fail(io, "make", tlsPath + ": " + NotLoadedMessage());
 
     std::vector<SProgramRow> chosen;
@@ -299,7 +300,8 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     }
     if (chosen.empty()) return Fail(io, "make", CResultMaker::kNothingChosen);
 
-    CRstFile rst;
+    auto rstFile = std::make_unique<CRstFile>();
+    CRstFile& rst = *rstFile;
     // The collection is not looked at again: its history texts move into the result.
     CResultMaker::Make(tls, chosen, rst, {}, CResultMaker::EHistoryTexts::kMove);
     CCompanyInfo panel;
@@ -313,6 +315,8 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     io.out << saved->GetPath() << "\n"
            << "programs " << saved->GetSwTable()->GetCount() << ", PCs " << saved->GetUserTable()->GetCount()
            << ", installations " << installations << "\n";
+    LeaveForExit(tlsFile, io);
+    LeaveForExit(rstFile, io);
     return kExitOk;
 }
 

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     UseHugePagesForTheHeap(argc, argv);
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
-    CCliIo io{std::cout, std::cerr, isatty(2) != 0, true};
+    CCliIo io{std::cout, std::cerr, isatty(2) != 0, true, true};
     int code = VeskarMain(args, io);
     std::cout.flush();
     return code;

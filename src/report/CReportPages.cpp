@@ -83,7 +83,9 @@ std::string TotalLine(long long pcs, long long programs, long long installed) {
 
 CReportPages::CReportPages(CDataFile& rst)
     : m_baseInfo(rst.FindTable("#BASEINFO")), m_userInfo(rst.FindTable("#USERINFO")),
-      m_swList(rst.FindTable("#SWLIST")), m_history(rst.FindTable("#PCHISTORY")) {}
+      m_swList(rst.FindTable("#SWLIST")), m_history(rst.FindTable("#PCHISTORY")) {
+    if (const auto* result = dynamic_cast<const CRstFile*>(&rst)) m_historyIds = result->HistoryIds();
+}
 
 bool CReportPages::IsValid() const { return m_userInfo && m_swList && m_history; }
 
@@ -286,7 +288,8 @@ namespace {
 // Each PC's programs in history order, built in one pass over the history (a PC's list is what a
 // search of the whole history for that PC would give). A package is listed once per PC, any other
 // program once per history entry. Entries naming no PC or no program are left out.
-std::vector<std::vector<int>> ProgramsByPc(const CDataTable& users, const CDataTable& sw, const CDataTable& history) {
+std::vector<std::vector<int>> ProgramsByPc(const CDataTable& users, const CDataTable& sw, const CDataTable& history,
+                                           const std::vector<CRstFile::SHistoryIds>* ids) {
     const int pcCount = users.GetCount();
     const int swCount = sw.GetCount();
     std::vector<bool> isPackage(swCount);
@@ -295,16 +298,21 @@ std::vector<std::vector<int>> ProgramsByPc(const CDataTable& users, const CDataT
 
     std::vector<std::vector<int>> lists(pcCount);
     std::unordered_set<uint64_t> packagesSeen;
+    auto take = [&](int p, int u) {
+        if (u < 0 || u >= pcCount || p < 0 || p >= swCount) return;
+        if (isPackage[p] && !packagesSeen.insert((uint64_t(u) << 32) | uint32_t(p)).second) return;
+        lists[u].push_back(p);
+    };
+    if (ids != nullptr) {
+        for (const CRstFile::SHistoryIds& row : *ids) take(row.program, row.pc);
+        return lists;
+    }
     const int swCol = history.FindColumn("SW_ID");
     const int pcCol = history.FindColumn("USERINFO_ID");
     if (swCol < 0 || pcCol < 0) return lists;
     for (int h = 0; h < history.GetCount(); ++h) {
         const CStringArray& row = *history.GetRow(h);
-        const int u = CUtility::ToInt(row[pcCol]);
-        const int p = CUtility::ToInt(row[swCol]);
-        if (u < 0 || u >= pcCount || p < 0 || p >= swCount) continue;
-        if (isPackage[p] && !packagesSeen.insert((uint64_t(u) << 32) | uint32_t(p)).second) continue;
-        lists[u].push_back(p);
+        take(CUtility::ToInt(row[swCol]), CUtility::ToInt(row[pcCol]));
     }
     return lists;
 }
@@ -331,7 +339,7 @@ void CReportPages::UsageByPc(const TPageSink& sink) const {
     page += "</table>";
     const CDataTable& users = *m_userInfo;
     const CDataTable& sw = *m_swList;
-    const std::vector<std::vector<int>> lists = ProgramsByPc(users, sw, *m_history);
+    const std::vector<std::vector<int>> lists = ProgramsByPc(users, sw, *m_history, m_historyIds);
     // A program's two cells are the same on every PC that has it: escaped once, not once per row.
     std::vector<std::string> companies(static_cast<size_t>(sw.GetCount())), products(companies.size());
     for (int p = 0; p < sw.GetCount(); ++p) {

@@ -5,11 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "result/CRstFile.h"
+
 class CDataFile;
 class CDataTable;
 
 // Builds the HTML report pages of a result (UTF-8 text, one line, no final line break) from the RST
-// tables as they are in memory: the result sheet with or without consumer prices, usage by program and
+// tables as they are in memory (or the history's numbers, of a result loaded for reports): the result sheet with or without consumer prices, usage by program and
 // usage by PC. Deletion marks are not looked at, so a program deleted since the last save still prints.
 // Writing the pages to disk is CReportWriter's business.
 class CReportPages {
@@ -46,4 +48,6 @@ private:
     CDataTable* m_userInfo = nullptr;
     CDataTable* m_swList = nullptr;
     CDataTable* m_history = nullptr;
+    // A result loaded for reports holds only these of its history (see CRstFile::LoadForReports).
+    const std::vector<CRstFile::SHistoryIds>* m_historyIds = nullptr;
 };

@@ -162,6 +162,14 @@ bool CRstFile::LoadHead(const std::string& path) {
     return true;
 }
 
+bool CRstFile::LoadForReports(const std::string& path) {
+    if (!ReadFile(path, EHistoryRead::kIds)) return false;
+    m_bLoaded = true;
+    m_bSaved = true;
+    m_path = AbsolutePath(path);
+    return true;
+}
+
 bool CRstFile::LoadLeavingHistory(const std::string& path) {
     if (!ReadFile(path, EHistoryRead::kLeftInFile)) return false;
     m_bLoaded = true;
@@ -210,6 +218,8 @@ bool CRstFile::LeaveHistoryInFile(CFileLineReader& reader, uint64_t start, uint6
 // MAX_CNT (the found count) and DELETE "N", history rows DELETE "N".
 bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
     m_historyInFile.reset();
+    m_historyIds.clear();
+    m_historyIdsKept = history == EHistoryRead::kIds;
     CFileLineReader reader;
     if (!reader.Open(path)) {
         SetError("RST FILE OPEN FAIL : ", reader.Error());
@@ -271,6 +281,7 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
             continue;
         }
         if (t == 4 && history == EHistoryRead::kLeftInFile) m_pHistory->Reserve(endLines[t] - startLines[t] - 1);
+        if (t == 4 && history == EHistoryRead::kIds) m_historyIds.reserve(endLines[t] - startLines[t] - 1);
         reader.Seek(starts[t]);
         while (reader.NextView(view) && reader.Offset() < ends[t]) {
             if (reader.LineTooLong()) {
@@ -281,6 +292,7 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
             // straight from the reader's buffer.
             while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
             if (IsAsciiWithoutCr(view)) {
+                if (t == 4 && history == EHistoryRead::kIds && KeepHistoryIds(view)) continue;
                 AddFileRow(t, view, cells);
                 continue;
             }
@@ -289,6 +301,7 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
                 std::erase(line, '\r');
                 view = line;
             }
+            if (t == 4 && history == EHistoryRead::kIds && KeepHistoryIds(view)) continue;
             if (IsAsciiText(view)) {
                 AddFileRow(t, view, cells);
             } else {
@@ -310,6 +323,21 @@ void CRstFile::ClampCount(CCell& cell) {
     const std::string clamped = std::to_string(CUtility::kMaxCount);
     LogWrite("RST COUNT TOO LARGE : " + std::string(text) + " -> " + clamped);
     cell = clamped;
+}
+
+bool CRstFile::KeepHistoryIds(std::string_view text) {
+    // The row loads when it has the file's four cells; the others go to AddFileRow, which logs them.
+    // Decoding CP949 (whose bytes after a lead byte are never a tab) changes neither the cells nor the
+    // numbers; an empty cell reads as "-", as a loaded one would.
+    const size_t first = text.find('\t');
+    const size_t second = first == std::string_view::npos ? first : text.find('\t', first + 1);
+    if (second == std::string_view::npos || std::count(text.begin() + static_cast<std::ptrdiff_t>(second) + 1,
+                                                        text.end(), '\t') != kHistFileColumns - 3) {
+        return false;
+    }
+    auto number = [](std::string_view cell) { return CUtility::ToInt(cell.empty() ? "-" : cell); };
+    m_historyIds.push_back({number(text.substr(0, first)), number(text.substr(first + 1, second - first - 1))});
+    return true;
 }
 
 const char* CRstFile::RejectText(int section) {

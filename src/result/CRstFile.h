@@ -73,6 +73,18 @@ public:
     // on a file loaded so (HistoryInFile() tells).
     bool LoadLeavingHistory(const std::string& path);
     bool HistoryInFile() const { return m_historyInFile != nullptr; }
+
+    // A history row as the report pages see it: its SW_ID and USERINFO_ID as numbers (-1 when a cell
+    // is not one, as CUtility::ToInt reads it).
+    struct SHistoryIds {
+        int program;
+        int pc;
+    };
+    // Reads the file as Load does but keeps of each history row Load would keep only its two numbers
+    // (HistoryIds), not the row: all the report pages need of the history. The history table stays empty.
+    bool LoadForReports(const std::string& path);
+    // The rows' numbers in table order after LoadForReports; nullptr after any other load.
+    const std::vector<SHistoryIds>* HistoryIds() const { return m_historyIdsKept ? &m_historyIds : nullptr; }
     // Writes the live rows to a temporary file beside the target and renames it over the target.
     // The loaded flag is cleared while the save runs and set again only when it succeeded.
     bool Save(const std::string& path) override;
@@ -111,8 +123,9 @@ public:
 
 private:
     struct SHistoryInFile;
-    // The history read into the table, left unread (LoadHead), or left in the file (LoadLeavingHistory).
-    enum class EHistoryRead { kRows, kNone, kLeftInFile };
+    // The history read into the table, left unread (LoadHead), left in the file (LoadLeavingHistory), or
+    // only its numbers kept (LoadForReports).
+    enum class EHistoryRead { kRows, kNone, kLeftInFile, kIds };
     bool ReadFile(const std::string& path, EHistoryRead history);
     // Looks through the history section for LoadLeavingHistory; FALSE when it must be read into the table.
     bool LeaveHistoryInFile(CFileLineReader& reader, uint64_t start, uint64_t end);
@@ -120,6 +133,8 @@ private:
     // them; answers how many.
     int WriteHistoryFromFile(CSafeFile& out) const;
     void AddFileRow(int section, std::string_view text, CStringArray& cells);
+    // Keeps the numbers of a history row (CR-free text) for LoadForReports; FALSE when it does not load.
+    bool KeepHistoryIds(std::string_view text);
     // A count read from a file that does not fit is set to the largest that does, and logged.
     static void ClampCount(CCell& cell);
     // "RST SWLIST INSERT FALE : " and the like, by section in file order.
@@ -134,5 +149,7 @@ private:
     CMultiTable* m_pHistory = nullptr;
     std::unique_ptr<SHistoryInFile> m_historyInFile;
     int m_savedHistoryRows = 0;
+    std::vector<SHistoryIds> m_historyIds;
+    bool m_historyIdsKept = false;
     std::string m_errorText;
 };
