@@ -122,6 +122,70 @@ struct CRstFile::SHistoryInFile {
     }
 };
 
+namespace {
+
+// Looks at the lines of the history section as the marker pass goes by them, for LoadLeavingHistory:
+// while each is a row a save writes back unchanged and they come grouped by program in program order,
+// it notes where each program's rows begin. The last start marker counts, so a later one starts afresh.
+class CKeptHistoryScan {
+public:
+    bool IsOpen() const { return m_open; }
+    // The section's start marker; its rows begin at offset.
+    void Start(uint64_t offset) {
+        m_open = m_ok = true;
+        m_start = m_lineStart = offset;
+        m_end = kNotFound;
+        m_runs.assign(1, offset);
+        m_firstRows.assign(1, 0);
+        m_rows = 0;
+    }
+    // A line that is no marker; next is the offset after it, linesRead the lines read so far (no SW_ID
+    // of a program can reach it, which keeps a wild one from asking for room).
+    void Take(std::string_view line, uint64_t next, uint64_t linesRead) {
+        if (!m_ok) return;
+        const int program = ProgramOfKeptRow(line, static_cast<int>(std::min<uint64_t>(linesRead, INT32_MAX)));
+        if (program + 1 < static_cast<int>(m_runs.size())) {
+            m_ok = false;
+            return;
+        }
+        while (static_cast<int>(m_runs.size()) <= program) {
+            m_runs.push_back(m_lineStart);
+            m_firstRows.push_back(m_rows);
+        }
+        ++m_rows;
+        m_lineStart = next;
+    }
+    void Fail() { m_ok = false; }
+    // Any other marker ends the lines looked at; end is the offset after it.
+    void Close(bool historyEnd, uint64_t end) {
+        m_open = false;
+        if (historyEnd) m_end = end;
+    }
+    // The rows of the section that ran from start to end (as the sections are finally cut) for these
+    // programs, when every line of it was looked at and passed.
+    bool Finish(uint64_t start, uint64_t end, int programs, CRstFile::SHistoryInFile& kept) {
+        if (!m_ok || m_open || m_start != start || m_end != end) return false;
+        if (static_cast<int>(m_runs.size()) > programs) return false;
+        m_runs.resize(static_cast<size_t>(programs) + 1, m_lineStart);
+        m_firstRows.resize(static_cast<size_t>(programs) + 1, m_rows);
+        kept.runs = std::move(m_runs);
+        kept.firstRows = std::move(m_firstRows);
+        kept.rows = m_rows;
+        return true;
+    }
+
+private:
+    bool m_open = false;
+    bool m_ok = false;
+    uint64_t m_start = kNotFound, m_end = kNotFound, m_lineStart = 0;
+    // m_runs[p]: where the rows of program p begin; a program gets its entry with its first row.
+    std::vector<uint64_t> m_runs;
+    std::vector<int> m_firstRows;
+    int m_rows = 0;
+};
+
+} // namespace
+
 CRstFile::CRstFile() {
     m_pHeader = AddSingleSection(kHeader, kHeaderColumns);
     m_pBaseInfo = AddSingleSection(kBaseInfo, kBaseInfoColumns);
@@ -178,40 +242,6 @@ bool CRstFile::LoadLeavingHistory(const std::string& path) {
     return true;
 }
 
-bool CRstFile::LeaveHistoryInFile(CFileLineReader& reader, uint64_t start, uint64_t end) {
-    const int programs = m_pSwList->GetCount();
-    auto kept = std::make_unique<SHistoryInFile>();
-    kept->runs.assign(static_cast<size_t>(programs) + 1, start);
-    kept->firstRows.assign(static_cast<size_t>(programs) + 1, 0);
-    if (!reader.Seek(start)) return false;
-    // Rows come grouped by program in program order, as Save writes them: program is the one whose
-    // rows are being read, and the runs of those before it are complete.
-    int program = 0;
-    uint64_t lineStart = start;
-    std::string_view view;
-    while (reader.NextView(view) && reader.Offset() < end) {
-        if (reader.LineTooLong()) return false;
-        const int p = ProgramOfKeptRow(view, programs);
-        if (p < program) return false;
-        while (program < p) {
-            ++program;
-            kept->runs[static_cast<size_t>(program)] = lineStart;
-            kept->firstRows[static_cast<size_t>(program)] = kept->rows;
-        }
-        lineStart = reader.Offset();
-        ++kept->rows;
-    }
-    if (!reader.Error().empty()) return false;
-    while (program < programs) {
-        ++program;
-        kept->runs[static_cast<size_t>(program)] = lineStart;
-        kept->firstRows[static_cast<size_t>(program)] = kept->rows;
-    }
-    kept->fd = dup(reader.Fd());
-    if (kept->fd < 0) return false;
-    m_historyInFile = std::move(kept);
-    return true;
-}
 
 // Two passes as for every section file: first the marker positions (the last occurrence of a marker
 // counts), then each section from its start up to the line that reaches its end. Program rows get
@@ -240,17 +270,35 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
     uint64_t lineNumber = 0;
     std::string line;
     std::string_view view;
+    // The history rows are looked at on the way for LoadLeavingHistory, so that they are read only once.
+    CKeptHistoryScan scan;
+    const bool keep = history == EHistoryRead::kLeftInFile;
     while (reader.NextView(view)) {
         ++lineNumber;
-        if (reader.LineTooLong()) continue;
+        const bool watch = keep && scan.IsOpen();
+        if (reader.LineTooLong()) {
+            if (watch) scan.Fail();
+            continue;
+        }
         // Only a line that starts with "#" once its CRs are gone can be a marker; others are not copied.
         size_t first = view.find_first_not_of('\r');
-        if (first == std::string_view::npos || view[first] != '#') continue;
+        if (first == std::string_view::npos || view[first] != '#') {
+            if (watch) scan.Take(view, reader.Offset(), lineNumber);
+            continue;
+        }
         line.assign(view);
         std::erase(line, '\r');
+        bool marker = false;
         for (int t = 0; t < kSections; ++t) {
-            if (line == startMarkers[t]) starts[t] = reader.Offset(), startLines[t] = lineNumber;
-            if (line == endMarkers[t]) ends[t] = reader.Offset(), endLines[t] = lineNumber;
+            if (line == startMarkers[t]) starts[t] = reader.Offset(), startLines[t] = lineNumber, marker = true;
+            if (line == endMarkers[t]) ends[t] = reader.Offset(), endLines[t] = lineNumber, marker = true;
+        }
+        if (keep && line == startMarkers[4]) {
+            scan.Start(reader.Offset());
+        } else if (watch && marker) {
+            scan.Close(line == endMarkers[4], reader.Offset());
+        } else if (watch) {
+            scan.Take(view, reader.Offset(), lineNumber);
         }
         // A file just saved holds each marker once, and the history last.
         if (history == EHistoryRead::kNone && starts[4] != kNotFound) break;
@@ -277,8 +325,12 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
     for (int t = 0; t < sections; ++t) {
         tables[t]->SetStart(ToTablePos(starts[t]));
         tables[t]->SetEnd(ToTablePos(ends[t]));
-        if (t == 4 && history == EHistoryRead::kLeftInFile && LeaveHistoryInFile(reader, starts[t], ends[t])) {
-            continue;
+        if (t == 4 && keep) {
+            auto kept = std::make_unique<SHistoryInFile>();
+            if (scan.Finish(starts[t], ends[t], m_pSwList->GetCount(), *kept) && (kept->fd = dup(reader.Fd())) >= 0) {
+                m_historyInFile = std::move(kept);
+                continue;
+            }
         }
         if (t == 4 && history == EHistoryRead::kLeftInFile) m_pHistory->Reserve(endLines[t] - startLines[t] - 1);
         if (t == 4 && history == EHistoryRead::kIds) m_historyIds.reserve(endLines[t] - startLines[t] - 1);

@@ -121,14 +121,14 @@ public:
     // (none for a deleted program).
     void GroupLiveHistory(std::vector<size_t>& starts, std::vector<int>& rows) const;
 
-private:
+    // Where the rows of a history left in the file lie (see LoadLeavingHistory).
     struct SHistoryInFile;
+
+private:
     // The history read into the table, left unread (LoadHead), left in the file (LoadLeavingHistory), or
     // only its numbers kept (LoadForReports).
     enum class EHistoryRead { kRows, kNone, kLeftInFile, kIds };
     bool ReadFile(const std::string& path, EHistoryRead history);
-    // Looks through the history section for LoadLeavingHistory; FALSE when it must be read into the table.
-    bool LeaveHistoryInFile(CFileLineReader& reader, uint64_t start, uint64_t end);
     // Writes the rows of the history left in the file, grouped by live program, SW_IDs as Save numbers
     // them; answers how many.
     int WriteHistoryFromFile(CSafeFile& out) const;

@@ -393,6 +393,7 @@ TEST_F(RstFileTest, HistoryLeftInTheFileSavesWhatAFullLoadWould) {
         std::vector<std::pair<int, std::string>> changed; // line index, new text ("" removes the line)
         bool inFile;
         const char* eol = "\r\r\n";
+        std::vector<std::pair<int, std::string>> inserted = {}; // before the line of that index, last first
     };
     const std::vector<SCase> cases = {
         {"as saved", {}, true},
@@ -411,6 +412,11 @@ TEST_F(RstFileTest, HistoryLeftInTheFileSavesWhatAFullLoadWould) {
         {"a CR inside a cell", {{26, "3\t1\ttool.exe\tC:\\Ac\rme"}}, false},
         {"lines that end in LF", {}, false, "\n"},
         {"lines that end in CR LF", {}, false, "\r\n"},
+        {"a second start marker, which counts", {}, true, "\r\r\n",
+         {{18, "#PCHISTORY_START"}, {18, "3\t0\tstray.exe\tC:\\"}, {18, "0\t0\tstray.exe\tC:\\"}}},
+        {"a second end marker, which counts", {}, false, "\r\r\n",
+         {{28, "#PCHISTORY_END"}, {28, "3\t2\tlate.exe\tC:\\"}}},
+        {"another section's marker among the rows", {}, false, "\r\r\n", {{23, "#USERINFO_END"}}},
     };
     const std::vector<std::vector<int>> deletions = {{}, {0}, {1}, {1, 2}, {3}, {0, 1, 2, 3}};
     for (const SCase& c : cases) {
@@ -422,6 +428,7 @@ TEST_F(RstFileTest, HistoryLeftInTheFileSavesWhatAFullLoadWould) {
                 lines[static_cast<size_t>(it->first)] = it->second;
             }
         }
+        for (const auto& [at, text] : c.inserted) lines.insert(lines.begin() + at, text);
         std::string bytes = OnDisk(lines, c.eol);
         if (size_t at = bytes.find("@@"); at != std::string::npos) bytes.replace(at, 2, "\x80\xFF\x81");
         for (const std::vector<int>& deleted : deletions) {
