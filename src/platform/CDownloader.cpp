@@ -69,6 +69,8 @@ CDownloader::CDownloader() {
     CCurlLibrary::Get(ignored);
 }
 
+bool CDownloader::Available(std::string& error) { return CCurlLibrary::Get(error) != nullptr; }
+
 bool CDownloader::CheckUrl(const std::string& url, std::string& error) {
     if (url.empty()) return Fail(error, "the URL is empty");
     for (unsigned char c : url) {

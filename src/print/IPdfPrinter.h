@@ -5,7 +5,8 @@
 // PDF printing for the command line. It needs Qt GUI, which costs every command tens of milliseconds
 // just to load, so the command line is not linked with it: the printing is built as a module of its own
 // (veskar-print.so, beside the program or in the installed library folder) that `veskar report --pdf`
-// loads when it prints. The desktop program links the printing directly and does not use this.
+// loads when it prints. The desktop program links the printing directly and does not use this. The
+// interface is C++: the program and the module come from one build.
 class IPdfPrinter {
 public:
     virtual ~IPdfPrinter() = default;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/ProgramRun.h"
@@ -82,6 +83,37 @@ TEST(ProgramLibraries, EachCommandLoadsOnlyWhatItUses) {
         }
     }
     EXPECT_EQ(ReadFileBytes(pdf).rfind("%PDF-", 0), 0u);
+}
+
+// A library that cannot be loaded fails only the command that needs it, with a message naming it. The
+// library is hidden (an empty file mounted over it) in a mount namespace of the run's own, which needs
+// root; elsewhere the test is skipped.
+TEST(ProgramLibraries, AMissingLibraryFailsOnlyTheCommandThatNeedsIt) {
+    if (RunProgram("unshare -m true").code != 0) GTEST_SKIP() << "no mount namespace can be made here";
+    TempDir home;
+    const struct {
+        const char* library; // as the dynamic linker's cache lists it
+        std::string args;
+        std::string said;
+    } cases[] = {
+        {"libcurl.so.", "refdata update --url http://127.0.0.1:1/",
+         "veskar refdata update: cannot load the library libcurl.so."},
+        {"libtsk.so.", "scan --group G --pc-kind brand --name x --image " + ShellQuote(VESKAR_EXE),
+         std::string("veskar scan: ") + VESKAR_EXE + ": cannot load the library libtsk.so."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        const std::string hide =
+            "path=$(ldconfig -p | awk '$1 ~ /^" + std::string(c.library) +
+            "/ { print $NF; exit }') && [ -n \"$path\" ] && mount --bind /dev/null \"$path\"";
+        const std::string veskar = Veskar(home.Path());
+        const SProgramRun run =
+            RunProgram("unshare -m sh -c " + ShellQuote(hide + " && " + veskar + c.args + "; echo $?; " +
+                                                        veskar + "--help > /dev/null; echo $?"));
+        EXPECT_EQ(run.out, "1\n0\n") << run.err;
+        EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
 }
 
 } // namespace
