@@ -1,10 +1,13 @@
 # SPDX-License-Identifier: Apache-2.0
-# cmake --install BUILD --prefix P: the two programs in P/bin, the sample reference data that a first run
+# cmake --install BUILD --prefix P: the two programs in P/bin (and the PDF printing module that veskar
+# loads, in P/lib/veskar or the multiarch library folder), the sample reference data that a first run
 # copies into a new home folder (P/share/veskar/refdata, found relative to P/bin), the manual, and what
 # a Linux desktop needs to offer the program for its three file kinds (desktop entry, MIME types, icons).
 include(GNUInstallDirs)
 
 install(TARGETS veskar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# What veskar report --pdf loads to print (found relative to bin/ as well).
+install(TARGETS veskar-print LIBRARY DESTINATION ${VESKAR_INSTALL_MODULEDIR})
 if(VESKAR_GUI)
   install(TARGETS veskar-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

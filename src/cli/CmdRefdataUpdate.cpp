@@ -16,6 +16,7 @@
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
 #include "doc/CVeskar5Doc.h"
+#include "platform/CDownloader.h"
 #include "refdata/CRefdataUpdate.h"
 
 namespace {
@@ -97,6 +98,11 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
         return kExitUsage;
     }
     std::string baseUrl, error;
+    // Checking the URL needs libcurl too: a missing library is no fault of the URL given.
+    if (!CDownloader::Available(error)) {
+        io.err << "veskar refdata update: " << error << "\n";
+        return kExitFailure;
+    }
     if (!CRefdataUpdate::ResolveBaseUrl(given, baseUrl, error)) {
         io.err << "veskar refdata update: " << error
                << (given.empty() ? " (\"UpdateUrl\" in " + TheUtility().GetSettingPath() + ")" : std::string())

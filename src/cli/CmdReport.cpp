@@ -4,10 +4,9 @@
 #include <vector>
 
 #include "cli/CArgs.h"
+#include "cli/CPdfPrinterModule.h"
 #include "cli/CliCommand.h"
 #include "core/CUtility.h"
-#include "print/CPrintApplication.h"
-#include "print/CReportPrinter.h"
 #include "report/CReportWriter.h"
 #include "result/CRstFile.h"
 
@@ -66,7 +65,12 @@ int WritePdfs(CRstFile& rst, const std::vector<EReportKind>& kinds, bool intoFol
             return kExitFailure;
         }
     }
-    CPrintApplication application;
+    std::string loadError;
+    const std::unique_ptr<IPdfPrinter> printer = MakePdfPrinter(loadError);
+    if (!printer) {
+        io.err << "veskar report: " << loadError << "\n";
+        return kExitFailure;
+    }
     CReportWriter writer(rst);
     for (EReportKind each : kinds) {
         const std::string page = writer.Page(each);
@@ -76,7 +80,7 @@ int WritePdfs(CRstFile& rst, const std::vector<EReportKind>& kinds, bool intoFol
         }
         const std::string path = intoFolder ? out + "/" + PdfName(each) : out;
         std::string error;
-        if (!CReportPrinter::WritePdf(page, path, error)) {
+        if (!printer->WritePdf(page, path, error)) {
             io.err << "veskar report: cannot write the PDF " << error << "\n";
             return kExitFailure;
         }

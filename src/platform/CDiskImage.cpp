@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <tsk/libtsk.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include "core/CLogSink.h"
 #include "core/CTextCodec.h"
 #include "platform/CFileSearch.h"
+#include "platform/CTskLibrary.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ constexpr uint32_t kAttrReparsePoint = 0x400;
 constexpr uint32_t kAttrCompressed = 0x800;
 constexpr size_t kSiFlagsOffset = 32; // the file attributes in $STANDARD_INFORMATION
 
-std::string LibraryError() {
-    const char* text = tsk_error_get();
+std::string LibraryError(const CTskLibrary& tsk) {
+    const char* text = tsk.tsk_error_get();
     std::string error = text && *text ? text : "unknown error";
-    tsk_error_reset();
+    tsk.tsk_error_reset();
     while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
     return error;
 }
@@ -52,9 +52,9 @@ bool IsFatRootRecord(const std::string& name) {
 }
 
 // BitLocker writes its own signature where a boot sector names its file system.
-bool IsBitLocker(TSK_IMG_INFO* img, uint64_t start) {
+bool IsBitLocker(const CTskLibrary& tsk, TSK_IMG_INFO* img, uint64_t start) {
     char head[16] = {};
-    return tsk_img_read(img, static_cast<TSK_OFF_T>(start), head, sizeof(head)) == sizeof(head) &&
+    return tsk.tsk_img_read(img, static_cast<TSK_OFF_T>(start), head, sizeof(head)) == sizeof(head) &&
            std::memcmp(head + 3, "-FVE-FS-", 8) == 0;
 }
 
@@ -83,22 +83,23 @@ public:
         : m_image(image), m_file(file), m_hostPath(hostPath) {}
     ~CFile() override {
         std::lock_guard<std::recursive_mutex> hold(m_image.m_lock);
-        tsk_fs_file_close(m_file);
+        m_image.m_tsk->tsk_fs_file_close(m_file);
     }
     uint64_t Size() const override { return m_file->meta ? static_cast<uint64_t>(m_file->meta->size) : 0; }
     bool ReadAt(uint64_t offset, void* buffer, size_t size) override {
         if (size == 0) return true;
         std::lock_guard<std::recursive_mutex> hold(m_image.m_lock);
-        const ssize_t n = tsk_fs_file_read(m_file, static_cast<TSK_OFF_T>(offset), static_cast<char*>(buffer), size,
-                                           TSK_FS_FILE_READ_FLAG_NONE);
+        const ssize_t n = m_image.m_tsk->tsk_fs_file_read(m_file, static_cast<TSK_OFF_T>(offset),
+                                                          static_cast<char*>(buffer), size,
+                                                          TSK_FS_FILE_READ_FLAG_NONE);
         if (n == static_cast<ssize_t>(size)) return true;
         // Callers stay within the file's size, so a short read is damage inside the image.
         if (!m_bLogged) {
             LogWrite("image: file skipped, it cannot be read: " + m_hostPath + " (" +
-                     (n < 0 ? LibraryError() : std::string("short read")) + ")");
+                     (n < 0 ? LibraryError(*m_image.m_tsk) : std::string("short read")) + ")");
             m_bLogged = true;
         }
-        tsk_error_reset();
+        m_image.m_tsk->tsk_error_reset();
         return false;
     }
 
@@ -111,10 +112,10 @@ private:
 
 CDiskImage::~CDiskImage() {
     for (TSK_FS_INFO* fs : m_fs) {
-        if (fs) tsk_fs_close(fs);
+        if (fs) m_tsk->tsk_fs_close(fs);
     }
-    if (m_vs) tsk_vs_close(m_vs);
-    if (m_img) tsk_img_close(m_img);
+    if (m_vs) m_tsk->tsk_vs_close(m_vs);
+    if (m_img) m_tsk->tsk_img_close(m_img);
 }
 
 std::unique_ptr<CDiskImage> CDiskImage::OpenImage(const std::string& path, std::string& error) {
@@ -131,25 +132,31 @@ std::unique_ptr<CDiskImage> CDiskImage::OpenImage(const std::string& path, std::
         error = path + ": " + std::strerror(errno);
         return nullptr;
     }
+    const CTskLibrary* tsk = CTskLibrary::Get(error);
+    if (!tsk) {
+        error = path + ": " + error;
+        return nullptr;
+    }
     char resolved[PATH_MAX];
     std::unique_ptr<CDiskImage> image(new CDiskImage);
+    image->m_tsk = tsk;
     image->m_path = realpath(path.c_str(), resolved) ? resolved : path;
 
     std::lock_guard<std::recursive_mutex> hold(image->m_lock);
     // The library opens every format read-only.
-    image->m_img = tsk_img_open_utf8_sing(image->m_path.c_str(), TSK_IMG_TYPE_DETECT, 0);
+    image->m_img = tsk->tsk_img_open_utf8_sing(image->m_path.c_str(), TSK_IMG_TYPE_DETECT, 0);
     if (!image->m_img) {
-        error = path + ": not a disk image the library can read (" + LibraryError() + ")";
+        error = path + ": not a disk image the library can read (" + LibraryError(*tsk) + ")";
         return nullptr;
     }
-    image->m_format = tsk_img_type_toname(image->m_img->itype);
+    image->m_format = tsk->tsk_img_type_toname(image->m_img->itype);
 
-    image->m_vs = tsk_vs_open(image->m_img, 0, TSK_VS_TYPE_DETECT);
+    image->m_vs = tsk->tsk_vs_open(image->m_img, 0, TSK_VS_TYPE_DETECT);
     if (image->m_vs) {
-        image->m_table = tsk_vs_type_toname(image->m_vs->vstype);
+        image->m_table = tsk->tsk_vs_type_toname(image->m_vs->vstype);
         const uint64_t block = image->m_vs->block_size;
         for (TSK_PNUM_T i = 0; i < image->m_vs->part_count; ++i) {
-            const TSK_VS_PART_INFO* part = tsk_vs_part_get(image->m_vs, i);
+            const TSK_VS_PART_INFO* part = tsk->tsk_vs_part_get(image->m_vs, i);
             if (!part || !(part->flags & TSK_VS_PART_FLAG_ALLOC)) continue; // tables and unallocated space
             SPartition partition;
             partition.start = part->start * block;
@@ -158,7 +165,7 @@ std::unique_ptr<CDiskImage> CDiskImage::OpenImage(const std::string& path, std::
             image->m_partitions.push_back(partition);
         }
     } else {
-        tsk_error_reset(); // a volume without a partition table
+        tsk->tsk_error_reset(); // a volume without a partition table
         SPartition whole;
         whole.size = static_cast<uint64_t>(image->m_img->size);
         image->m_partitions.push_back(whole);
@@ -170,19 +177,20 @@ std::unique_ptr<CDiskImage> CDiskImage::OpenImage(const std::string& path, std::
         partition.number = static_cast<int>(i + 1);
         partition.hostRoot = image->m_path + "/p" + std::to_string(partition.number);
         TSK_FS_INFO* fs = nullptr;
-        partition.encrypted = IsBitLocker(image->m_img, partition.start);
+        partition.encrypted = IsBitLocker(*tsk, image->m_img, partition.start);
         if (!partition.encrypted) {
-            fs = tsk_fs_open_img(image->m_img, static_cast<TSK_OFF_T>(partition.start), TSK_FS_TYPE_DETECT);
+            fs = tsk->tsk_fs_open_img(image->m_img, static_cast<TSK_OFF_T>(partition.start),
+                                      TSK_FS_TYPE_DETECT);
             if (!fs) {
-                const uint32_t code = tsk_error_get_errno();
+                const uint32_t code = tsk->tsk_error_get_errno();
                 partition.encrypted = code == TSK_ERR_FS_ENCRYPTED;
-                tsk_error_reset();
+                tsk->tsk_error_reset();
             }
         }
         image->m_fs.push_back(fs);
         if (!fs) continue;
         anyReadable = true;
-        partition.fileSystem = tsk_fs_type_toname(fs->ftype);
+        partition.fileSystem = tsk->tsk_fs_type_toname(fs->ftype);
         image->FindWindows(partition);
     }
     if (!anyReadable) {
@@ -257,17 +265,18 @@ const CDiskImage::CListing* CDiskImage::Listing(const std::string& hostFolder, c
         return &m_listings.front().second;
     }
     TSK_FS_INFO* fs = m_fs[folder.volume];
-    TSK_FS_DIR* dir = tsk_fs_dir_open_meta(fs, folder.address);
+    TSK_FS_DIR* dir = m_tsk->tsk_fs_dir_open_meta(fs, folder.address);
     if (!dir) {
-        LogWrite("image: folder skipped, it cannot be read: " + hostFolder + " (" + LibraryError() + ")");
+        LogWrite("image: folder skipped, it cannot be read: " + hostFolder + " (" + LibraryError(*m_tsk) +
+                 ")");
         return nullptr;
     }
     const bool ntfs = TSK_FS_TYPE_ISNTFS(fs->ftype);
     const bool fatRoot = TSK_FS_TYPE_ISFAT(fs->ftype) && folder.address == fs->root_inum;
     CListing listing;
-    const size_t count = tsk_fs_dir_getsize(dir);
+    const size_t count = m_tsk->tsk_fs_dir_getsize(dir);
     for (size_t i = 0; i < count; ++i) {
-        const TSK_FS_NAME* name = tsk_fs_dir_get_name(dir, i);
+        const TSK_FS_NAME* name = m_tsk->tsk_fs_dir_get_name(dir, i);
         // Deleted names, the library's own virtual entries ($OrphanFiles, $FAT1, ...) and, on NTFS, the
         // volume's metadata files are not what Windows lists.
         if (!name || !name->name || !(name->flags & TSK_FS_NAME_FLAG_ALLOC)) continue;
@@ -276,18 +285,18 @@ const CDiskImage::CListing* CDiskImage::Listing(const std::string& hostFolder, c
         if (fatRoot && IsFatRootRecord(name->name)) continue;
         TSK_FS_NAME_TYPE_ENUM type = name->type;
         if (type == TSK_FS_NAME_TYPE_UNDEF) {
-            if (TSK_FS_FILE* file = tsk_fs_file_open_meta(fs, nullptr, name->meta_addr)) {
+            if (TSK_FS_FILE* file = m_tsk->tsk_fs_file_open_meta(fs, nullptr, name->meta_addr)) {
                 if (file->meta && file->meta->type == TSK_FS_META_TYPE_DIR) type = TSK_FS_NAME_TYPE_DIR;
                 if (file->meta && file->meta->type == TSK_FS_META_TYPE_REG) type = TSK_FS_NAME_TYPE_REG;
-                tsk_fs_file_close(file);
+                m_tsk->tsk_fs_file_close(file);
             } else {
-                tsk_error_reset();
+                m_tsk->tsk_error_reset();
             }
         }
         if (type != TSK_FS_NAME_TYPE_DIR && type != TSK_FS_NAME_TYPE_REG) continue;
         listing.push_back({name->name, name->meta_addr, type == TSK_FS_NAME_TYPE_DIR});
     }
-    tsk_fs_dir_close(dir);
+    m_tsk->tsk_fs_dir_close(dir);
     m_listings.emplace_front(hostFolder, std::move(listing));
     if (m_listings.size() > kListingsKept) m_listings.pop_back();
     return &m_listings.front().second;
@@ -295,15 +304,16 @@ const CDiskImage::CListing* CDiskImage::Listing(const std::string& hostFolder, c
 
 bool CDiskImage::ReadAttributes(const SNode& node, STargetEntry& entry) const {
     TSK_FS_INFO* fs = m_fs[node.volume];
-    TSK_FS_FILE* file = tsk_fs_file_open_meta(fs, nullptr, node.address);
+    TSK_FS_FILE* file = m_tsk->tsk_fs_file_open_meta(fs, nullptr, node.address);
     if (!file) {
-        LogWrite("image: entry skipped, it cannot be read: " + entry.name + " (" + LibraryError() + ")");
+        LogWrite("image: entry skipped, it cannot be read: " + entry.name + " (" + LibraryError(*m_tsk) +
+                 ")");
         return false;
     }
     bool enter = true;
     if (file->meta) entry.compressed = (file->meta->flags & TSK_FS_META_FLAG_COMP) != 0;
     if (TSK_FS_TYPE_ISNTFS(fs->ftype)) {
-        const TSK_FS_ATTR* si = tsk_fs_file_attr_get_type(file, TSK_FS_ATTR_TYPE_NTFS_SI, 0, 0);
+        const TSK_FS_ATTR* si = m_tsk->tsk_fs_file_attr_get_type(file, TSK_FS_ATTR_TYPE_NTFS_SI, 0, 0);
         if (si && (si->flags & TSK_FS_ATTR_RES) && si->rd.buf && si->size >= static_cast<TSK_OFF_T>(kSiFlagsOffset + 4)) {
             uint32_t attributes = 0;
             std::memcpy(&attributes, si->rd.buf + kSiFlagsOffset, 4);
@@ -312,9 +322,9 @@ bool CDiskImage::ReadAttributes(const SNode& node, STargetEntry& entry) const {
             // A junction or a folder link could lead the walk in circles, as a link to a folder on a host.
             enter = !(entry.isFolder && (attributes & kAttrReparsePoint));
         }
-        tsk_error_reset();
+        m_tsk->tsk_error_reset();
     }
-    tsk_fs_file_close(file);
+    m_tsk->tsk_fs_file_close(file);
     return enter;
 }
 
@@ -353,10 +363,10 @@ std::unique_ptr<ITargetFile> CDiskImage::Open(const std::string& hostPath) const
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     SNode node;
     if (!Resolve(hostPath, node) || node.isFolder) return nullptr;
-    TSK_FS_FILE* file = tsk_fs_file_open_meta(m_fs[node.volume], nullptr, node.address);
+    TSK_FS_FILE* file = m_tsk->tsk_fs_file_open_meta(m_fs[node.volume], nullptr, node.address);
     if (!file || !file->meta) {
-        LogWrite("image: file skipped, it cannot be read: " + hostPath + " (" + LibraryError() + ")");
-        if (file) tsk_fs_file_close(file);
+        LogWrite("image: file skipped, it cannot be read: " + hostPath + " (" + LibraryError(*m_tsk) + ")");
+        if (file) m_tsk->tsk_fs_file_close(file);
         return nullptr;
     }
     return std::make_unique<CFile>(*this, file, hostPath);

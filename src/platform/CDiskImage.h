@@ -13,13 +13,15 @@
 struct TSK_IMG_INFO;
 struct TSK_VS_INFO;
 struct TSK_FS_INFO;
+struct CTskLibrary;
 
 // A disk image read through The Sleuth Kit's library: raw (also split), E01, VHD or VMDK, with a DOS or
 // GPT partition table or a single volume without one, and NTFS, FAT or exFAT on its partitions. The image
 // is only ever read. The files of its volumes answer under host paths "<image>/p<N>/...", which name
 // nothing on this host (the image is a file, so the host's calls fail on them with ENOTDIR).
 //
-// Safe to use from several threads: every call into the library holds one lock.
+// Safe to use from several threads: every call into the library holds one lock. The library is loaded
+// when the first image is opened (CTskLibrary); when it cannot be, OpenImage says so.
 class CDiskImage : public ITargetFiles {
 public:
     struct SPartition {
@@ -84,6 +86,7 @@ private:
     std::string m_format;
     std::string m_table;
     std::vector<SPartition> m_partitions;
+    const CTskLibrary* m_tsk = nullptr; // loaded by OpenImage, before any image exists
     std::vector<TSK_FS_INFO*> m_fs; // parallel to m_partitions; nullptr where none was read
     TSK_IMG_INFO* m_img = nullptr;
     TSK_VS_INFO* m_vs = nullptr;

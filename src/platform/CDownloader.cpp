@@ -1,20 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/CDownloader.h"
 
-#include <curl/curl.h>
+#include "platform/CCurlLibrary.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 namespace {
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct STransfer {
     int fd = -1;
@@ -67,7 +62,14 @@ bool Fail(std::string& error, const std::string& reason) {
 
 } // namespace
 
-CDownloader::CDownloader() { GlobalInit(); }
+// libcurl is loaded, and set up for the process, in the thread that makes the first downloader, before
+// any transfer runs on another; when it cannot be loaded, CheckUrl and Download say so.
+CDownloader::CDownloader() {
+    std::string ignored;
+    CCurlLibrary::Get(ignored);
+}
+
+bool CDownloader::Available(std::string& error) { return CCurlLibrary::Get(error) != nullptr; }
 
 bool CDownloader::CheckUrl(const std::string& url, std::string& error) {
     if (url.empty()) return Fail(error, "the URL is empty");
@@ -79,12 +81,15 @@ bool CDownloader::CheckUrl(const std::string& url, std::string& error) {
     const bool known = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 ||
                        lower.rfind("file://", 0) == 0;
     if (!known) return Fail(error, "only http://, https:// and file:// URLs are supported: " + url);
-    GlobalInit();
-    CURLU* parsed = curl_url();
+    const CCurlLibrary* lib = CCurlLibrary::Get(error);
+    if (!lib) return false;
+    CURLU* parsed = lib->curl_url();
     if (!parsed) return Fail(error, "out of memory");
-    CURLUcode rc = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0);
-    curl_url_cleanup(parsed);
-    if (rc != CURLUE_OK) return Fail(error, std::string("not a valid URL (") + curl_url_strerror(rc) + "): " + url);
+    CURLUcode rc = lib->curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0);
+    lib->curl_url_cleanup(parsed);
+    if (rc != CURLUE_OK) {
+        return Fail(error, std::string("not a valid URL (") + lib->curl_url_strerror(rc) + "): " + url);
+    }
     return true;
 }
 
@@ -93,6 +98,8 @@ bool CDownloader::Download(const std::string& url, const std::string& path, std:
         unlink(path.c_str());
         return false;
     }
+    // CheckUrl loaded the library.
+    const CCurlLibrary* lib = CCurlLibrary::Get(error);
     STransfer t;
     t.maxBytes = m_maxBytes;
     t.progress = &m_progress;
@@ -100,38 +107,38 @@ bool CDownloader::Download(const std::string& url, const std::string& path, std:
     t.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (t.fd < 0) return Fail(error, "cannot write " + path + ": " + std::strerror(errno));
 
-    CURL* curl = curl_easy_init();
+    CURL* curl = lib->curl_easy_init();
     if (!curl) {
         close(t.fd);
         unlink(path.c_str());
         return Fail(error, "cannot start a download");
     }
     char curlError[CURL_ERROR_SIZE] = "";
-    curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_slist* headers = lib->curl_slist_append(nullptr, "Cache-Control: no-cache");
+    headers = lib->curl_slist_append(headers, "Pragma: no-cache");
+    lib->curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib->curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
     // A redirect never leaves https for plain http, nor leads to a local file.
     const bool secure = url.size() > 5 && (url[4] == 's' || url[4] == 'S');
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_totalTimeout);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    lib->curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    lib->curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    lib->curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    lib->curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_totalTimeout);
+    lib->curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib->curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
+    lib->curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
+    lib->curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    lib->curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    lib->curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    lib->curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     // A server that announces more than the cap is refused before anything is read.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBytes));
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    lib->curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBytes));
+    const CURLcode rc = lib->curl_easy_perform(curl);
+    lib->curl_slist_free_all(headers);
+    lib->curl_easy_cleanup(curl);
 
     bool ok = rc == CURLE_OK;
     if (!ok) {
@@ -142,7 +149,7 @@ bool CDownloader::Download(const std::string& url, const std::string& path, std:
         } else if (t.writeError != 0) {
             error = "cannot write " + path + ": " + std::strerror(t.writeError);
         } else {
-            error = curlError[0] != '\0' ? curlError : curl_easy_strerror(rc);
+            error = curlError[0] != '\0' ? curlError : lib->curl_easy_strerror(rc);
         }
     }
     if (close(t.fd) != 0 && ok) {

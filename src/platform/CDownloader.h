@@ -30,6 +30,9 @@ public:
     // holds the reason.
     bool Download(const std::string& url, const std::string& path, std::string& error) const;
 
+    // FALSE with a reason naming libcurl when it cannot be loaded (it is loaded on first use).
+    static bool Available(std::string& error);
+
     // Refuses what must never reach the network code: an empty URL, spaces or control characters, a
     // scheme other than http, https or file, or a text that does not parse as a URL.
     static bool CheckUrl(const std::string& url, std::string& error);

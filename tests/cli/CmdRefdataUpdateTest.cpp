@@ -8,6 +8,7 @@
 
 #include "cli/CliCommand.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -87,6 +88,28 @@ TEST_F(RefdataUpdateCliTest, PublishThenUpdateRoundTrip) {
     SRun nothing = Run(m_client, {"update", "--url", url});
     EXPECT_EQ(nothing.code, kExitOk);
     EXPECT_EQ(nothing.out, "업데이트 할 파일이 없습니다.\n");
+}
+
+// The built program, in a process of its own, updates as the command does in-process: it loads libcurl
+// for it, and neither Qt nor The Sleuth Kit.
+TEST_F(RefdataUpdateCliTest, TheProgramUpdatesFromTheServer) {
+    MakeClient("2024.06.01");
+    WritePlainFolder(m_work, "server-plain", "2024.09.30");
+    ASSERT_EQ(Run(m_work, {"publish", m_work / "server-plain", m_site / "refdata"}).code, kExitOk);
+
+    const SProgramRun update = RunProgram(std::string(VESKAR_EXE) + " --home " + ShellQuote(m_client.Path()) +
+                                              " refdata update --url " + ShellQuote(m_server.BaseUrl() + "refdata"),
+                                          true);
+    EXPECT_EQ(update.code, kExitOk) << update.err;
+    EXPECT_EQ(update.out, "=== 체크리스트 버젼 : 2024.09.30 ===\n======================================\n"
+                          "=== PACKAGE 버젼 : 2024.09.30 ===\n======================================\n"
+                          "=== FILTER 버젼 : 2024.09.30 ===\n");
+    for (const char* name : {"checklist.dat", "package.dat", "filter.dat"}) {
+        EXPECT_EQ(ReadFileBytes(m_client / name), ReadFileBytes(m_site / (std::string("refdata/") + name)));
+    }
+    EXPECT_NE(update.libraries.find("/libcurl.so"), std::string::npos) << update.libraries;
+    EXPECT_EQ(update.libraries.find("/libQt6"), std::string::npos) << update.libraries;
+    EXPECT_EQ(update.libraries.find("/libtsk.so"), std::string::npos) << update.libraries;
 }
 
 TEST_F(RefdataUpdateCliTest, FailuresAndBadUrls) {

@@ -9,6 +9,7 @@
 #include "core/CDataTable.h"
 #include "core/CTextCodec.h"
 #include "result/CRstFile.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -120,4 +121,26 @@ TEST_F(CmdReportTest, OutPutsThePagesIntoTheGivenFolder) {
     EXPECT_EQ(blocked.code, kExitFailure);
     EXPECT_NE(blocked.err.find(m_work / "a-file"), std::string::npos) << blocked.err;
     EXPECT_EQ(Run({m_rstPath, "--out", ""}).code, kExitUsage);
+}
+
+// A copy of the program without the printing module beside it (and none installed where it looks)
+// writes the HTML pages as ever, and fails for a PDF with a message that names the module.
+TEST_F(CmdReportTest, PdfWithoutThePrintingModuleFailsWithAMessage) {
+    TempDir folder;
+    const std::string copy = folder / "veskar";
+    std::filesystem::copy_file(VESKAR_EXE, copy);
+    const std::string veskar = ShellQuote(copy) + " --home " + ShellQuote(m_home.Path()) + " report " +
+                               ShellQuote(m_rstPath);
+    const SProgramRun html = RunProgram(veskar + " --kind sheet");
+    EXPECT_EQ(html.code, kExitOk) << html.err;
+
+    const std::string pdf = m_work / "sheet.pdf";
+    const SProgramRun run = RunProgram(veskar + " --kind sheet --pdf " + ShellQuote(pdf));
+    EXPECT_EQ(run.code, kExitFailure);
+    EXPECT_EQ(run.out, "");
+    const std::string said = "veskar report: cannot find the printing module veskar-print.so (looked in " +
+                             folder.Path() + " and " + folder.Path() + "/";
+    EXPECT_EQ(run.err.substr(0, said.size()), said);
+    EXPECT_EQ(run.err.substr(run.err.size() - 2), ")\n");
+    EXPECT_FALSE(FileExists(pdf));
 }

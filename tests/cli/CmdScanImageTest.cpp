@@ -16,6 +16,7 @@
 #include "cli/CliCommand.h"
 #include "platform/CPeWriter.h"
 #include "refdata/RefdataTestKit.h"
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 #include "tools/CPcBuilder.h"
 #include "tools/CPcManifest.h"
@@ -366,4 +367,20 @@ TEST_F(CmdScanImageTest, RefusesWhatItCannotAudit) {
         }
     }
     EXPECT_FALSE(fs::exists(m_home / "CheckOut/IPT"));
+}
+
+// The built program, in a process of its own, scans an image as the command does in-process: it loads
+// The Sleuth Kit for it (with the format libraries under it, one of which uses libcurl), and not Qt.
+TEST_F(CmdScanImageTest, TheProgramScansAnImageAsTheCommandDoes) {
+    const SRun command = Scan({"--image", F().raw}, "command", false);
+    ASSERT_EQ(command.code, kExitOk) << command.err;
+    const SProgramRun program =
+        RunProgram(std::string(VESKAR_EXE) + " --home " + ShellQuote(m_home.Path()) +
+                       " scan --group 총무팀 --pc-kind brand --name program --image " + ShellQuote(F().raw),
+                   true);
+    ASSERT_EQ(program.code, kExitOk) << program.err;
+    EXPECT_EQ(program.out.substr(program.out.find('\n')), command.out.substr(command.out.find('\n')));
+    EXPECT_EQ(WithoutScanTime(ReadAll(Ipt("program"))), WithoutScanTime(ReadAll(Ipt("command"))));
+    EXPECT_NE(program.libraries.find("/libtsk.so"), std::string::npos) << program.libraries;
+    EXPECT_EQ(program.libraries.find("/libQt6"), std::string::npos) << program.libraries;
 }

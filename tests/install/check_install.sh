@@ -36,6 +36,16 @@ run scan --root "$PC" --group 영업부 --pc-kind brand --name first > "$WORK/sc
     fail "no single line about the new home folder: $(cat "$WORK/scan.err")"
 [ -e "$WORK/data/veskar/CheckOut/IPT/영업부_first.ipt" ] || fail "the scan wrote no IPT file in the data home"
 cmp -s "$PREFIX/share/veskar/refdata/checklist.dat" "$WORK/data/veskar/checklist.dat" || fail "checklist.dat not seeded"
+# The installed veskar finds its printing module (installed apart from bin/) for a PDF report.
+MODULE=$(cd "$PREFIX" && find . -path '*/veskar/veskar-print.so' | head -n 1)
+[ -n "$MODULE" ] || fail "not installed: veskar-print.so"
+run collect --all -o "$WORK/all.tls" > /dev/null 2> "$WORK/pdf.err" &&
+    run result make "$WORK/all.tls" -o "$WORK/all.rst" --check-dept D --checker C --confirm-dept D --confirmer C \
+        > /dev/null 2>> "$WORK/pdf.err" &&
+    env -u VESKAR_HOME -u DISPLAY -u QT_QPA_PLATFORM HOME="$WORK/user" XDG_DATA_HOME="$WORK/data" \
+        "$PREFIX/bin/veskar" report "$WORK/all.rst" --kind sheet --pdf "$WORK/sheet.pdf" > /dev/null 2>> "$WORK/pdf.err" ||
+    fail "the installed veskar made no PDF report: $(cat "$WORK/pdf.err")"
+[ "$(head -c 5 "$WORK/sheet.pdf" 2> /dev/null)" = "%PDF-" ] || fail "the PDF report is not a PDF"
 # The second run says nothing about the home.
 run refdata check > /dev/null 2> "$WORK/second.err" || fail "refdata check failed in the data home"
 ! grep -q "home folder" "$WORK/second.err" || fail "the second run spoke of the home folder again"
