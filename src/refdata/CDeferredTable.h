@@ -15,7 +15,8 @@ class CScrambledLines;
 // and keeping the rows of a large list costs several times what reading the file costs (every fresh
 // page of memory is dear). The load still sees every row: a row of the wrong width is refused and
 // logged then, as in any table; the others are only counted. The first question about the rows (their
-// count, a row, a change) reads them in, from the file the load read, which is kept open for that.
+// count, a row, a change) reads them in through a handle opened on the file as the load ends and kept
+// open, so that an update after the load, which puts another file in its place, does not mix two files.
 //
 // The rows are asked for through the virtual functions of the table; CMultiTable's AddRow with a moved
 // row and Reserve are not, and are used on such a table only through this class.
