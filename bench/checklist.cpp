@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Loading a checklist of 200,000 rows, against `cat` reading the same file, and the two lookups the scan
-// makes for every executable it meets. argv[1] is a scratch folder.
+// makes for every executable it meets. The load is timed twice: as a scan that meets no executable pays
+// it (the file read and checked; rows and indexes wait for their first use), and with the rows and the
+// indexes made, as any scan that meets an executable pays it. argv[1] is a scratch folder.
 //
 // Times are CPU times (the process's own, and cat's as a child), so that the figures stay meaningful
 // on a machine that other work shares; the wall-clock load time is printed beside them.
@@ -90,13 +92,22 @@ int main(int argc, char** argv) {
 
     double catWall = 0, catCpu = 0;
     CatSeconds(path, catWall, catCpu);
-    double load = 1e9, loadCpu = 1e9;
+    double load = 1e9, loadCpu = 1e9, bare = 1e9, bareCpu = 1e9;
     CCheckListFile loaded;
     for (int i = 0; i < 3; ++i) {
         CCheckListFile file;
-        const auto start = Clock::now();
-        const double cpuStart = CpuNow();
-        if (!file.Load(path) || file.GetList()->GetCount() != rows) {
+        auto start = Clock::now();
+        double cpuStart = CpuNow();
+        if (!file.Load(path)) {
+            std::fprintf(stderr, "checklist did not load\n");
+            return 1;
+        }
+        bare = std::min(bare, Seconds(start));
+        bareCpu = std::min(bareCpu, CpuNow() - cpuStart);
+        CCheckListFile full;
+        start = Clock::now();
+        cpuStart = CpuNow();
+        if (!full.Load(path) || full.GetList()->GetCount() != rows || full.FindExeFile("none.exe") != -1) {
             std::fprintf(stderr, "checklist did not load\n");
             return 1;
         }
@@ -104,8 +115,12 @@ int main(int argc, char** argv) {
         loadCpu = std::min(loadCpu, CpuNow() - cpuStart);
         if (i == 2) loaded.Load(path);
     }
-    std::printf("load %d rows: %.1f ms CPU (%.1f ms wall), cat %.2f ms CPU (%.2f ms wall), ratio %.1fx CPU, "
-                "%.1fx wall (target <= 20x)\n",
+    loaded.FindExeFile("none.exe"); // the rows and indexes made, outside the lookups' time
+    std::printf("load %d rows, rows and indexes unused: %.1f ms CPU (%.1f ms wall), ratio to cat %.1fx CPU, "
+                "%.1fx wall\n",
+                rows, bareCpu * 1e3, bare * 1e3, bareCpu / catCpu, bare / catWall);
+    std::printf("load %d rows with rows and indexes: %.1f ms CPU (%.1f ms wall), cat %.2f ms CPU (%.2f ms wall), "
+                "ratio %.1fx CPU, %.1fx wall (target <= 20x)\n",
                 rows, loadCpu * 1e3, load * 1e3, catCpu * 1e3, catWall * 1e3, loadCpu / catCpu, load / catWall);
 
     // The scan asks in its own letter case and mostly for things the checklist does not hold.

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 
 #include "core/CIniFile.h"
 #include "core/CFileLineReader.h"
 #include "core/CLogSink.h"
 #include "core/CMultiTable.h"
 #include "core/CSafeFile.h"
+#include "core/CScrambledLines.h"
 #include "core/CSingleTable.h"
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
@@ -49,7 +49,6 @@ bool IsPlainCell(std::string_view cell) {
     }
     return true;
 }
-
 
 } // namespace
 
@@ -229,27 +228,11 @@ void CDataFile::WriteRow(CSafeFile& file, const CStringArray& row) {
 }
 
 bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& texts) {
-    std::string plain;
-    if (!ReadScrambledText(path, plain)) {
+    CScrambledLines reader;
+    if (!reader.Open(path)) {
+        LogWrite("CHECKLIST FILE OPEN FAIL : " + reader.Error());
         LogWrite(texts.notUnscrambled);
         return false;
-    }
-    // The lines as ReadScrambledLines cuts them, CRs then removed. Most are views into the text; a line
-    // that had to change (Korean text, a CR inside) is kept in changed, whose elements never move.
-    std::vector<std::string_view> lines;
-    std::deque<std::string> changed;
-    CutLines(plain, [&](std::string_view line) {
-        if (!IsAsciiText(line)) line = changed.emplace_back(Cp949ToUtf8(line));
-        if (line.find('\r') != std::string_view::npos) {
-            std::string& copy = changed.emplace_back(line);
-            RemoveCr(copy);
-            line = copy;
-        }
-        lines.push_back(line);
-    });
-    for (auto& table : m_tables) {
-        table->SetStart(CDataTable::kNoPos);
-        table->SetEnd(CDataTable::kNoPos);
     }
     std::vector<std::string> starts, ends;
     std::string heads; // the first bytes of the markers ("#")
@@ -258,9 +241,35 @@ bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& tex
         ends.push_back(EndMarker(table->GetName()));
         if (heads.find(starts.back()[0]) == std::string::npos) heads += starts.back()[0];
     }
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].empty() || heads.find(lines[i][0]) == std::string::npos) continue;
-        MatchReferenceMarker(lines[i], static_cast<uint32_t>(i), starts, ends);
+    // A line whose first byte (CRs aside) is not the first byte of a marker is passed over undecoded:
+    // decoding keeps an ASCII byte as it is and turns any other into a byte of 0x80 or above.
+    bool nonAsciiHead = false;
+    for (char c : heads) nonAsciiHead |= static_cast<unsigned char>(c) >= 0x80;
+    auto mayBeMarker = [&](std::string_view line) {
+        const size_t first = line.find_first_not_of('\r');
+        if (first == std::string_view::npos) return false;
+        const auto b = static_cast<unsigned char>(line[first]);
+        return b >= 0x80 ? nonAsciiHead : heads.find(line[first]) != std::string::npos;
+    };
+    // The first pass finds the markers by line index; the rows are read in a second pass, so that the
+    // whole text is never held at once.
+    for (auto& table : m_tables) {
+        table->SetStart(CDataTable::kNoPos);
+        table->SetEnd(CDataTable::kNoPos);
+    }
+    uint32_t count = 0;
+    std::string changed;
+    const bool read = reader.ForEachLine([&](std::string_view line) {
+        const uint32_t index = count++;
+        if (mayBeMarker(line)) {
+            MatchReferenceMarker(CScrambledLines::PlainLine(line, changed), index, starts, ends);
+        }
+        return true;
+    });
+    if (!read) {
+        LogWrite("CHECKLIST FILE OPEN FAIL : " + reader.Error());
+        LogWrite(texts.notUnscrambled);
+        return false;
     }
     for (const auto& table : m_tables) {
         if (table->GetStart() < table->GetEnd()) continue;
@@ -272,9 +281,16 @@ bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& tex
         CDataTable& table = *m_tables[t];
         // A missing end marker counts as -1 here, which leaves the section empty.
         int64_t end = table.GetEnd() == CDataTable::kNoPos ? int64_t{-1} : int64_t{table.GetEnd()};
-        end = std::min<int64_t>(end, static_cast<int64_t>(lines.size()));
-        for (int64_t i = static_cast<int64_t>(table.GetStart()) + 1; i < end; ++i) {
-            if (table.AddRowText(lines[i], "\t") < 0) LogWrite(m_rejectTexts[t] + std::string(lines[i]));
+        end = std::min<int64_t>(end, count);
+        const int64_t first = int64_t{table.GetStart()} + 1;
+        const bool rowsRead = reader.ForEachPlainLine(first, end, [&](std::string_view line) {
+            if (table.AddRowText(line, "\t") < 0) LogWrite(m_rejectTexts[t] + std::string(line));
+            return true;
+        });
+        if (!rowsRead) {
+            LogWrite("CHECKLIST FILE OPEN FAIL : " + reader.Error());
+            LogWrite(texts.notUnscrambled);
+            return false;
         }
     }
     m_path = path;
@@ -333,39 +349,9 @@ std::string CDataFile::ScrambleKey() {
     return key.empty() ? std::string(kDefaultScrambleKey) : Utf8ToCp949(key);
 }
 
-namespace {
-
-// XORs byte i with key[i mod key length]. A key whose length divides 64 (the usual 16 bytes) is laid
-// out as one 64-byte pattern and applied eight bytes at a time; any other key goes byte by byte.
-void XorWithKey(std::string& bytes, const std::string& key) {
-    const size_t n = key.size();
-    if (n == 0) return;
-    size_t i = 0;
-    if (64 % n == 0) {
-        uint64_t pattern[8];
-        char* out = reinterpret_cast<char*>(pattern);
-        for (size_t k = 0; k < 64; ++k) out[k] = key[k % n];
-        char* p = bytes.data();
-        for (; i + 64 <= bytes.size(); i += 64) {
-            for (int w = 0; w < 8; ++w) {
-                uint64_t word;
-                std::memcpy(&word, p + i + 8 * w, 8);
-                word ^= pattern[w];
-                std::memcpy(p + i + 8 * w, &word, 8);
-            }
-        }
-    }
-    for (size_t k = i % n; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<char>(bytes[i] ^ key[k]);
-        if (++k == n) k = 0;
-    }
-}
-
-} // namespace
-
 std::string CDataFile::Scramble(const std::string& plainBytes) {
     std::string out(plainBytes);
-    XorWithKey(out, ScrambleKey());
+    CScrambledLines::XorWithKey(out.data(), out.size(), ScrambleKey(), 0);
     std::reverse(out.begin(), out.end());
     return out;
 }
@@ -391,5 +377,5 @@ void CDataFile::UnscrambleInPlace(std::string& bytes) {
         std::memcpy(p + j - 8, &front, 8);
     }
     std::reverse(p + i, p + j);
-    XorWithKey(bytes, ScrambleKey());
+    CScrambledLines::XorWithKey(bytes.data(), bytes.size(), ScrambleKey(), 0);
 }

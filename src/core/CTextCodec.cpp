@@ -15,7 +15,7 @@ namespace {
 class CCp949Tables {
 public:
     CCp949Tables() {
-        m_pair.assign(65536, 0);
+        m_pair.assign(kLeads * kTrails, 0);
         m_single.fill(0);
         m_encode.assign(65536, 0);
         iconv_t cd = iconv_open("UTF-32LE", "CP949");
@@ -25,11 +25,11 @@ public:
             uint32_t cp = Convert(cd, in, 1);
             if (cp >= 0x80) m_single[b] = cp;
         }
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (int trail = 0x41; trail <= 0xFE; ++trail) {
+        for (int lead = kLeadFirst; lead <= kLast; ++lead) {
+            for (int trail = kTrailFirst; trail <= kLast; ++trail) {
                 char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                 uint32_t cp = Convert(cd, in, 2);
-                if (cp >= 0x80 && cp < 0x10000) m_pair[(lead << 8) | trail] = cp;
+                if (cp >= 0x80 && cp < 0x10000) m_pair[PairIndex(lead, trail)] = static_cast<uint16_t>(cp);
             }
         }
         iconv_close(cd);
@@ -37,7 +37,10 @@ public:
     }
 
     // Code point of a two-byte sequence, 0 when it is not one that survives a round trip.
-    uint32_t Pair(uint8_t lead, uint8_t trail) const { return m_pair[(lead << 8) | trail]; }
+    uint32_t Pair(uint8_t lead, uint8_t trail) const {
+        if (lead < kLeadFirst || lead > kLast || trail < kTrailFirst || trail > kLast) return 0;
+        return m_pair[PairIndex(lead, trail)];
+    }
     uint32_t Single(uint8_t b) const { return m_single[b]; }
     // CP949 bytes of a BMP code point: 0 none, below 0x100 one byte, else lead << 8 | trail.
     uint16_t Encode(uint32_t cp) const { return cp < 0x10000 ? m_encode[cp] : 0; }
@@ -67,18 +70,29 @@ private:
             }
             m_encode[cp] = static_cast<uint16_t>(b);
         }
-        for (uint32_t code = 0; code < 65536; ++code) {
-            uint32_t cp = m_pair[code];
-            if (cp == 0) continue;
-            if (m_encode[cp] != 0) {
-                m_pair[code] = 0;
-                continue;
+        // In the order of the two bytes read as one number, as the first sequence of a code point wins.
+        for (int lead = kLeadFirst; lead <= kLast; ++lead) {
+            for (int trail = kTrailFirst; trail <= kLast; ++trail) {
+                uint16_t& cp = m_pair[PairIndex(lead, trail)];
+                if (cp == 0) continue;
+                if (m_encode[cp] != 0) {
+                    cp = 0;
+                    continue;
+                }
+                m_encode[cp] = static_cast<uint16_t>((lead << 8) | trail);
             }
-            m_encode[cp] = static_cast<uint16_t>(code);
         }
     }
 
-    std::vector<uint32_t> m_pair;
+    // Two-byte sequences start with 0x81..0xFE and go on with 0x41..0xFE: only those have a place in
+    // the pair table, which keeps it small (it is made at the first decoding, and its pages cost).
+    static constexpr int kLeadFirst = 0x81, kTrailFirst = 0x41, kLast = 0xFE;
+    static constexpr int kLeads = kLast - kLeadFirst + 1, kTrails = kLast - kTrailFirst + 1;
+    static size_t PairIndex(int lead, int trail) {
+        return static_cast<size_t>((lead - kLeadFirst) * kTrails + (trail - kTrailFirst));
+    }
+
+    std::vector<uint16_t> m_pair;
     std::array<uint32_t, 256> m_single;
     std::vector<uint16_t> m_encode;
 };

@@ -2,16 +2,29 @@
 #include "refdata/CCheckListFile.h"
 
 #include "core/CMultiTable.h"
+#include "refdata/CDeferredTable.h"
 
 CCheckListFile::CCheckListFile()
     : CReferenceFile({"CHECKLIST FILE OPEN FAIL : ", "", "CHECKLIST DECRYPT FAIL", "CHECKLIST DAMAGED"}) {
-    m_pList = AddMultiSection("#CHECKLIST",
-                              "DB_ID\tCOMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tDISP_COMPANY\t"
-                              "DISP_PRODUCT\tPRICE",
-                              "CHECKLIST INSERT FALE : ");
+    auto list = std::make_unique<CDeferredTable>();
+    list->SetName("#CHECKLIST");
+    list->SetColumns("DB_ID\tCOMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tDISP_COMPANY\tDISP_PRODUCT\tPRICE",
+                     "\t");
+    m_pList = list.get();
+    m_tables.push_back(std::move(list));
+    m_rejectTexts.push_back("CHECKLIST INSERT FALE : ");
 }
 
-void CCheckListFile::BuildIndexes() {
+bool CCheckListFile::Load(const std::string& path) {
+    m_pList->BeginDeferring();
+    const bool loaded = CReferenceFile::Load(path);
+    m_pList->EndDeferring(loaded ? path : std::string());
+    return loaded;
+}
+
+CMultiTable* CCheckListFile::GetList() const { return m_pList; }
+
+void CCheckListFile::BuildIndexes() const {
     m_productIndex.Clear();
     m_exeIndex.Clear();
     const int count = m_pList->GetCount();
@@ -54,6 +67,12 @@ void CCheckListFile::BuildIndexes() {
     }
 }
 
-int CCheckListFile::FindProduct(std::string_view key) const { return m_productIndex.Find(key); }
+int CCheckListFile::FindProduct(std::string_view key) const {
+    NeedIndexes();
+    return m_productIndex.Find(key);
+}
 
-int CCheckListFile::FindExeFile(std::string_view name) const { return m_exeIndex.Find(name); }
+int CCheckListFile::FindExeFile(std::string_view name) const {
+    NeedIndexes();
+    return m_exeIndex.Find(name);
+}

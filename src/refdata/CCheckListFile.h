@@ -6,6 +6,7 @@
 #include "refdata/CKeyIndex.h"
 #include "refdata/CReferenceFile.h"
 
+class CDeferredTable;
 class CMultiTable;
 
 // "checklist.dat": the commercial products a scan recognises, one row per product version, found either
@@ -25,6 +26,8 @@ public:
     };
 
     CCheckListFile();
+    // The list's rows are read at their first use (see CDeferredTable); the header's at once.
+    bool Load(const std::string& path) override;
 
     // Row of "#CHECKLIST" for the product key, letter case of ASCII letters ignored; -1 when absent.
     // Where several rows share a key, the last of them in the file is found.
@@ -32,13 +35,13 @@ public:
     // Row of "#CHECKLIST" whose EXE_FILE is the name, case ignored likewise; -1 when absent.
     int FindExeFile(std::string_view name) const;
 
-    CMultiTable* GetList() const { return m_pList; }
+    CMultiTable* GetList() const;
 
 protected:
-    void BuildIndexes() override;
+    void BuildIndexes() const override;
 
 private:
-    CMultiTable* m_pList = nullptr;
-    CKeyIndex m_productIndex;
-    CKeyIndex m_exeIndex;
+    CDeferredTable* m_pList = nullptr;
+    mutable CKeyIndex m_productIndex; // built by NeedIndexes
+    mutable CKeyIndex m_exeIndex; // built by NeedIndexes
 };

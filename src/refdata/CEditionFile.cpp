@@ -11,7 +11,7 @@ CEditionFile::CEditionFile()
     m_pList = AddMultiSection("#EDITION", "DB_ID\tNAME\tPRICE\tFILE_NAME", "EDITION LIST INSERT FALE : ");
 }
 
-void CEditionFile::BuildIndexes() {
+void CEditionFile::BuildIndexes() const {
     m_index.Clear();
     const int count = m_pList->GetCount();
     m_index.Reserve(count);
@@ -25,6 +25,7 @@ int CEditionFile::FindEdition(const std::string& dbId, const std::string& folder
 
 int CEditionFile::FindEdition(const std::string& dbId, const std::string& folder,
                               const IFileProbe& probe) const {
+    NeedIndexes();
     const int first = m_index.Find(dbId);
     if (first < 0) return -1;
     const std::string wanted = AsciiLower(dbId);

@@ -26,11 +26,11 @@ public:
     CMultiTable* GetList() const { return m_pList; }
 
 protected:
-    void BuildIndexes() override;
+    void BuildIndexes() const override;
 
 private:
     bool AllPresent(const std::string& fileNames, const std::string& folder, const IFileProbe& probe) const;
 
     CMultiTable* m_pList = nullptr;
-    CKeyIndex m_index;
+    mutable CKeyIndex m_index; // built by NeedIndexes
 };

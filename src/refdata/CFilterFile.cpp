@@ -8,7 +8,7 @@ CFilterFile::CFilterFile()
     m_pList = AddMultiSection("#SWLIST", "COMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE", "FILTER INSERT FALE : ");
 }
 
-void CFilterFile::BuildIndexes() {
+void CFilterFile::BuildIndexes() const {
     m_index.Clear();
     const int count = m_pList->GetCount();
     m_index.Reserve(count);
@@ -21,4 +21,7 @@ void CFilterFile::BuildIndexes() {
     }
 }
 
-int CFilterFile::FindFilter(std::string_view key) const { return m_index.Find(key); }
+int CFilterFile::FindFilter(std::string_view key) const {
+    NeedIndexes();
+    return m_index.Find(key);
+}

@@ -20,9 +20,9 @@ public:
     CMultiTable* GetList() const { return m_pList; }
 
 protected:
-    void BuildIndexes() override;
+    void BuildIndexes() const override;
 
 private:
     CMultiTable* m_pList = nullptr;
-    CKeyIndex m_index;
+    mutable CKeyIndex m_index; // built by NeedIndexes
 };

@@ -10,11 +10,19 @@ CReferenceFile::CReferenceFile(SFileTexts texts) : m_texts(std::move(texts)) {
 }
 
 bool CReferenceFile::Load(const std::string& path) {
+    // The rows of the previous load, if any, are gone or joined by others: the indexes are made anew.
+    m_bIndexed = false;
     if (!ReadReferenceFile(path, m_texts)) return false;
-    BuildIndexes();
     m_path = path;
     m_bLoaded = true;
     return true;
+}
+
+void CReferenceFile::BuildIndexesOnce() const {
+    const std::lock_guard<std::mutex> lock(m_indexLock);
+    if (m_bIndexed.load(std::memory_order_relaxed)) return;
+    BuildIndexes();
+    m_bIndexed.store(true, std::memory_order_release);
 }
 
 bool CReferenceFile::Save(const std::string& path) {

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <atomic>
+#include <mutex>
 #include <string>
 
 #include "core/CDataFile.h"
@@ -21,10 +23,20 @@ public:
 
 protected:
     explicit CReferenceFile(SFileTexts texts);
-    // Called after the rows are read; rebuilds the indexes from the tables.
-    virtual void BuildIndexes() {}
+    // Builds the indexes from the tables. Called by NeedIndexes at the first question after a load, not
+    // at the load itself: a scan that meets no executable asks nothing, and for a large checklist the
+    // indexes cost about as much as reading the file.
+    virtual void BuildIndexes() const {}
+    // Every lookup calls this first. Safe from several threads at once (the scan asks from its worker).
+    void NeedIndexes() const {
+        if (!m_bIndexed.load(std::memory_order_acquire)) BuildIndexesOnce();
+    }
 
 private:
+    void BuildIndexesOnce() const;
+
     SFileTexts m_texts;
+    mutable std::mutex m_indexLock;
+    mutable std::atomic<bool> m_bIndexed = false;
     CSingleTable* m_pHeader = nullptr;
 };

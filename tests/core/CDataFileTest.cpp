@@ -413,3 +413,71 @@ TEST_F(DataFileTest, FindTableMatchesNamesExactly) {
     EXPECT_EQ(CDataFile::StartMarker("#A"), "#A_START");
     EXPECT_EQ(CDataFile::EndMarker("#A"), "#A_END");
 }
+
+// A reference file is read in pieces of 64 KB from its end backwards. Whatever falls on a piece's edge
+// (a CR LF, a Korean character, a CR inside a line) and whatever the key's length, the markers and rows
+// are those of the whole text cut at once; a zero byte in a later piece still ends the text.
+TEST_F(DataFileTest, ReferenceRowsDoNotDependOnWhereThePiecesOfTheFileEnd) {
+    constexpr size_t kPiece = 64 * 1024;
+    // A key whose length does not divide a piece, so that each piece starts at another place in it.
+    CIniFile::WriteString(TheUtility().GetSettingPath(), "Setting", "ScrambleKey", "0123456789");
+    const std::string korean = Utf8ToCp949("한글");
+    struct SCase {
+        const char* what;
+        std::string edge; // bytes placed so that edge[split] is the first byte of the second piece
+        size_t split;
+    } cases[] = {
+        {"CR LF across the edge", "y\tq\tr\r\n", 6},
+        {"CR LF just before the edge", "y\tq\tr\r\n", 7},
+        {"Korean character across the edge", korean + "\tb\tc\r\n", 1},
+        {"CRs inside a line across the edge", "a\r\r\r\tb\tc\r\n", 2},
+        {"empty line across the edge", "\r\n\r\n", 3},
+    };
+    for (const SCase& c : cases) {
+        std::string plain = Lines({"#HEADER_START", "1\t2", "#HEADER_END", "#SWLIST_START"}, "\r\n");
+        const size_t edgeAt = kPiece - c.split;
+        for (int i = 0; plain.size() + 40 < edgeAt; ++i) plain += "a" + std::to_string(i) + "\tb\tc\r\n";
+        plain += std::string(edgeAt - plain.size() - 6, 'p') + "\tq\tr\r\n";
+        ASSERT_EQ(plain.size(), edgeAt);
+        plain += c.edge;
+        for (int i = 0; plain.size() < 3 * kPiece; ++i) {
+            plain += "z" + std::to_string(i) + "\t" + korean + "\t\r\n";
+        }
+        plain += Lines({"last\tb\tc", "#SWLIST_END", "#KEYLIST_START", "k\tp", "#KEYLIST_END"}, "\r\n");
+        plain += std::string("\0", 1) + Lines({"#SWLIST_START", "x\ty\tz", "#SWLIST_END"}, "\r\n");
+
+        // The expected rows: the text up to the zero byte cut at every CR LF, decoded, CRs dropped.
+        std::vector<std::string> lines;
+        const std::string text = plain.substr(0, plain.find('\0'));
+        for (size_t pos = 0, i; (i = text.find("\r\n", pos)) != std::string::npos; pos = i + 2) {
+            std::string line = i == pos ? "-" : Cp949ToUtf8(text.substr(pos, i - pos));
+            std::erase(line, '\r');
+            lines.push_back(line);
+        }
+        auto indexOf = [&](const char* line) {
+            return static_cast<uint32_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+        };
+        const uint32_t start = indexOf("#SWLIST_START"), end = indexOf("#SWLIST_END");
+        std::vector<CStringArray> expected;
+        size_t refused = 0;
+        for (size_t i = start + 1; i < end; ++i) {
+            const CStringArray row = CUtility::Split(lines[i], "\t");
+            if (row.size() == 3) {
+                expected.push_back(row);
+            } else {
+                ++refused;
+            }
+        }
+        ASSERT_GT(refused, 1000u) << c.what; // the two-cell rows after the edge
+
+        m_log.Clear();
+        CSampleReference file;
+        ASSERT_TRUE(file.Load(m_home.Write("pieces.dat", CDataFile::Scramble(plain)))) << c.what;
+        EXPECT_EQ(file.m_header->JoinRow(0), "1\t2") << c.what;
+        EXPECT_EQ(file.m_list->GetStart(), start) << c.what;
+        EXPECT_EQ(file.m_list->GetEnd(), end) << c.what;
+        EXPECT_EQ(Rows(file.m_list), expected) << c.what;
+        EXPECT_EQ(Rows(file.m_keys), (std::vector<CStringArray>{{"k", "p"}})) << c.what;
+        EXPECT_EQ(m_log.Lines().size(), 2 * refused) << c.what;
+    }
+}

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <random>
+#include <set>
 
 #include "core/CTextCodec.h"
 
@@ -106,4 +108,45 @@ TEST(TextCodec, ValidUtf8) {
         {"\xE3\x81", false},                    // cut short
     };
     for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidUtf8(text), valid) << testing::PrintToString(text);
+}
+
+// Every two-byte sequence decodes to the character iconv gives for it (unless an earlier sequence, in
+// byte order, already stands for that character) and encodes back to the same two bytes.
+TEST(TextCodec, EveryTwoByteSequenceDecodesAsIconvDoes) {
+    iconv_t cd = iconv_open("UTF-32LE", "CP949");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    // The one code point iconv makes of the bytes, or 0.
+    auto convert = [cd](std::string bytes) -> uint32_t {
+        uint32_t out[2] = {0, 0};
+        char* in = bytes.data();
+        char* outp = reinterpret_cast<char*>(out);
+        size_t inLeft = bytes.size(), outLeft = sizeof(out);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool one = iconv(cd, &in, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1) && inLeft == 0 &&
+                         outLeft == sizeof(out) - 4;
+        return one && out[0] >= 0x80 && out[0] < 0x10000 ? out[0] : 0;
+    };
+    auto utf8 = [](uint32_t cp) {
+        std::string text;
+        AppendUtf8(text, cp);
+        return text;
+    };
+    std::set<uint32_t> taken; // characters of single bytes and of earlier sequences
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const uint32_t cp = convert(std::string(1, static_cast<char>(b)));
+        if (cp != 0 && Cp949ToUtf8(std::string(1, static_cast<char>(b))) == utf8(cp)) taken.insert(cp);
+    }
+    int decoded = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x00; trail <= 0xFF; ++trail) {
+            std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
+            ASSERT_EQ(Utf8ToCp949(Cp949ToUtf8(pair)), pair) << lead << " " << trail;
+            const uint32_t cp = convert(pair);
+            if (cp == 0 || !taken.insert(cp).second) continue;
+            ASSERT_EQ(Cp949ToUtf8(pair), utf8(cp)) << lead << " " << trail;
+            ++decoded;
+        }
+    }
+    iconv_close(cd);
+    EXPECT_GT(decoded, 17000); // the Hangul syllables and hanja alone
 }

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <cstdio>
+#include <thread>
+
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
 #include "refdata/CCheckListFile.h"
@@ -125,6 +128,42 @@ TEST_F(CheckListFileTest, LowerCasingNeverAltersAKoreanCharacter) {
     EXPECT_EQ(m_file.FindProduct("갂 soft\t갵\t1\tg.exe"), -1);
     EXPECT_EQ(m_file.FindExeFile("갂.exe"), 0);
     EXPECT_EQ(m_file.FindExeFile("갵.exe"), -1);
+}
+
+// The list's rows are read at their first use, from the file that was loaded: an update that puts
+// another file in its place meanwhile changes nothing, a refused row is logged once (at the load), and
+// threads that ask first at the same time see one list.
+TEST_F(CheckListFileTest, RowsReadAtFirstUseComeFromTheLoadedFile) {
+    const std::string eight = "301\tA\tB\t1\ta.exe\ta.exe\tA\tB\t";
+    ASSERT_TRUE(LoadText(CheckListText({kRowOffice, eight, kRowHangul})));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : " + eight,
+                                                    "CHECKLIST INSERT FALE : " + eight}));
+    // As the update does it: the new file is renamed over the old one.
+    WriteReferenceFile(Home("new.dat"), CheckListText({kRowDraw}, "2025.01.01"));
+    ASSERT_EQ(std::rename(Home("new.dat").c_str(), Home("checklist.dat").c_str()), 0);
+
+    std::vector<int> found(8, -2);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < found.size(); ++i) {
+        threads.emplace_back(
+            [&, i] { found[i] = i % 2 ? m_file.FindExeFile("hview.exe") : m_file.GetList()->GetCount(); });
+    }
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], i % 2 ? 1 : 2) << i;
+    EXPECT_EQ(m_file.GetVersion(), "2024.06.01");
+    EXPECT_EQ(m_file.GetList()->JoinRow(0), kRowOffice);
+    EXPECT_EQ(m_file.FindExeFile("fdraw.exe"), -1);
+    EXPECT_TRUE(LogLines().empty());
+
+    // Loading again reads the new file; rows emptied before their first use stay empty.
+    CCheckListFile other;
+    ASSERT_TRUE(other.Load(Home("checklist.dat")));
+    other.GetList()->RemoveAllRows();
+    EXPECT_EQ(other.GetList()->GetCount(), 0);
+    EXPECT_EQ(other.FindExeFile("fdraw.exe"), -1);
+    ASSERT_TRUE(other.Load(Home("checklist.dat")));
+    EXPECT_EQ(other.FindExeFile("fdraw.exe"), 0);
+    EXPECT_EQ(other.GetList()->GetCount(), 1);
 }
 
 }  // namespace
