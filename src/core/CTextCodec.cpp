@@ -143,20 +143,21 @@ char* PutUtf8(char* o, uint32_t cp) {
     return o;
 }
 
-bool IsAscii(std::string_view text) {
-    // Eight bytes at a time: most of what the files hold is ASCII.
-    size_t i = 0;
+// Where the run of ASCII that begins at from ends. Eight bytes at a time: most of what the files and
+// pages hold is ASCII, in long runs between the Korean names.
+size_t AsciiRunEnd(std::string_view text, size_t from) {
+    size_t i = from;
     const char* p = text.data();
     for (; i + 8 <= text.size(); i += 8) {
         uint64_t w;
         __builtin_memcpy(&w, p + i, 8);
-        if (w & 0x8080808080808080ull) return false;
+        if (w & 0x8080808080808080ull) break;
     }
-    for (; i < text.size(); ++i) {
-        if (static_cast<uint8_t>(p[i]) & 0x80) return false;
-    }
-    return true;
+    while (i < text.size() && !(static_cast<uint8_t>(p[i]) & 0x80)) ++i;
+    return i;
 }
+
+bool IsAscii(std::string_view text) { return AsciiRunEnd(text, 0) == text.size(); }
 
 } // namespace
 
@@ -170,8 +171,7 @@ std::string Cp949ToUtf8(std::string_view cp949) {
         auto b = static_cast<uint8_t>(cp949[i]);
         if (b < 0x80) {
             // A run of ASCII goes over at once.
-            size_t end = i + 1;
-            while (end < cp949.size() && static_cast<uint8_t>(cp949[end]) < 0x80) ++end;
+            const size_t end = AsciiRunEnd(cp949, i);
             std::memcpy(o, cp949.data() + i, end - i);
             o += end - i;
             i = end;
@@ -203,8 +203,7 @@ std::string Utf8ToCp949(std::string_view utf8) {
     for (size_t i = 0; i < utf8.size();) {
         auto b = static_cast<uint8_t>(utf8[i]);
         if (b < 0x80) {
-            size_t end = i + 1;
-            while (end < utf8.size() && static_cast<uint8_t>(utf8[end]) < 0x80) ++end;
+            const size_t end = AsciiRunEnd(utf8, i);
             std::memcpy(o, utf8.data() + i, end - i);
             o += end - i;
             i = end;

@@ -343,8 +343,11 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
             // Most lines are ASCII and hold no CR but the ones at their end: they are cut into cells
             // straight from the reader's buffer.
             while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
+            if (t == 4 && history == EHistoryRead::kIds && view.find('\r') == std::string_view::npos &&
+                KeepHistoryIds(view)) {
+                continue;
+            }
             if (IsAsciiWithoutCr(view)) {
-                if (t == 4 && history == EHistoryRead::kIds && KeepHistoryIds(view)) continue;
                 AddFileRow(t, view, cells);
                 continue;
             }
@@ -381,14 +384,16 @@ bool CRstFile::KeepHistoryIds(std::string_view text) {
     // The row loads when it has the file's four cells; the others go to AddFileRow, which logs them.
     // Decoding CP949 (whose bytes after a lead byte are never a tab) changes neither the cells nor the
     // numbers; an empty cell reads as "-", as a loaded one would.
-    const size_t first = text.find('\t');
-    const size_t second = first == std::string_view::npos ? first : text.find('\t', first + 1);
-    if (second == std::string_view::npos || std::count(text.begin() + static_cast<std::ptrdiff_t>(second) + 1,
-                                                        text.end(), '\t') != kHistFileColumns - 3) {
-        return false;
+    size_t tabs[kHistFileColumns - 1];
+    size_t from = 0;
+    for (size_t& tab : tabs) {
+        tab = text.find('\t', from);
+        if (tab == std::string_view::npos) return false;
+        from = tab + 1;
     }
+    if (text.find('\t', from) != std::string_view::npos) return false;
     auto number = [](std::string_view cell) { return CUtility::ToInt(cell.empty() ? "-" : cell); };
-    m_historyIds.push_back({number(text.substr(0, first)), number(text.substr(first + 1, second - first - 1))});
+    m_historyIds.push_back({number(text.substr(0, tabs[0])), number(text.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1))});
     return true;
 }
 
