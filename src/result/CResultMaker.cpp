@@ -118,18 +118,23 @@ int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CR
                 const CCell id(CUtility::IntToText(swId));
                 for (int h : found) {
                     CStringArray& from = *tlsHistory.GetRow(h);
-                    CStringArray to{id, CUtility::IntToText(CUtility::ToInt(from[kHistUserInfoId])), CCell(),
-                                    CCell(), "N"};
-                    if (move) {
-                        to[CRstFile::kHistExeFile] = std::move(from[kHistExeFile]);
-                        to[CRstFile::kHistPath] = std::move(from[kHistPath]);
-                        // The collection's row is done with: its room goes to the result's next row, so
-                        // that the two histories are never held whole at once.
-                        CStringArray().swap(from);
+                    const CCell user(CUtility::IntToText(CUtility::ToInt(from[kHistUserInfoId])));
+                    // The collection done with, its row becomes the result's, cells and room alike (the
+                    // widths are the same): the two histories are never held whole at once and no row
+                    // is made anew. Moving leaves the collection's row empty.
+                    const bool reuse = move && from.size() == CRstFile::kHistColumnCount;
+                    CStringArray to = reuse ? std::move(from) : CStringArray(CRstFile::kHistColumnCount);
+                    if (reuse) {
+                        to[CRstFile::kHistExeFile] = std::move(to[kHistExeFile]);
+                        to[CRstFile::kHistPath] = std::move(to[kHistPath]);
                     } else {
                         to[CRstFile::kHistExeFile] = from[kHistExeFile];
                         to[CRstFile::kHistPath] = from[kHistPath];
+                        if (move) CStringArray().swap(from);
                     }
+                    to[CRstFile::kHistSwId] = id;
+                    to[CRstFile::kHistUserId] = user;
+                    to[CRstFile::kHistDelete] = "N";
                     history.AddRow(std::move(to));
                 }
                 ++made;
