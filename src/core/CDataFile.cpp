@@ -227,8 +227,11 @@ void CDataFile::WriteRow(CSafeFile& file, const CStringArray& row) {
     file.Write(line);
 }
 
+void CDataFile::KeepReferenceReader(std::unique_ptr<CScrambledLines> /*reader*/) {}
+
 bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& texts) {
-    CScrambledLines reader;
+    auto file = std::make_unique<CScrambledLines>();
+    CScrambledLines& reader = *file;
     if (!reader.Open(path)) {
         LogWrite("CHECKLIST FILE OPEN FAIL : " + reader.Error());
         LogWrite(texts.notUnscrambled);
@@ -295,6 +298,7 @@ bool CDataFile::ReadReferenceFile(const std::string& path, const SFileTexts& tex
     }
     m_path = path;
     m_bLoaded = true;
+    KeepReferenceReader(std::move(file));
     return true;
 }
 

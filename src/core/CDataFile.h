@@ -12,6 +12,7 @@ class CExportSheet;
 class CFileLineReader;
 class CMultiTable;
 class CSafeFile;
+class CScrambledLines;
 class CSingleTable;
 
 // The log texts of one file kind (each is followed by detail where the log line has one).
@@ -72,6 +73,9 @@ protected:
     bool WriteSectionFile(const std::string& path, const SFileTexts& texts);
     // The reference-file reader: unscramble, marker pass by line index, damage rule, rows.
     bool ReadReferenceFile(const std::string& path, const SFileTexts& texts);
+    // Handed the open file a reference file was just read from, when the read succeeded: a table that
+    // reads its rows later reads them from this same file. Dropped (closed) by default.
+    virtual void KeepReferenceReader(std::unique_ptr<CScrambledLines> /*reader*/);
 
     // How a row line too long to read is logged: its first bytes (CP949), then "...".
     static std::string TooLongText(std::string_view head);

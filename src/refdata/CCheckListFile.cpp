@@ -2,6 +2,7 @@
 #include "refdata/CCheckListFile.h"
 
 #include "core/CMultiTable.h"
+#include "core/CScrambledLines.h"
 #include "refdata/CDeferredTable.h"
 
 CCheckListFile::CCheckListFile()
@@ -15,12 +16,17 @@ CCheckListFile::CCheckListFile()
     m_rejectTexts.push_back("CHECKLIST INSERT FALE : ");
 }
 
+CCheckListFile::~CCheckListFile() = default;
+
 bool CCheckListFile::Load(const std::string& path) {
     m_pList->BeginDeferring();
     const bool loaded = CReferenceFile::Load(path);
-    m_pList->EndDeferring(loaded ? path : std::string());
+    m_pList->EndDeferring(loaded ? std::move(m_readFile) : nullptr);
+    m_readFile.reset();
     return loaded;
 }
+
+void CCheckListFile::KeepReferenceReader(std::unique_ptr<CScrambledLines> reader) { m_readFile = std::move(reader); }
 
 CMultiTable* CCheckListFile::GetList() const { return m_pList; }
 

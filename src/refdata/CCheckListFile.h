@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "refdata/CReferenceFile.h"
 
 class CDeferredTable;
+class CScrambledLines;
 class CMultiTable;
 
 // "checklist.dat": the commercial products a scan recognises, one row per product version, found either
@@ -26,6 +28,7 @@ public:
     };
 
     CCheckListFile();
+    ~CCheckListFile() override;
     // The list's rows are read at their first use (see CDeferredTable); the header's at once.
     bool Load(const std::string& path) override;
 
@@ -40,8 +43,13 @@ public:
 protected:
     void BuildIndexes() const override;
 
+protected:
+    void KeepReferenceReader(std::unique_ptr<CScrambledLines> reader) override;
+
 private:
     CDeferredTable* m_pList = nullptr;
+    // The file the load read, between the read and the end of Load.
+    std::unique_ptr<CScrambledLines> m_readFile;
     mutable CKeyIndex m_productIndex; // built by NeedIndexes
     mutable CKeyIndex m_exeIndex; // built by NeedIndexes
 };

@@ -14,19 +14,13 @@ void CDeferredTable::BeginDeferring() {
     m_bDeferring = true;
 }
 
-void CDeferredTable::EndDeferring(const std::string& path) {
+void CDeferredTable::EndDeferring(std::unique_ptr<CScrambledLines> file) {
     m_bDeferring = false;
-    if (path.empty() || m_deferred == 0) {
+    if (!file || m_deferred == 0) {
         m_deferred = 0;
         return;
     }
-    m_file = std::make_unique<CScrambledLines>();
-    if (!m_file->Open(path)) {
-        // Gone between the read and now: the rows cannot come, which is said as a failed read is.
-        LogWrite("CHECKLIST FILE OPEN FAIL : " + m_file->Error());
-        DropDeferred();
-        return;
-    }
+    m_file = std::move(file);
     m_bPending.store(true, std::memory_order_release);
 }
 

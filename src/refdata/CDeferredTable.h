@@ -15,8 +15,8 @@ class CScrambledLines;
 // and keeping the rows of a large list costs several times what reading the file costs (every fresh
 // page of memory is dear). The load still sees every row: a row of the wrong width is refused and
 // logged then, as in any table; the others are only counted. The first question about the rows (their
-// count, a row, a change) reads them in through a handle opened on the file as the load ends and kept
-// open, so that an update after the load, which puts another file in its place, does not mix two files.
+// count, a row, a change) reads them in from the very file the load read, kept open, so that an update
+// after the load, which puts another file in its place, does not mix two files.
 //
 // The rows are asked for through the virtual functions of the table; CMultiTable's AddRow with a moved
 // row and Reserve are not, and are used on such a table only through this class.
@@ -27,9 +27,10 @@ public:
 
     // Before the file is read: rows offered from now on are checked and counted, not kept.
     void BeginDeferring();
-    // After the read: the rows counted are those of the file at path, between this table's markers
-    // (GetStart and GetEnd are line indexes). An empty path (the read failed) leaves nothing to come.
-    void EndDeferring(const std::string& path);
+    // After the read: the rows counted are those of file (the one the load read, still open), between
+    // this table's markers (GetStart and GetEnd are line indexes). No file (the read failed) leaves
+    // nothing to come.
+    void EndDeferring(std::unique_ptr<CScrambledLines> file);
 
     void Clear() override;
     int GetCount() const override;
