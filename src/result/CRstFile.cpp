@@ -210,37 +210,13 @@ bool CRstFile::Commit() {
 // ---------------------------------------------------------------------------------------------------
 // Load
 
-bool CRstFile::Load(const std::string& path) {
-    if (!ReadFile(path, EHistoryRead::kRows)) return false;
-    m_bLoaded = true;
-    m_bSaved = true;
-    m_path = AbsolutePath(path);
-    return true;
-}
+bool CRstFile::Load(const std::string& path) { return ReadFile(path, EHistoryRead::kRows); }
 
-bool CRstFile::LoadHead(const std::string& path) {
-    if (!ReadFile(path, EHistoryRead::kNone)) return false;
-    m_bLoaded = true;
-    m_bSaved = true;
-    m_path = AbsolutePath(path);
-    return true;
-}
+bool CRstFile::LoadHead(const std::string& path) { return ReadFile(path, EHistoryRead::kNone); }
 
-bool CRstFile::LoadForReports(const std::string& path) {
-    if (!ReadFile(path, EHistoryRead::kIds)) return false;
-    m_bLoaded = true;
-    m_bSaved = true;
-    m_path = AbsolutePath(path);
-    return true;
-}
+bool CRstFile::LoadForReports(const std::string& path) { return ReadFile(path, EHistoryRead::kIds); }
 
-bool CRstFile::LoadLeavingHistory(const std::string& path) {
-    if (!ReadFile(path, EHistoryRead::kLeftInFile)) return false;
-    m_bLoaded = true;
-    m_bSaved = true;
-    m_path = AbsolutePath(path);
-    return true;
-}
+bool CRstFile::LoadLeavingHistory(const std::string& path) { return ReadFile(path, EHistoryRead::kLeftInFile); }
 
 
 // Two passes as for every section file: first the marker positions (the last occurrence of a marker
@@ -369,6 +345,9 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
             return false;
         }
     }
+    m_bLoaded = true;
+    m_bSaved = true;
+    m_path = AbsolutePath(path);
     return true;
 }
 

@@ -128,6 +128,7 @@ private:
     // The history read into the table, left unread (LoadHead), left in the file (LoadLeavingHistory), or
     // only its numbers kept (LoadForReports).
     enum class EHistoryRead { kRows, kNone, kLeftInFile, kIds };
+    // Every Load: reads the file and, when it succeeds, marks it loaded and saved under its full path.
     bool ReadFile(const std::string& path, EHistoryRead history);
     // Writes the rows of the history left in the file, grouped by live program, SW_IDs as Save numbers
     // them; answers how many.
