@@ -124,47 +124,59 @@ struct CRstFile::SHistoryInFile {
 
 namespace {
 
-// Looks at the lines of the history section as the marker pass goes by them, for LoadLeavingHistory:
-// while each is a row a save writes back unchanged and they come grouped by program in program order,
-// it notes where each program's rows begin. The last start marker counts, so a later one starts afresh.
-class CKeptHistoryScan {
+// Whether the marker pass went by every line of the history section, so that a load that needs only a
+// little of each history row takes it on the way and reads the file once. The last start marker counts,
+// so a later one starts afresh; the section was seen whole when the one watched, from its start marker
+// to its end marker with no other marker between, is the section as finally cut.
+class CHistoryWatch {
 public:
-    bool IsOpen() const { return m_open; }
-    // The section's start marker; its rows begin at offset.
+    bool IsOpen() const { return m_open && m_ok; }
     void Start(uint64_t offset) {
         m_open = m_ok = true;
-        m_start = m_lineStart = offset;
+        m_start = offset;
         m_end = kNotFound;
+    }
+    // A line that the load cannot take on the way: the section is read again.
+    void Fail() { m_ok = false; }
+    // Any other marker ends the lines watched; end is the offset after it.
+    void Close(bool historyEnd, uint64_t end) {
+        m_open = false;
+        if (historyEnd) m_end = end;
+    }
+    bool SawWhole(uint64_t start, uint64_t end) const { return m_ok && !m_open && m_start == start && m_end == end; }
+
+private:
+    bool m_open = false;
+    bool m_ok = false;
+    uint64_t m_start = kNotFound, m_end = kNotFound;
+};
+
+// For LoadLeavingHistory: while each history line is a row a save writes back unchanged and they come
+// grouped by program in program order, notes where each program's rows begin.
+class CKeptHistoryScan {
+public:
+    // The section's rows begin at offset.
+    void Start(uint64_t offset) {
+        m_lineStart = offset;
         m_runs.assign(1, offset);
         m_firstRows.assign(1, 0);
         m_rows = 0;
     }
     // A line that is no marker; next is the offset after it, linesRead the lines read so far (no SW_ID
-    // of a program can reach it, which keeps a wild one from asking for room).
-    void Take(std::string_view line, uint64_t next, uint64_t linesRead) {
-        if (!m_ok) return;
+    // of a program can reach it, which keeps a wild one from asking for room). FALSE when it does not do.
+    bool Take(std::string_view line, uint64_t next, uint64_t linesRead) {
         const int program = ProgramOfKeptRow(line, static_cast<int>(std::min<uint64_t>(linesRead, INT32_MAX)));
-        if (program + 1 < static_cast<int>(m_runs.size())) {
-            m_ok = false;
-            return;
-        }
+        if (program + 1 < static_cast<int>(m_runs.size())) return false;
         while (static_cast<int>(m_runs.size()) <= program) {
             m_runs.push_back(m_lineStart);
             m_firstRows.push_back(m_rows);
         }
         ++m_rows;
         m_lineStart = next;
+        return true;
     }
-    void Fail() { m_ok = false; }
-    // Any other marker ends the lines looked at; end is the offset after it.
-    void Close(bool historyEnd, uint64_t end) {
-        m_open = false;
-        if (historyEnd) m_end = end;
-    }
-    // The rows of the section that ran from start to end (as the sections are finally cut) for these
-    // programs, when every line of it was looked at and passed.
-    bool Finish(uint64_t start, uint64_t end, int programs, CRstFile::SHistoryInFile& kept) {
-        if (!m_ok || m_open || m_start != start || m_end != end) return false;
+    // The rows of the whole section for these programs; FALSE when a row names a program beyond them.
+    bool Finish(int programs, CRstFile::SHistoryInFile& kept) {
         if (static_cast<int>(m_runs.size()) > programs) return false;
         m_runs.resize(static_cast<size_t>(programs) + 1, m_lineStart);
         m_firstRows.resize(static_cast<size_t>(programs) + 1, m_rows);
@@ -175,9 +187,7 @@ public:
     }
 
 private:
-    bool m_open = false;
-    bool m_ok = false;
-    uint64_t m_start = kNotFound, m_end = kNotFound, m_lineStart = 0;
+    uint64_t m_lineStart = 0;
     // m_runs[p]: where the rows of program p begin; a program gets its entry with its first row.
     std::vector<uint64_t> m_runs;
     std::vector<int> m_firstRows;
@@ -246,20 +256,32 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
     uint64_t lineNumber = 0;
     std::string line;
     std::string_view view;
-    // The history rows are looked at on the way for LoadLeavingHistory, so that they are read only once.
+    // The history rows are looked at on the way when only a little of each is kept, so that they are
+    // read only once.
+    CHistoryWatch watch;
     CKeptHistoryScan scan;
-    const bool keep = history == EHistoryRead::kLeftInFile;
+    const bool keep = history == EHistoryRead::kLeftInFile, ids = history == EHistoryRead::kIds;
+    auto takeHistoryLine = [&](std::string_view text) {
+        if (keep) {
+            if (!scan.Take(text, reader.Offset(), lineNumber)) watch.Fail();
+            return;
+        }
+        // As the section pass below takes the line; one with a CR inside, or one refused (and logged
+        // there, in its turn), sends the section to that pass.
+        while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        if (text.find('\r') != std::string_view::npos || !KeepHistoryIds(text)) watch.Fail();
+    };
     while (reader.NextView(view)) {
         ++lineNumber;
-        const bool watch = keep && scan.IsOpen();
+        const bool watching = (keep || ids) && watch.IsOpen();
         if (reader.LineTooLong()) {
-            if (watch) scan.Fail();
+            if (watching) watch.Fail();
             continue;
         }
         // Only a line that starts with "#" once its CRs are gone can be a marker; others are not copied.
         size_t first = view.find_first_not_of('\r');
         if (first == std::string_view::npos || view[first] != '#') {
-            if (watch) scan.Take(view, reader.Offset(), lineNumber);
+            if (watching) takeHistoryLine(view);
             continue;
         }
         line.assign(view);
@@ -269,12 +291,14 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
             if (line == startMarkers[t]) starts[t] = reader.Offset(), startLines[t] = lineNumber, marker = true;
             if (line == endMarkers[t]) ends[t] = reader.Offset(), endLines[t] = lineNumber, marker = true;
         }
-        if (keep && line == startMarkers[4]) {
+        if ((keep || ids) && line == startMarkers[4]) {
+            watch.Start(reader.Offset());
             scan.Start(reader.Offset());
-        } else if (watch && marker) {
-            scan.Close(line == endMarkers[4], reader.Offset());
-        } else if (watch) {
-            scan.Take(view, reader.Offset(), lineNumber);
+            m_historyIds.clear();
+        } else if (watching && marker) {
+            watch.Close(line == endMarkers[4], reader.Offset());
+        } else if (watching) {
+            takeHistoryLine(view);
         }
         // A file just saved holds each marker once, and the history last.
         if (history == EHistoryRead::kNone && starts[4] != kNotFound) break;
@@ -301,15 +325,19 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
     for (int t = 0; t < sections; ++t) {
         tables[t]->SetStart(ToTablePos(starts[t]));
         tables[t]->SetEnd(ToTablePos(ends[t]));
-        if (t == 4 && keep) {
+        if (t == 4 && keep && watch.SawWhole(starts[t], ends[t])) {
             auto kept = std::make_unique<SHistoryInFile>();
-            if (scan.Finish(starts[t], ends[t], m_pSwList->GetCount(), *kept) && (kept->fd = dup(reader.Fd())) >= 0) {
+            if (scan.Finish(m_pSwList->GetCount(), *kept) && (kept->fd = dup(reader.Fd())) >= 0) {
                 m_historyInFile = std::move(kept);
                 continue;
             }
         }
-        if (t == 4 && history == EHistoryRead::kLeftInFile) m_pHistory->Reserve(endLines[t] - startLines[t] - 1);
-        if (t == 4 && history == EHistoryRead::kIds) m_historyIds.reserve(endLines[t] - startLines[t] - 1);
+        if (t == 4 && ids && watch.SawWhole(starts[t], ends[t])) continue;
+        if (t == 4 && keep) m_pHistory->Reserve(endLines[t] - startLines[t] - 1);
+        if (t == 4 && ids) {
+            m_historyIds.clear();
+            m_historyIds.reserve(endLines[t] - startLines[t] - 1);
+        }
         reader.Seek(starts[t]);
         while (reader.NextView(view) && reader.Offset() < ends[t]) {
             if (reader.LineTooLong()) {

@@ -204,47 +204,63 @@ TEST(ReportPages, AFileWithoutResultTablesGivesNoPages) {
 // The command line loads a result for its reports keeping only the history's two numbers; every page
 // must come out as from a full load, whatever the history rows hold, and the same rows logged.
 TEST(ReportPages, AResultLoadedForReportsGivesThePagesOfAFullLoad) {
-    const std::vector<std::string> lines = {
+    const std::vector<std::string> head = {
         "#HEADER_START", "1", "#HEADER_END", "#BASEINFO_START",
         "-\t-\t-\t-\t-\t-\t-\t-\t-\t감사팀\t-\t홍길동\t-\t김철수\t전산실\t-\t3\t-\t-\t메모\t0", "#BASEINFO_END",
         "#SWLIST_START", "0\t0\t1\t한글과컴퓨터\t오피스 묶음\t-\t-\t3\t1\t450000",
         "17\t1\t1\tAcme\tTool\t1.0\ttool.exe\t2\t0\t1000", "#SWLIST_END", "#USERINFO_START",
         "영업부\tPC-01\tkim\tIntel\tWindows\t0\t-", "영업부\tPC-02\tlee\tIntel\tWindows\t1\t-",
-        "#USERINFO_END", "#PCHISTORY_START",
+        "#USERINFO_END"};
+    const std::vector<std::string> plain = {
+        "#PCHISTORY_START",
         "0\t0\tword.exe\tC:\\오피스",        // a package: once per PC
         "0\t0\texcel.exe\tC:\\오피스",
         "1\t0\ttool.exe\tC:\\Acme",
         "1\t1\ttool.exe\tC:\\Acme",
         "\t1\ttool.exe\tC:\\Acme",             // an empty SW_ID reads as "-": no program
         "1\t\ttool.exe\tC:\\Acme",             // an empty USERINFO_ID: no PC
-        "1\t1\ttool.exe\tC:\\Acme\t",          // a trailing tab: a fifth cell, refused
-        "1\t1\ttool.exe",                        // three cells: refused
-        "1\r\t1\ttool.exe\tC:\\Acme",           // a CR inside is dropped
-        "0\t1\tword.exe\tC:\\Acme\r\t",         // dropped CR, then a trailing tab: refused
         "x1\t1\ttool.exe\tC:\\Acme",            // no number
         "0\t1\t워드.exe\tC:\\오피스",
         "#PCHISTORY_END"};
-    TempDir dir;
-    std::string bytes;
-    for (const std::string& line : lines) bytes += Utf8ToCp949(line) + "\r\r\n";
-    const std::string path = dir.Write("in.rst", bytes);
-    CaptureLog log;
-    CRstFile full;
-    ASSERT_TRUE(full.Load(path));
-    const std::vector<std::string> fullLog = log.Lines();
-    ASSERT_FALSE(fullLog.empty());
-    log.Clear();
-    CRstFile light;
-    ASSERT_TRUE(light.LoadForReports(path));
-    EXPECT_EQ(log.Lines(), fullLog);
-    EXPECT_EQ(light.GetHistoryTable()->GetCount(), 0);
-    ASSERT_NE(light.HistoryIds(), nullptr);
-    EXPECT_EQ(light.HistoryIds()->size(), static_cast<size_t>(full.GetHistoryTable()->GetCount()));
-    EXPECT_EQ(full.HistoryIds(), nullptr);
-    const CReportPages a(full), b(light);
-    EXPECT_EQ(b.ResultSheet(false), a.ResultSheet(false));
-    EXPECT_EQ(b.ResultSheet(true), a.ResultSheet(true));
-    EXPECT_EQ(b.UsageBySw(), a.UsageBySw());
-    EXPECT_EQ(b.UsageByPc(), a.UsageByPc());
-    EXPECT_NE(a.UsageByPc().find("총 합계 : 5 개"), std::string::npos);
+    std::vector<std::string> odd = plain;
+    odd.insert(odd.end() - 1, {
+        "1\t1\ttool.exe\tC:\\Acme\t",          // a trailing tab: a fifth cell, refused
+        "1\t1\ttool.exe",                        // three cells: refused
+        "1\r\t1\ttool.exe\tC:\\Acme",           // a CR inside is dropped
+        "0\t1\tword.exe\tC:\\Acme\r\t"});       // dropped CR, then a trailing tab: refused
+    std::vector<std::string> restarted = {"#PCHISTORY_START", "1\t0\tstray.exe\tC:\\"};
+    restarted.insert(restarted.end(), plain.begin(), plain.end());
+    struct SCase {
+        const char* what;
+        std::vector<std::string> history;
+        int total;
+    };
+    for (const SCase& c : {SCase{"rows as saved", plain, 4}, SCase{"rows refused or with a CR inside", odd, 5},
+                           SCase{"a second start marker", restarted, 4}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string bytes;
+        for (const std::vector<std::string>* part : {&head, &c.history}) {
+            for (const std::string& line : *part) bytes += Utf8ToCp949(line) + "\r\r\n";
+        }
+        const std::string path = dir.Write("in.rst", bytes);
+        CaptureLog log;
+        CRstFile full;
+        ASSERT_TRUE(full.Load(path));
+        const std::vector<std::string> fullLog = log.Lines();
+        log.Clear();
+        CRstFile light;
+        ASSERT_TRUE(light.LoadForReports(path));
+        EXPECT_EQ(log.Lines(), fullLog);
+        EXPECT_EQ(light.GetHistoryTable()->GetCount(), 0);
+        ASSERT_NE(light.HistoryIds(), nullptr);
+        EXPECT_EQ(light.HistoryIds()->size(), static_cast<size_t>(full.GetHistoryTable()->GetCount()));
+        EXPECT_EQ(full.HistoryIds(), nullptr);
+        const CReportPages a(full), b(light);
+        EXPECT_EQ(b.ResultSheet(false), a.ResultSheet(false));
+        EXPECT_EQ(b.ResultSheet(true), a.ResultSheet(true));
+        EXPECT_EQ(b.UsageBySw(), a.UsageBySw());
+        EXPECT_EQ(b.UsageByPc(), a.UsageByPc());
+        EXPECT_NE(a.UsageByPc().find("총 합계 : " + std::to_string(c.total) + " 개"), std::string::npos);
+    }
 }
