@@ -14,10 +14,10 @@ namespace {
 // 4 KB page at a time on first touch took a third to half of the time of loading one (measured on
 // a result of a million installations). With the heap on huge pages it maps 2 MB at a time. glibc
 // reads this setting only when a program starts, so the commands that load whole collections or
-// results start the program once more with it (the others would only pay for the second start: a
-// scan, and the edits of a result that leave its history in the file, which is all of them but
-// "result make" and a "result set" of an installed quantity); when the caller has set glibc's
-// tunables, or starting again fails, it goes on as it is.
+// results start the program once more with it (the others, a scan above all, would only pay for the
+// second start; an edit of a result that leaves its history in the file still gains: its programs and
+// PCs are tens of thousands of rows); when the caller has set glibc's tunables, or starting again
+// fails, it goes on as it is.
 bool LoadsLargeFiles(int argc, char** argv) {
     static const std::set<std::string> commands = {"collect", "export", "report", "result", "show"};
     for (int i = 1; i < argc; ++i) {
@@ -25,14 +25,7 @@ bool LoadsLargeFiles(int argc, char** argv) {
         if (a == "--home") {
             ++i;
         } else if (a.empty() || a[0] != '-') {
-            if (a != "result" || i + 1 >= argc) return commands.count(a) > 0;
-            const std::string sub = argv[i + 1];
-            if (sub == "make") return true;
-            if (sub != "set") return false;
-            for (int k = i + 2; k < argc; ++k) {
-                if (std::string(argv[k]) == "--installed") return true;
-            }
-            return false;
+            return commands.count(a) > 0;
         }
     }
     return false;
