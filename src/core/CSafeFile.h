@@ -24,6 +24,9 @@ public:
     // if they were given to Write: the kernel copies them without bringing them into this program. FALSE,
     // like Write, on any failure, including a file shorter than offset + length.
     bool CopyFrom(int fd, uint64_t offset, uint64_t length);
+    // Marks the save failed, with the system's description of error, for a writer whose bytes come from
+    // elsewhere and could not be had: the temporary file is dropped and Commit fails. Answers FALSE.
+    bool Fail(int error);
     // Bytes written so far, which is the offset in the finished file.
     uint64_t Offset() const { return m_offset; }
     // Flushes, syncs and renames the temporary file over the target.
@@ -45,7 +48,6 @@ public:
 private:
     bool Flush();
     bool WriteDirect(std::string_view bytes);
-    bool Fail(int error);
     // mkostemp and the lock, retried when a concurrent RemoveStale took the new file for a stale one.
     int CreateLocked(std::string& pattern);
 

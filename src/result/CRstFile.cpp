@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -231,7 +232,9 @@ bool CRstFile::LoadLeavingHistory(const std::string& path) { return ReadFile(pat
 
 // Two passes as for every section file: first the marker positions (the last occurrence of a marker
 // counts), then each section from its start up to the line that reaches its end. Program rows get
-// MAX_CNT (the found count) and DELETE "N", history rows DELETE "N".
+// MAX_CNT (the found count) and DELETE "N", history rows DELETE "N". A load that keeps only a little
+// of the history takes it in the first pass and reads the history section again only when the first
+// pass could not (see CHistoryWatch).
 bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
     m_historyInFile.reset();
     m_historyIds.clear();
@@ -614,9 +617,14 @@ int CRstFile::WriteHistoryFromFile(CSafeFile& out) const {
         }
         copy();
         rows.resize(static_cast<size_t>(to - from));
-        if (pread(kept.fd, rows.data(), rows.size(), static_cast<off_t>(from)) != static_cast<ssize_t>(rows.size())) {
-            out.CopyFrom(kept.fd, from, to - from); // fails as the read did, and fails the save with it
-            continue;
+        for (size_t got = 0; got < rows.size();) {
+            const ssize_t n = pread(kept.fd, rows.data() + got, rows.size() - got, static_cast<off_t>(from + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                out.Fail(n < 0 ? errno : EIO);
+                return written;
+            }
+            got += static_cast<size_t>(n);
         }
         const std::string id = std::to_string(fileIndex - 1);
         for (size_t pos = 0; pos < rows.size();) {
