@@ -118,7 +118,10 @@ int CmdReport(const std::vector<std::string>& args, CCliIo& io) {
     }
     if (const auto pdf = parsed.Value("--pdf")) {
         if (pdf->empty()) return Usage(io, "--pdf needs a file or folder name");
-        return WritePdfs(rst, kinds, kind == "all", *pdf, io);
+        // The four pages go into a folder, named as "--out" names one: without a final slash.
+        std::string target = *pdf;
+        while (kind == "all" && target.size() > 1 && target.back() == '/') target.pop_back();
+        return WritePdfs(rst, kinds, kind == "all", target, io);
     }
     std::string folder = parsed.ValueOr("--out", "");
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
