@@ -312,39 +312,15 @@ void CDataFile::MatchReferenceMarker(std::string_view line, uint32_t index,
     }
 }
 
-bool CDataFile::ReadScrambledText(const std::string& path, std::string& plain) {
-    std::string bytes, error;
-    if (!CUtility::ReadFileBytes(path, bytes, error, true)) {
-        LogWrite("CHECKLIST FILE OPEN FAIL : " + error);
-        return false;
-    }
-    // Unscrambled where it lies: a reference file can be large, and a second copy would cost its pages.
-    UnscrambleInPlace(bytes);
-    plain = std::move(bytes);
-    // The plain text ends at its first zero byte, as a C string would.
-    if (size_t zero = plain.find('\0'); zero != std::string::npos) plain.resize(zero);
-    return true;
-}
-
-template <typename Fn>
-void CDataFile::CutLines(std::string_view plain, Fn&& take) {
-    // Split's rule: cut at CR LF, an empty line becomes "-", an empty last piece is dropped.
-    size_t pos = 0;
-    for (size_t i = plain.find("\r\n"); i != std::string_view::npos; i = plain.find("\r\n", pos)) {
-        take(i == pos ? std::string_view("-") : plain.substr(pos, i - pos));
-        pos = i + 2;
-    }
-    if (pos < plain.size()) take(plain.substr(pos));
-}
-
 bool CDataFile::ReadScrambledLines(const std::string& path, std::vector<std::string>& lines) {
     lines.clear();
-    std::string plain;
-    if (!ReadScrambledText(path, plain)) return false;
-    CutLines(plain, [&](std::string_view line) {
+    CScrambledLines reader;
+    const bool read = reader.Open(path) && reader.ForEachLine([&](std::string_view line) {
         lines.push_back(IsAsciiText(line) ? std::string(line) : Cp949ToUtf8(line));
+        return true;
     });
-    return true;
+    if (!read) LogWrite("CHECKLIST FILE OPEN FAIL : " + reader.Error());
+    return read;
 }
 
 std::string CDataFile::ScrambleKey() {

@@ -49,7 +49,7 @@ public:
     static std::string EndMarker(const std::string& name) { return name + "_END"; }
 
     // Reads a whole scrambled reference file, unscrambles it and cuts it into lines (UTF-8).
-    // FALSE only when the file cannot be opened (logs "CHECKLIST FILE OPEN FAIL : " + reason).
+    // FALSE only when the file cannot be opened or read (logs "CHECKLIST FILE OPEN FAIL : " + reason).
     static bool ReadScrambledLines(const std::string& path, std::vector<std::string>& lines);
     // Scrambling both ways with the configured key: "ScrambleKey" in section "Setting" of VskSetting.ini
     // in the program folder, read at each use; kDefaultScrambleKey when absent or empty.
@@ -92,9 +92,4 @@ private:
     bool ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t start, uint64_t end);
     void MatchReferenceMarker(std::string_view line, uint32_t index, const std::vector<std::string>& starts,
                               const std::vector<std::string>& ends);
-    // Reads and unscrambles a reference file, up to its first zero byte.
-    static bool ReadScrambledText(const std::string& path, std::string& plain);
-    // Calls take for each line of the plain text (CP949, as read), with ReadScrambledLines' rule.
-    template <typename Fn>
-    static void CutLines(std::string_view plain, Fn&& take);
 };

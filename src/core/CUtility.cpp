@@ -145,6 +145,16 @@ void CUtility::Split(std::string_view text, std::string_view separator, std::vec
     SplitInto(text, separator, out);
 }
 
+size_t CUtility::CountPieces(std::string_view text, std::string_view separator) {
+    if (separator.empty()) return text.empty() ? 0 : 1;
+    size_t pieces = 0, pos = 0;
+    for (size_t i = text.find(separator); i != std::string_view::npos; i = text.find(separator, pos)) {
+        ++pieces;
+        pos = i + separator.size();
+    }
+    return pieces + (pos < text.size() ? 1 : 0);
+}
+
 void CUtility::DashIfEmpty(std::string& value) {
     if (value.empty()) value = "-";
 }

@@ -60,6 +60,8 @@ public:
     static CStringArray Split(std::string_view text, std::string_view separator);
     static void Split(std::string_view text, std::string_view separator, CStringArray& out);
     static void Split(std::string_view text, std::string_view separator, std::vector<std::string>& out);
+    // How many pieces Split makes, without making them.
+    static size_t CountPieces(std::string_view text, std::string_view separator);
     static void DashIfEmpty(std::string& value);
     static void DashIfEmpty(CCell& value);
     static std::string GetExtension(const std::string& path);

@@ -3,6 +3,7 @@
 
 #include "core/CLogSink.h"
 #include "core/CScrambledLines.h"
+#include "core/CUtility.h"
 
 CDeferredTable::CDeferredTable() = default;
 
@@ -25,18 +26,7 @@ void CDeferredTable::EndDeferring(std::unique_ptr<CScrambledLines> file) {
 }
 
 bool CDeferredTable::HasWidth(std::string_view text, const std::string& separator) const {
-    size_t cells = 0;
-    if (separator.empty()) {
-        cells = text.empty() ? 0 : 1;
-    } else {
-        size_t pos = 0;
-        for (size_t i = text.find(separator); i != std::string_view::npos; i = text.find(separator, pos)) {
-            ++cells;
-            pos = i + separator.size();
-        }
-        cells += pos < text.size();
-    }
-    return cells == GetColumns().size();
+    return CUtility::CountPieces(text, separator) == GetColumns().size();
 }
 
 void CDeferredTable::ReadPending() const {

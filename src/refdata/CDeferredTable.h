@@ -46,7 +46,7 @@ protected:
     bool SwapRowPointers(int a, int b) override;
 
 private:
-    // TRUE when the text splits into as many cells as there are columns (CUtility::Split's rule).
+    // TRUE when the text splits into as many cells as there are columns (CUtility::CountPieces).
     bool HasWidth(std::string_view text, const std::string& separator) const;
     // Reads the counted rows in, once; several threads may ask at the same time.
     void ReadDeferred() const {

@@ -349,9 +349,13 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
             // Most lines are ASCII and hold no CR but the ones at their end: they are cut into cells
             // straight from the reader's buffer.
             while (!view.empty() && view.back() == '\r') view.remove_suffix(1);
-            if (t == 4 && history == EHistoryRead::kIds && view.find('\r') == std::string_view::npos &&
-                KeepHistoryIds(view)) {
-                continue;
+            if (t == 4 && ids) {
+                if (view.find('\r') != std::string_view::npos) {
+                    line.assign(view);
+                    std::erase(line, '\r');
+                    view = line;
+                }
+                if (KeepHistoryIds(view)) continue;
             }
             if (IsAsciiWithoutCr(view)) {
                 AddFileRow(t, view, cells);
@@ -362,7 +366,6 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
                 std::erase(line, '\r');
                 view = line;
             }
-            if (t == 4 && history == EHistoryRead::kIds && KeepHistoryIds(view)) continue;
             if (IsAsciiText(view)) {
                 AddFileRow(t, view, cells);
             } else {

@@ -7,7 +7,6 @@
 
 #include "core/CDataFile.h"
 
-class CFileLineReader;
 class CSafeFile;
 class CSingleTable;
 class CMultiTable;
