@@ -336,6 +336,7 @@ void TestJoinView::fileOpenLoadsEachKindIntoItsView() {
     QCOMPARE(Doc().GetTls(), before);
     QCOMPARE(View().ProgramList()->ItemCount(), 2);
     QCOMPARE(Frame().FindView<CResultView>()->ProgramModel()->rowCount(), 2);
+    SaveShot(Frame(), "open-refused.png");
 
     // The two older kinds pass and only name the window.
     QVERIFY(Files().OpenFile(QString::fromStdString(Home("old.rpt"))));
