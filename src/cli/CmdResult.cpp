@@ -283,7 +283,8 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     const std::string& tlsPath = parsed.Positional()[0];
     auto tlsFile = std::make_unique<CTlsFile>();
     CTlsFile& tls = *tlsFile;
-    if (!tls.Load(tlsPath)) return Fail(io, "make", tlsPath + ": " + NotLoadedMessage());
+    // The history is written into the result as the collection's lines say it, never cut into cells.
+    if (!tls.LoadLeavingHistory(tlsPath)) return Fail(io, "make", tlsPath + ": " + NotLoadedMessage());
 
     std::vector<SProgramRow> chosen;
     if (seqText) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "collect/CHistoryIndex.h"
+#include "collect/CTlsHistoryLines.h"
 #include "collect/STlsTables.h"
 #include "core/CDataFile.h"
 
@@ -34,6 +35,12 @@ public:
 
     // FALSE with "TLS FILE OPEN FAIL : " + reason or "TLS DAMAGED"; rejected rows are logged and skipped.
     bool Load(const std::string& path) override;
+    // Reads the file as Load does, for a result made from the whole of it and then dropped: the history
+    // stays the lines it was read from (HistoryLines) while every one of them is a row Load keeps as it
+    // stands, and the history table stays empty; any other history is read as Load reads it.
+    bool LoadLeavingHistory(const std::string& path);
+    // The history left in its lines by LoadLeavingHistory; nullptr after any other load.
+    std::shared_ptr<const CTlsHistoryLines> HistoryLines() const { return m_historyLines; }
     // Writes a temporary file beside the target and renames it over the target; FALSE with
     // "TLS CREATE FAIL : " + reason, and then the previous file is untouched.
     bool Save(const std::string& path) override;
@@ -71,6 +78,9 @@ public:
     CMultiTable* GetUserTable() const { return m_t.userInfo; }
     CMultiTable* GetHistoryTable() const { return m_t.history; }
 
+protected:
+    bool TakeSectionLines(size_t index, int fd, uint64_t start, uint64_t end) override;
+
 private:
     static const SFileTexts& Texts();
 
@@ -79,5 +89,7 @@ private:
     // The input file of AddIPT, emptied for each PC: its rows' storage serves the next PC.
     std::unique_ptr<CIptFile> m_pIpt;
     CHistoryIndex m_historyIndex;
+    std::shared_ptr<const CTlsHistoryLines> m_historyLines;
+    bool m_leaveHistory = false;
     std::string m_errorText;
 };

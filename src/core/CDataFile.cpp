@@ -138,6 +138,7 @@ bool CDataFile::ReadSectionFile(const std::string& path, const SFileTexts& texts
         return false;
     }
     for (size_t i = 0; i < count; ++i) {
+        if (TakeSectionLines(i, reader.Fd(), startPos[i], endPos[i])) continue;
         if (!ReadSectionRows(reader, i, startPos[i], endPos[i])) {
             LogWrite(texts.cannotOpen + reader.Error());
             return false;

@@ -71,6 +71,10 @@ protected:
     // Writes every section to a temporary file beside the target, flushes it and renames it over the
     // target, so an interrupted save never destroys the previous file. Lines end CR CR LF; text is CP949.
     bool WriteSectionFile(const std::string& path, const SFileTexts& texts);
+    // Asked by ReadSectionFile before it reads the rows of section index, which lie from start up to the
+    // line that ends at end, in the open file fd: TRUE when the file object took the section's lines
+    // itself and they are not to be read as rows. The sections before it have been read.
+    virtual bool TakeSectionLines(size_t /*index*/, int /*fd*/, uint64_t /*start*/, uint64_t /*end*/) { return false; }
     // The reference-file reader: unscramble, marker pass by line index, damage rule, rows.
     bool ReadReferenceFile(const std::string& path, const SFileTexts& texts);
     // Handed the open file a reference file was just read from, when the read succeeded: a table that

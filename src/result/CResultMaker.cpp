@@ -74,19 +74,14 @@ bool CResultMaker::RowOfSequence(const CTlsFile& tls, int seq, SProgramRow& row)
     return false;
 }
 
-int CResultMaker::PresetGenuine(const CTlsFile& tls, const std::string& gubun, const std::string& dbId,
-                                const std::string& originalFile, const std::vector<int>& historyRows) {
-    if (dbId != "0") return 0;
-    std::string label = CUtility::GetCategoryLabel(gubun, dbId, originalFile);
-    if (label != "OS" && label != "MAC(OS)") return 0;
-    const CMultiTable& history = *tls.GetHistoryTable();
-    int brandPcs = 0;
-    for (int h : historyRows) {
-        int user = CUtility::ToInt((*history.GetRow(h))[kHistUserInfoId]);
-        if (tls.GetUserTable()->GetCell(user, "PC_KINDS") == "0") ++brandPcs;
-    }
-    return brandPcs;
+bool CResultMaker::StartsWithBrandPcs(const CStringArray& row) {
+    if (row[CRstFile::kSwDbId] != "0") return false;
+    const std::string label =
+        CUtility::GetCategoryLabel(row[CRstFile::kSwGubun], row[CRstFile::kSwDbId], row[CRstFile::kSwOriginalFile]);
+    return label == "OS" || label == "MAC(OS)";
 }
+
+bool CResultMaker::IsBrandPc(const CTlsFile& tls, int pc) { return tls.GetUserTable()->GetCell(pc, "PC_KINDS") == "0"; }
 
 int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CRstFile& rst,
                        const std::function<void(int)>& progress, EHistoryTexts texts) {
@@ -100,21 +95,34 @@ int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CR
     const bool move = texts == EHistoryTexts::kMove;
     CMultiTable& history = *rst.GetHistoryTable();
     SKindOffsets offsets(tls);
+    const std::shared_ptr<const CTlsHistoryLines> lines = tls.HistoryLines();
+    static const std::vector<int> kNoRows;
+    // For a history left in lines: the list row behind each result program.
+    std::vector<int> listRows;
     int made = 0, done = 0;
     for (const SProgramRow& item : chosen) {
         int r = offsets.RowIndex(item.seq, item.kind);
         CMultiTable* list = ListOfKind(tls, item.kind);
         // A row of the list always leads to a collection row; anything else is not made into a program.
         if (list != nullptr && r >= 0 && r < list->GetCount()) {
-            const std::vector<int>& found = tls.HistoryRows(item.kind, CUtility::IntToText(r));
+            const int listIndex = item.seq - 1;
+            const std::vector<int>& found = lines ? kNoRows : tls.HistoryRows(item.kind, CUtility::IntToText(r));
             CStringArray row = ProgramRow(*list->GetRow(r), item.kind);
             if (item.kind == "1") {
-                int preset = PresetGenuine(tls, row[CRstFile::kSwGubun], row[CRstFile::kSwDbId],
-                                           row[CRstFile::kSwOriginalFile], found);
+                int preset = 0;
+                if (StartsWithBrandPcs(row) && lines) {
+                    for (const CTlsHistoryLines::SRow& h : lines->RowsOf(listIndex)) preset += IsBrandPc(tls, h.pc);
+                } else if (StartsWithBrandPcs(row)) {
+                    for (int h : found) preset += IsBrandPc(tls, CUtility::ToInt((*tlsHistory.GetRow(h))[kHistUserInfoId]));
+                }
                 row[CRstFile::kSwRightCnt] = CUtility::IntToText(preset);
             }
             int swId = rst.GetSwTable()->AddRow(std::move(row));
-            if (swId >= 0) {
+            if (swId >= 0 && lines) {
+                listRows.resize(static_cast<size_t>(swId) + 1, -1);
+                listRows[static_cast<size_t>(swId)] = listIndex;
+                ++made;
+            } else if (swId >= 0) {
                 const CCell id(CUtility::IntToText(swId));
                 for (int h : found) {
                     CStringArray& from = *tlsHistory.GetRow(h);
@@ -142,6 +150,8 @@ int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CR
         }
         if (progress) progress(++done);
     }
+    // A history left in the collection's lines goes over as those lines, for the save to write.
+    if (lines) rst.TakeHistoryLines(lines, std::move(listRows));
     rst.SetLoaded(true);
     rst.SetSaved(false);
     return made;

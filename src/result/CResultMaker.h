@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/CDataTable.h"
+
 class CRstFile;
 class CTlsFile;
 
@@ -34,12 +36,14 @@ public:
     //
     // texts says how the history goes over: its texts copied, or moved out of the collection, whose
     // history rows taken are then left empty (for a caller that drops the collection afterwards and
-    // chooses every row at most once).
+    // chooses every row at most once). A collection whose history was left in its lines
+    // (CTlsFile::LoadLeavingHistory) hands the lines to the result instead (CRstFile::TakeHistoryLines).
     enum class EHistoryTexts { kCopy, kMove };
     static int Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CRstFile& rst,
                     const std::function<void(int)>& progress = {}, EHistoryTexts texts = EHistoryTexts::kCopy);
 
 private:
-    static int PresetGenuine(const CTlsFile& tls, const std::string& gubun, const std::string& dbId,
-                             const std::string& originalFile, const std::vector<int>& historyRows);
+    // An operating-system row (by its result cells), whose owned count starts as its brand PCs.
+    static bool StartsWithBrandPcs(const CStringArray& row);
+    static bool IsBrandPc(const CTlsFile& tls, int pc);
 };

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <filesystem>
 #include <string_view>
 
+#include "collect/CTlsHistoryLines.h"
 #include "core/CExportSheet.h"
 #include "core/CLogSink.h"
 #include "core/CMultiTable.h"
@@ -236,6 +238,8 @@ bool CRstFile::LoadLeavingHistory(const std::string& path) { return ReadFile(pat
 // pass could not (see CHistoryWatch).
 bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
     m_historyInFile.reset();
+    m_historyLines.reset();
+    m_historyLineRows.clear();
     m_historyIds.clear();
     m_historyIdsKept = history == EHistoryRead::kIds;
     CFileLineReader reader;
@@ -568,7 +572,9 @@ bool CRstFile::WriteFile(const std::string& path) {
     // History grouped by program in program order; SW_ID becomes the program's index in the file.
     WriteMarker(out, StartMarker(kHistory));
     m_pHistory->SetStart(ToTablePos(out.Offset()));
-    const int historyRows = m_historyInFile != nullptr ? WriteHistoryFromFile(out) : static_cast<int>(rows.size());
+    const int historyRows = m_historyInFile != nullptr ? WriteHistoryFromFile(out)
+                            : m_historyLines != nullptr ? WriteHistoryLines(out)
+                                                        : static_cast<int>(rows.size());
     int fileIndex = 0;
     for (int i = 0; i < m_pSwList->GetCount(); ++i) {
         if ((*m_pSwList->GetRow(i))[kSwDelete] != "N") continue;
@@ -637,6 +643,41 @@ int CRstFile::WriteHistoryFromFile(CSafeFile& out) const {
         }
     }
     copy();
+    return written;
+}
+
+void CRstFile::TakeHistoryLines(std::shared_ptr<const CTlsHistoryLines> lines, std::vector<int> listRows) {
+    m_historyLines = std::move(lines);
+    m_historyLineRows = std::move(listRows);
+}
+
+int CRstFile::WriteHistoryLines(CSafeFile& out) const {
+    const CTlsHistoryLines& lines = *m_historyLines;
+    // Lines gather in a block that goes to the file as it is once it reaches the file's buffer size.
+    constexpr size_t kBlock = size_t{1} << 20;
+    std::string block;
+    block.reserve(kBlock + 4096);
+    int fileIndex = 0, written = 0;
+    char pc[16];
+    for (int i = 0; i < m_pSwList->GetCount(); ++i) {
+        if ((*m_pSwList->GetRow(i))[kSwDelete] != "N") continue;
+        const std::string id = std::to_string(fileIndex++);
+        const int listRow = static_cast<size_t>(i) < m_historyLineRows.size() ? m_historyLineRows[static_cast<size_t>(i)] : -1;
+        const std::span<const CTlsHistoryLines::SRow> rows = lines.RowsOf(listRow);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            // The rows lie in PC order in the lines, and are written in program order: asking for the
+            // text a few rows ahead lets it arrive meanwhile.
+            if (k + 8 < rows.size()) __builtin_prefetch(lines.Tail(rows[k + 8]).data());
+            const char* pcEnd = std::to_chars(pc, pc + sizeof pc, rows[k].pc).ptr;
+            block.append(id).append(1, '\t').append(pc, static_cast<size_t>(pcEnd - pc)).append(1, '\t').append(lines.Tail(rows[k])).append(kLineEnd);
+            if (block.size() >= kBlock) {
+                out.Write(block);
+                block.clear();
+            }
+        }
+        written += static_cast<int>(rows.size());
+    }
+    out.Write(block);
     return written;
 }
 

@@ -8,6 +8,7 @@
 #include "core/CDataFile.h"
 
 class CSafeFile;
+class CTlsHistoryLines;
 class CSingleTable;
 class CMultiTable;
 
@@ -104,6 +105,11 @@ public:
     bool MakeExportSheet(CExportSheet& sheet) override;
     const std::string& GetErrorText() const { return m_errorText; }
 
+    // The history of a result just made from a collection whose history stayed in its lines: program i
+    // was found where lines->RowsOf(listRows[i]) says (none when listRows has no such entry or it is
+    // negative). Save writes those rows for the live programs; the history table stays empty, and
+    // nothing that reads or changes history rows may be used.
+    void TakeHistoryLines(std::shared_ptr<const CTlsHistoryLines> lines, std::vector<int> listRows);
     // A result just made from a collection is in memory only: loaded, not saved.
     void SetLoaded(bool loaded) { m_bLoaded = loaded; }
 
@@ -132,6 +138,8 @@ private:
     // Writes the rows of the history left in the file, grouped by live program, SW_IDs as Save numbers
     // them; answers how many.
     int WriteHistoryFromFile(CSafeFile& out) const;
+    // The same for a history taken as lines (TakeHistoryLines).
+    int WriteHistoryLines(CSafeFile& out) const;
     void AddFileRow(int section, std::string_view text, CStringArray& cells);
     // Keeps the numbers of a history row (CR-free text) for LoadForReports; FALSE when it does not load.
     bool KeepHistoryIds(std::string_view text);
@@ -148,6 +156,8 @@ private:
     CMultiTable* m_pUser = nullptr;
     CMultiTable* m_pHistory = nullptr;
     std::unique_ptr<SHistoryInFile> m_historyInFile;
+    std::shared_ptr<const CTlsHistoryLines> m_historyLines;
+    std::vector<int> m_historyLineRows;
     int m_savedHistoryRows = 0;
     std::vector<SHistoryIds> m_historyIds;
     bool m_historyIdsKept = false;

@@ -5,10 +5,11 @@
 #include "collect/CTlsFile.h"
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
+#include "core/CTextCodec.h"
 #include "result/CResultMaker.h"
 #include "result/CRstFile.h"
 #include "RstTestKit.h"
-#include "support/TempDir.h"
+#include "support/TestSupport.h"
 
 using ::testing::ElementsAre;
 
@@ -136,6 +137,78 @@ TEST_F(ResultMakerTest, AMadeResultSavesAndLoadsWithItsFoundCounts) {
     ASSERT_TRUE(again.Load(dir / "made.rst"));
     EXPECT_EQ(Rows(again.GetSwTable()), Rows(m_rst.GetSwTable()));
     EXPECT_EQ(Rows(again.GetHistoryTable()), Rows(m_rst.GetHistoryTable()));
+}
+
+// A collection read with its history left in its lines makes, once saved, the very file a full read
+// makes; a history whose lines a full read would change or refuse is read in full. The lines are those
+// of this collection as saved, changed one way or another.
+TEST_F(ResultMakerTest, AHistoryLeftInItsLinesMakesTheResultAFullReadMakes) {
+    TempDir dir;
+    ASSERT_TRUE(m_tls.Save(dir / "saved.tls"));
+    const std::string saved = ReadFileBytes(dir / "saved.tls");
+    const size_t rows = saved.find("#PCHISTORY_START\r\r\n") + 19;
+    const size_t end = saved.find("#PCHISTORY_END");
+    struct SCase {
+        const char* what;
+        std::string history; // the rows, as they stand between the markers
+        bool inLines;
+    };
+    const std::string asSaved = saved.substr(rows, end - rows);
+    auto with = [&](const std::string& row) { return asSaved + row + "\r\r\n"; };
+    const std::vector<SCase> cases = {
+        {"as saved", asSaved, true},
+        {"CP949 text and bytes no character has", with(Utf8ToCp949("1\t1\t0\thwp.exe\tC:\\한글\\") + "\x80\xFF\x81"), true},
+        {"a lead byte before a tab", with("1\t1\t2\thwp\x81\tC:\\HNC"), true},
+        {"lines that end in LF", "1\t1\t0\thwp.exe\tC:\\HNC\n0\t0\t1\twinword.exe\tC:\\Office\n", true},
+        {"no rows", "", true},
+        {"STATUS and LIST_ID that lead to no program",
+         with("4\t0\t0\tx.exe\tC:\\X") + "1\t01\t0\tx.exe\tC:\\X\r\r\n1\t5\t0\tx.exe\tC:\\X\r\r\n1\t-1\t0\tx.exe\tC:\\X\r\r\n"
+             "10\t0\t0\tx.exe\tC:\\X\r\r\n1\t99999999999\t0\tx.exe\tC:\\X\r\r\n",
+         true},
+        {"PCs that are no number or not written as one", with("1\t0\t007\tx.exe\tC:\\X") + "1\t0\tPC\tx.exe\tC:\\X\r\r\n", true},
+        {"an empty cell", with("1\t1\t0\t\tC:\\HNC"), false},
+        {"a trailing tab", with("1\t1\t0\thwp.exe\tC:\\HNC\t"), false},
+        {"six cells", with("1\t1\t0\thwp.exe\tC:\\HNC\tN"), false},
+        {"four cells", with("1\t1\t0\tC:\\HNC"), false},
+        {"a CR inside a cell", with("1\t1\t0\thwp.exe\tC:\\H\rNC"), false},
+        {"a marker of another section among the rows", with("#SWLIST_END"), false},
+    };
+    // Every program, and some of them in an order of their own.
+    const std::vector<std::vector<SProgramRow>> choices = {CResultMaker::ListRows(m_tls), {{8, "2"}, {5, "1"}, {1, "0"}}};
+    CaptureLog log;
+    for (const SCase& c : cases) {
+        for (bool atEnd : {true, false}) {
+            std::string bytes = saved.substr(0, rows) + c.history + saved.substr(end);
+            // The last line of the file without its line end.
+            if (!atEnd) bytes.resize(bytes.size() - 3);
+            const std::string tlsPath = dir.Write("c.tls", bytes);
+            for (const std::vector<SProgramRow>& chosen : choices) {
+                const std::string what = std::string(c.what) + (atEnd ? "" : ", no last line end") + ", " +
+                                         std::to_string(chosen.size()) + " programs";
+                log.Clear();
+                CTlsFile fullTls;
+                ASSERT_TRUE(fullTls.Load(tlsPath)) << what;
+                CRstFile full;
+                const int fullMade = CResultMaker::Make(fullTls, chosen, full, {}, CResultMaker::EHistoryTexts::kMove);
+                ASSERT_TRUE(full.Save(dir / "full.rst")) << what;
+                const std::vector<std::string> fullLog = log.Lines();
+
+                log.Clear();
+                CTlsFile linesTls;
+                ASSERT_TRUE(linesTls.LoadLeavingHistory(tlsPath)) << what;
+                EXPECT_EQ(linesTls.HistoryLines() != nullptr, c.inLines) << what;
+                EXPECT_EQ(linesTls.GetHistoryTable()->GetCount() == 0, c.inLines) << what;
+                CRstFile made;
+                EXPECT_EQ(CResultMaker::Make(linesTls, chosen, made, {}, CResultMaker::EHistoryTexts::kMove), fullMade)
+                    << what;
+                EXPECT_EQ(Rows(made.GetSwTable()), Rows(full.GetSwTable())) << what;
+                ASSERT_TRUE(made.Save(dir / "made.rst")) << what;
+                EXPECT_EQ(made.SavedHistoryRows(), full.SavedHistoryRows()) << what;
+                EXPECT_EQ(ReadFileBytes(dir / "made.rst"), ReadFileBytes(dir / "full.rst")) << what;
+                EXPECT_EQ(log.Lines(), fullLog) << what;
+            }
+        }
+    }
 }
 
 } // namespace
