@@ -54,15 +54,11 @@ bool CTlsFile::LoadLeavingHistory(const std::string& path) {
 }
 
 bool CTlsFile::TakeSectionLines(size_t index, int fd, uint64_t start, uint64_t end) {
-    if (!m_leaveHistory || m_tables[index].get() != m_t.history || end < start) return false;
-    const auto size = static_cast<size_t>(end - start);
-    auto bytes = std::make_unique_for_overwrite<char[]>(size);
-    // A read that fails here fails again, and is reported, when the rows are read.
-    if (CUtility::ReadAt(fd, start, bytes.get(), size) != 0) return false;
+    if (!m_leaveHistory || m_tables[index].get() != m_t.history) return false;
     auto lines = std::make_shared<CTlsHistoryLines>();
     const std::array<int, 4> listRows = {m_t.package->GetCount(), m_t.swList->GetCount(), m_t.keyList->GetCount(),
                                          m_t.addList->GetCount()};
-    if (!lines->Take(std::move(bytes), size, listRows)) return false;
+    if (!lines->Take(fd, start, end, listRows)) return false;
     m_historyLines = std::move(lines);
     return true;
 }

@@ -2,11 +2,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/CMappedBytes.h"
 
 // The history of a collection file kept as the lines it was read from, grouped by the row of the
 // program list each line belongs to: what a result made from the whole file needs of its history. A
@@ -18,28 +18,30 @@
 // bytes. Otherwise nothing is kept and the section is read row by row as always.
 class CTlsHistoryLines {
 public:
-    // One history row: the PC (USERINFO_ID as CUtility::ToInt reads it) and where its last two cells lie.
+    // What a result row takes from a line: the PC (USERINFO_ID as CUtility::ToInt reads it) and the
+    // bytes of the last two cells.
     struct SRow {
-        uint64_t tail;
-        uint32_t length;
         int pc;
+        std::string_view tail;
     };
 
-    // The lines of the section: the size bytes from just after its start marker up to and with its end
-    // marker line, kept when taken. listRows holds the number of rows of "#PACKAGE", "#SWLIST", "#KEYLIST" and "#ADDLIST" (the
-    // program list, in STATUS order). FALSE, keeping nothing, when a line is not a row as described above.
-    bool Take(std::unique_ptr<char[]> bytes, size_t size, const std::array<int, 4>& listRows);
+    // The lines of the section in the open file fd: from start, just after its start marker, up to end,
+    // after its end marker line. listRows holds the number of rows of "#PACKAGE", "#SWLIST", "#KEYLIST"
+    // and "#ADDLIST" (the program list, in STATUS order). FALSE, keeping nothing, when a line is not a
+    // row as described above or the section cannot be mapped.
+    bool Take(int fd, uint64_t start, uint64_t end, const std::array<int, 4>& listRows);
 
-    // The rows of the program list's row index (0 is its first row, packages first), in history order.
-    std::span<const SRow> RowsOf(int listIndex) const;
-    std::string_view Tail(const SRow& row) const { return std::string_view(m_bytes.get() + row.tail, row.length); }
-    // The rows of all list rows.
-    size_t RowCount() const { return m_rows.size(); }
+    // The lines of the rows of a program-list row (0 is the list's first row, packages first), in
+    // history order; each is read with Row.
+    std::span<const uint32_t> RowsOf(int listIndex) const;
+    SRow Row(uint32_t line) const;
+    // Where the bytes of a line lie, to ask for them before they are read.
+    const char* LineStart(uint32_t line) const { return m_map.Bytes().data() + line; }
 
 private:
-    // Not a std::string: making one that large would clear every byte before the read fills it.
-    std::unique_ptr<char[]> m_bytes;
-    // m_rows[m_firsts[i]] up to m_rows[m_firsts[i + 1]] are the rows of list row i.
-    std::vector<SRow> m_rows;
+    CMappedBytes m_map;
+    // m_lines[m_firsts[i]] up to m_lines[m_firsts[i + 1]] are the rows of list row i, each the offset
+    // of its line in the section.
+    std::vector<uint32_t> m_lines;
     std::vector<uint32_t> m_firsts;
 };

@@ -398,17 +398,6 @@ int CUtility::OpenDataFile(const std::string& path, uint64_t& size, std::string&
     return fd;
 }
 
-int CUtility::ReadAt(int fd, uint64_t offset, char* bytes, size_t length) {
-    for (size_t got = 0; got < length;) {
-        const ssize_t n = pread(fd, bytes + got, length - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return EIO;
-        got += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 bool CUtility::ReadFileBytes(const std::string& path, std::string& bytes, std::string& error, bool regularOnly) {
     uint64_t size = 0;
     const int fd = regularOnly ? OpenDataFile(path, size, error) : open(path.c_str(), O_RDONLY | O_CLOEXEC);

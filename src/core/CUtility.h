@@ -53,9 +53,6 @@ public:
     // The whole file into bytes, or FALSE with the system's reason in error. With regularOnly a folder,
     // pipe or device is refused at once instead of being waited for or read for ever.
     static bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error, bool regularOnly);
-    // Reads exactly length bytes of an open file from offset into bytes (the file position is not
-    // used); 0, or the errno of the failure (EIO when the file ends first).
-    static int ReadAt(int fd, uint64_t offset, char* bytes, size_t length);
     // Opens a regular file for reading: its descriptor and size, or -1 with the reason in error. A folder,
     // a pipe or a device is refused without waiting for a writer or reading what could stream for ever.
     static int OpenDataFile(const std::string& path, uint64_t& size, std::string& error);

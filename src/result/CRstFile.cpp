@@ -663,13 +663,18 @@ int CRstFile::WriteHistoryLines(CSafeFile& out) const {
         if ((*m_pSwList->GetRow(i))[kSwDelete] != "N") continue;
         const std::string id = std::to_string(fileIndex++);
         const int listRow = static_cast<size_t>(i) < m_historyLineRows.size() ? m_historyLineRows[static_cast<size_t>(i)] : -1;
-        const std::span<const CTlsHistoryLines::SRow> rows = lines.RowsOf(listRow);
+        const std::span<const uint32_t> rows = lines.RowsOf(listRow);
         for (size_t k = 0; k < rows.size(); ++k) {
-            // The rows lie in PC order in the lines, and are written in program order: asking for the
-            // text a few rows ahead lets it arrive meanwhile.
-            if (k + 8 < rows.size()) __builtin_prefetch(lines.Tail(rows[k + 8]).data());
-            const char* pcEnd = std::to_chars(pc, pc + sizeof pc, rows[k].pc).ptr;
-            block.append(id).append(1, '\t').append(pc, static_cast<size_t>(pcEnd - pc)).append(1, '\t').append(lines.Tail(rows[k])).append(kLineEnd);
+            // The rows lie in PC order in the lines, and are written in program order: asking for a
+            // line a few rows ahead lets it arrive meanwhile.
+            if (k + 16 < rows.size()) {
+                __builtin_prefetch(lines.LineStart(rows[k + 16]));
+                __builtin_prefetch(lines.LineStart(rows[k + 16]) + 64);
+            }
+            const CTlsHistoryLines::SRow row = lines.Row(rows[k]);
+            const char* pcEnd = std::to_chars(pc, pc + sizeof pc, row.pc).ptr;
+            block.append(id).append(1, '\t').append(pc, static_cast<size_t>(pcEnd - pc)).append(1, '\t');
+            block.append(row.tail).append(kLineEnd);
             if (block.size() >= kBlock) {
                 out.Write(block);
                 block.clear();
