@@ -6,6 +6,7 @@
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
 #include "refdata/CPackageFile.h"
+#include "result/CResultMaker.h"
 #include "result/CRstFile.h"
 #include "scan/CIptFile.h"
 
@@ -47,6 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         CTlsFile tls;
         if (tls.Load(path)) SavesAndLoadsAgain(tls, out);
+    }
+    {
+        // A result made from a collection whose history stayed in its lines is the one a full read makes.
+        CTlsFile full, lines;
+        if (full.Load(path)) {
+            fuzz::Check(lines.LoadLeavingHistory(path), "a collection that loads loads leaving its history");
+            CRstFile fromFull, fromLines;
+            CResultMaker::Make(full, CResultMaker::ListRows(full), fromFull, {}, CResultMaker::EHistoryTexts::kMove);
+            CResultMaker::Make(lines, CResultMaker::ListRows(lines), fromLines, {}, CResultMaker::EHistoryTexts::kMove);
+            const std::string other = fuzz::Folder() + "/other.dat";
+            if (fromFull.Save(out) && fromLines.Save(other)) {
+                std::string a, b, error;
+                fuzz::Check(CUtility::ReadFileBytes(out, a, error, true) && CUtility::ReadFileBytes(other, b, error, true) &&
+                                a == b,
+                            "both results are the same file");
+            }
+        }
     }
     {
         CRstFile rst;
