@@ -91,27 +91,29 @@ int ExactIndex(std::string_view text, int count) {
 
 uint32_t ToTablePos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kNoPos : static_cast<uint32_t>(pos); }
 
-// Which of the 64 bytes at p (fewer when n is smaller) are a tab, a CR or a LF, as bits from the lowest.
-uint64_t BreakBits(const char* p, size_t n) {
+// Which of the 64 bytes at p (fewer when n is smaller) are one of the characters C, as bits from the
+// lowest.
+template <char... C>
+uint64_t ByteBits(const char* p, size_t n) {
 #if defined(__SSE2__)
     if (n >= 64) {
-        const __m128i tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
         uint64_t bits = 0;
         for (int i = 0; i < 4; ++i) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-            const __m128i hit =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf));
-            bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (16 * i);
+            const __m128i hits = (_mm_cmpeq_epi8(v, _mm_set1_epi8(C)) | ...);
+            bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hits))) << (16 * i);
         }
         return bits;
     }
 #endif
     uint64_t bits = 0;
     for (size_t i = 0; i < std::min<size_t>(n, 64); ++i) {
-        if (p[i] == '\t' || p[i] == '\r' || p[i] == '\n') bits |= uint64_t{1} << i;
+        if (((p[i] == C) || ...)) bits |= uint64_t{1} << i;
     }
     return bits;
 }
+
+uint64_t BreakBits(const char* p, size_t n) { return ByteBits<'\t', '\r', '\n'>(p, n); }
 
 // The tabs and line breaks of a text one after another, found 64 bytes at a time: a history row has
 // six of them, and looking for each with a search of its own cost more than the rest of the load.
@@ -672,10 +674,11 @@ bool CRstFile::WriteFile(const std::string& path) {
 int CRstFile::WriteHistoryFromFile(CSafeFile& out) const {
     const SHistoryInFile& kept = *m_historyInFile;
     // The rows of programs that keep their index are copied as they are, as few runs as possible. After
-    // a deleted program each row needs its new SW_ID: the rows are read a megabyte or more at a time, and
-    // as a new SW_ID is never longer than the old one, it is written over the old one in place, the rows
-    // built afresh only when it is shorter.
-    constexpr uint64_t kReadAhead = uint64_t{1} << 20;
+    // a deleted program each row needs its new SW_ID: the rows are read a quarter of a megabyte or more at
+    // a time (a larger buffer costs more in new pages than it saves in reads), and as a new SW_ID is never
+    // longer than the old one, it is written over the old one in place, the rows built afresh only when
+    // it is shorter.
+    constexpr uint64_t kReadAhead = uint64_t{1} << 18;
     uint64_t copyFrom = 0, copyTo = 0;
     auto copy = [&] {
         if (copyTo > copyFrom) out.CopyFrom(kept.fd, copyFrom, copyTo - copyFrom);
@@ -711,27 +714,31 @@ int CRstFile::WriteHistoryFromFile(CSafeFile& out) const {
         }
         char* const rows = block.data() + (from - blockFrom);
         const size_t size = static_cast<size_t>(to - from);
-        // Every row of the run begins with the program's index and a tab, and ends in a LF.
+        // Every row of the run begins with the program's index and a tab, and ends in a LF (the last one
+        // the run's last byte); the LFs are found 64 bytes at a time.
         const std::string id = std::to_string(fileIndex - 1);
         const size_t oldIdSize = std::to_string(i).size();
-        if (id.size() < oldIdSize) shorter.clear();
-        for (size_t pos = 0; pos < size;) {
-            const void* lf = memchr(rows + pos, '\n', size - pos);
-            // Only a file changed since it was read can lack it.
-            if (lf == nullptr) {
-                out.Fail(EIO);
-                return written;
+        const bool inPlace = id.size() == oldIdSize;
+        shorter.clear();
+        size_t pos = 0;
+        for (size_t at = 0; at < size; at += 64) {
+            for (uint64_t lfs = ByteBits<'\n'>(rows + at, size - at); lfs != 0; lfs &= lfs - 1) {
+                const size_t next = at + static_cast<size_t>(std::countr_zero(lfs)) + 1;
+                if (inPlace) {
+                    memcpy(rows + pos, id.data(), id.size());
+                } else {
+                    shorter += id;
+                    shorter.append(rows + pos + oldIdSize, next - pos - oldIdSize);
+                }
+                pos = next;
             }
-            const size_t next = static_cast<size_t>(static_cast<const char*>(lf) - rows) + 1;
-            if (id.size() < oldIdSize) {
-                shorter += id;
-                shorter.append(rows + pos + oldIdSize, next - pos - oldIdSize);
-            } else {
-                memcpy(rows + pos, id.data(), id.size());
-            }
-            pos = next;
         }
-        out.Write(id.size() < oldIdSize ? std::string_view(shorter) : std::string_view(rows, size));
+        // Only a file changed since it was read can end otherwise.
+        if (pos != size) {
+            out.Fail(EIO);
+            return written;
+        }
+        out.Write(inPlace ? std::string_view(rows, size) : std::string_view(shorter));
     }
     copy();
     return written;

@@ -470,8 +470,13 @@ TEST_F(RstFileTest, HistoryLeftInTheFileSavesWhatAFullLoadWould) {
 // included, short rows and long ones alike; one row that a save would write differently, wherever it lies,
 // sends the section to a full load, and the save is the same either way.
 TEST_F(RstFileTest, AHistoryBeyondTheReadBufferIsKeptOnlyWhenEveryRowIsAsSaved) {
+    // Twelve programs, so that deleting one renumbers SW_IDs of two digits to one and to two.
     const std::vector<std::string> sample = SampleRstLines();
-    const std::vector<std::string> head(sample.begin(), sample.begin() + 18);
+    std::vector<std::string> head(sample.begin(), sample.begin() + 18);
+    constexpr int kPrograms = 12;
+    for (int p = 4; p < kPrograms; ++p) {
+        head.insert(head.begin() + 7 + p, "0\t1\t1\tAcme\tTool " + std::to_string(p) + "\t1.0\ttool.exe\t1\t0\t0");
+    }
     std::vector<std::string> rows;
     std::vector<uint64_t> rowEnds; // the file offset after each row
     uint64_t size = OnDisk(head).size();
@@ -479,7 +484,7 @@ TEST_F(RstFileTest, AHistoryBeyondTheReadBufferIsKeptOnlyWhenEveryRowIsAsSaved) 
     for (int r = 0; r < kRows; ++r) {
         // Every seventh row is longer than a few blocks of 64 bytes.
         const std::string folder = r % 7 == 0 ? std::string(100 + r % 250, 'f') : "Product " + std::to_string(r);
-        rows.push_back(std::to_string(r * 4 / kRows) + "\t" + std::to_string(r % 3) + "\tprog" + std::to_string(r) +
+        rows.push_back(std::to_string(r * kPrograms / kRows) + "\t" + std::to_string(r % 3) + "\tprog" + std::to_string(r) +
                        ".exe\tC:\\Program Files\\Vendor\\" + folder);
         size += rows.back().size() + 3;
         rowEnds.push_back(size);
