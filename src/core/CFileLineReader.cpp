@@ -47,8 +47,10 @@ bool CFileLineReader::Fill() {
     if (m_fd < 0 || m_bEof) return false;
     const size_t old = m_len - m_pos;
     if (old + m_chunk > m_cap) {
-        // Doubling: a long line is then copied a few times in all, not once for every chunk read.
-        const size_t cap = std::max(old + m_chunk, m_cap * 2);
+        // Doubling: a long line is then copied a few times in all, not once for every chunk read. The
+        // first buffer has room beside a read for the line the read before it cut, so that it need not
+        // grow for that: every new page of a buffer costs the system more than reading it full.
+        const size_t cap = m_cap == 0 ? old + m_chunk + m_chunk / 4 : std::max(old + m_chunk, m_cap * 2);
         auto data = std::make_unique_for_overwrite<char[]>(cap);
         if (old > 0) memcpy(data.get(), m_data.get() + m_pos, old);
         m_data = std::move(data);
@@ -128,7 +130,9 @@ bool CFileLineReader::SkipLongLine(std::string_view& line) {
 
 bool CFileLineReader::Seek(uint64_t offset) {
     if (m_fd < 0) return false;
-    if (m_bEof && m_error.empty() && offset >= m_bufferStart && offset - m_bufferStart <= m_len) {
+    // Within the bytes read, no read is needed: the file's own position is still at their end, where
+    // the next read goes on.
+    if (m_error.empty() && offset >= m_bufferStart && offset - m_bufferStart <= m_len) {
         m_pos = static_cast<size_t>(offset - m_bufferStart);
         m_offset = offset;
         return true;

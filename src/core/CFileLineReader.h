@@ -33,6 +33,18 @@ public:
     // is past it), and the view holds only its first kTooLongHeadBytes.
     bool LineTooLong() const { return m_bTooLong; }
     bool Seek(uint64_t offset);
+    // The bytes already read from the file beyond the last line returned, for a reader that looks
+    // through many lines at once: valid until the next call of Next, NextView, Seek or Skip. Empty
+    // until the first line has been read.
+    std::string_view Buffered() const {
+        return m_pos < m_len ? std::string_view(m_data.get() + m_pos, m_len - m_pos) : std::string_view();
+    }
+    // Passes over the first bytes of Buffered(), which the caller has taken as whole lines.
+    void Skip(size_t bytes) {
+        m_pos += bytes;
+        m_offset += bytes;
+        m_bTooLong = false;
+    }
     // Offset just after the last line read.
     uint64_t Offset() const { return m_offset; }
     const std::string& Error() const { return m_error; }
@@ -50,8 +62,7 @@ private:
     // How much one read asks for: the megabyte, or less for a smaller file, whose buffer then stays
     // small (releasing a large one costs the allocator far more than reading the file).
     size_t m_chunk = 0;
-    // The file offset of m_data[0]: a Seek within the bytes already read, once the end of the file is
-    // in the buffer, needs no second read.
+    // The file offset of m_data[0]: a Seek within the bytes already read needs no second read.
     uint64_t m_bufferStart = 0;
     size_t m_len = 0;
     size_t m_pos = 0;

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -19,6 +21,10 @@
 #include "core/CFileLineReader.h"
 #include "core/CSafeFile.h"
 #include "result/CQuantityRules.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -87,23 +93,55 @@ int ExactIndex(std::string_view text, int count) {
 
 uint32_t ToTablePos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kNoPos : static_cast<uint32_t>(pos); }
 
-// The program index of a history line (as read: its LF gone) that Save would write again byte for byte
-// when that program keeps its index, else -1: four cells, none empty (an empty one reads as "-"), a
-// SW_ID that is the exact decimal index of one of the programs, and no CR but the two that end the line
-// (a CR inside is dropped on reading). CP949 text needs no look: it reads and writes back unchanged.
-int ProgramOfKeptRow(std::string_view line, int programs) {
-    if (line.size() < 2 || line.find('\r') != line.size() - 2) return -1;
-    line.remove_suffix(2);
-    size_t tabs[3];
-    size_t from = 0;
-    for (size_t& tab : tabs) {
-        tab = line.find('\t', from);
-        if (tab == std::string_view::npos || tab == from) return -1;
-        from = tab + 1;
+// Which of the 64 bytes at p (fewer when n is smaller) are one of the characters C, as bits from the
+// lowest.
+template <char... C>
+uint64_t ByteBits(const char* p, size_t n) {
+#if defined(__SSE2__)
+    if (n >= 64) {
+        uint64_t bits = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            const __m128i hits = (_mm_cmpeq_epi8(v, _mm_set1_epi8(C)) | ...);
+            bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hits))) << (16 * i);
+        }
+        return bits;
     }
-    if (from == line.size() || line.find('\t', from) != std::string_view::npos) return -1;
-    return ExactIndex(line.substr(0, tabs[0]), programs);
+#endif
+    uint64_t bits = 0;
+    for (size_t i = 0; i < std::min<size_t>(n, 64); ++i) {
+        if (((p[i] == C) || ...)) bits |= uint64_t{1} << i;
+    }
+    return bits;
 }
+
+uint64_t BreakBits(const char* p, size_t n) { return ByteBits<'\t', '\r', '\n'>(p, n); }
+
+// The tabs and line breaks of a text one after another, found 64 bytes at a time: a history row has
+// six of them, and looking for each with a search of its own cost more than the rest of the load.
+class CBreakCursor {
+public:
+    static constexpr size_t kNone = std::string_view::npos;
+    explicit CBreakCursor(std::string_view text) : m_text(text), m_bits(BreakBits(text.data(), text.size())) {}
+    // The position of the next tab, CR or LF, kNone after the last.
+    size_t Next() {
+        while (m_bits == 0) {
+            m_block += 64;
+            if (m_block >= m_text.size()) return kNone;
+            m_bits = BreakBits(m_text.data() + m_block, m_text.size() - m_block);
+        }
+        const size_t pos = m_block + static_cast<size_t>(std::countr_zero(m_bits));
+        m_bits &= m_bits - 1;
+        return pos;
+    }
+    // Whether the next one is the character c right at pos (and passes it).
+    bool NextIs(size_t pos, char c) { return Next() == pos && m_text[pos] == c; }
+
+private:
+    std::string_view m_text;
+    size_t m_block = 0;
+    uint64_t m_bits;
+};
 
 } // namespace
 
@@ -164,18 +202,50 @@ public:
         m_firstRows.assign(1, 0);
         m_rows = 0;
     }
-    // A line that is no marker; next is the offset after it, linesRead the lines read so far (no SW_ID
-    // of a program can reach it, which keeps a wild one from asking for room). FALSE when it does not do.
-    bool Take(std::string_view line, uint64_t next, uint64_t linesRead) {
-        const int program = ProgramOfKeptRow(line, static_cast<int>(std::min<uint64_t>(linesRead, INT32_MAX)));
-        if (program + 1 < static_cast<int>(m_runs.size())) return false;
-        while (static_cast<int>(m_runs.size()) <= program) {
-            m_runs.push_back(m_lineStart);
-            m_firstRows.push_back(m_rows);
+    // Takes the whole lines at the front of bytes while each is a row that Save writes back byte for byte
+    // when its program keeps its index, and the rows come grouped by program in program order; answers
+    // the bytes they fill. Such a row is four cells, none empty (an empty one reads as "-"), a SW_ID that
+    // is the exact decimal index of a program, and no CR but the two before its LF (a CR inside is
+    // dropped on reading, and one before the last byte of a line without them is no line end). CP949 text
+    // needs no look: it reads and writes back unchanged. linesRead, the lines read before, counts the
+    // rows taken; no SW_ID of a program can reach it, which keeps a wild one from asking for room.
+    size_t TakeRows(std::string_view bytes, uint64_t& linesRead) {
+        CBreakCursor breaks(bytes);
+        size_t start = 0;
+        for (;;) {
+            const size_t tab1 = breaks.Next();
+            if (tab1 == CBreakCursor::kNone || bytes[tab1] != '\t' || tab1 == start) break;
+            const size_t tab2 = breaks.Next();
+            if (tab2 == CBreakCursor::kNone || bytes[tab2] != '\t' || tab2 == tab1 + 1) break;
+            const size_t tab3 = breaks.Next();
+            if (tab3 == CBreakCursor::kNone || bytes[tab3] != '\t' || tab3 == tab2 + 1) break;
+            const size_t cr = breaks.Next();
+            if (cr == CBreakCursor::kNone || bytes[cr] != '\r' || cr == tab3 + 1) break;
+            if (!breaks.NextIs(cr + 1, '\r') || !breaks.NextIs(cr + 2, '\n')) break;
+            const size_t end = cr + 3;
+            // As long a line as the reader refuses is refused here too.
+            if (end - 1 - start > CFileLineReader::kMaxLineBytes) break;
+            const int program = ExactIndex(bytes.substr(start, tab1 - start),
+                                           static_cast<int>(std::min<uint64_t>(linesRead + 1, INT32_MAX)));
+            if (program + 1 < static_cast<int>(m_runs.size())) break;
+            while (static_cast<int>(m_runs.size()) <= program) {
+                m_runs.push_back(m_lineStart);
+                m_firstRows.push_back(m_rows);
+            }
+            ++m_rows;
+            ++linesRead;
+            m_lineStart += end - start;
+            start = end;
         }
-        ++m_rows;
-        m_lineStart = next;
-        return true;
+        return start;
+    }
+    // The same for one line as read (its LF gone); FALSE when it does not do. A last line without LF
+    // can never be kept: no end marker follows it.
+    bool Take(std::string_view line, uint64_t linesRead) {
+        std::string whole(line);
+        whole += '\n';
+        --linesRead;
+        return TakeRows(whole, linesRead) == whole.size();
     }
     // The rows of the whole section for these programs; FALSE when a row names a program beyond them.
     bool Finish(int programs, CRstFile::SHistoryInFile& kept) {
@@ -269,7 +339,7 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
     const bool keep = history == EHistoryRead::kLeftInFile, ids = history == EHistoryRead::kIds;
     auto takeHistoryLine = [&](std::string_view text) {
         if (keep) {
-            if (!scan.Take(text, reader.Offset(), lineNumber)) watch.Fail();
+            if (!scan.Take(text, lineNumber)) watch.Fail();
             return;
         }
         // As the section pass below takes the line; one with a CR inside, or one refused (and logged
@@ -277,7 +347,11 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
         while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         if (text.find('\r') != std::string_view::npos || !KeepHistoryIds(text)) watch.Fail();
     };
-    while (reader.NextView(view)) {
+    for (;;) {
+        // History rows that can stay in the file are taken by the block from what the reader holds; the
+        // line they stop at (and a row the buffer cuts in two) comes below, as any other.
+        if (keep && watch.IsOpen()) reader.Skip(scan.TakeRows(reader.Buffered(), lineNumber));
+        if (!reader.NextView(view)) break;
         ++lineNumber;
         const bool watching = (keep || ids) && watch.IsOpen();
         if (reader.LineTooLong()) {
@@ -605,14 +679,20 @@ bool CRstFile::WriteFile(const std::string& path) {
 
 int CRstFile::WriteHistoryFromFile(CSafeFile& out) const {
     const SHistoryInFile& kept = *m_historyInFile;
-    // The rows of programs that keep their index are copied as they are, as few runs as possible; after
-    // a deleted program, each row is written with its new SW_ID before the rest of its line.
+    // The rows of programs that keep their index are copied as they are, as few runs as possible. After
+    // a deleted program each row needs its new SW_ID: the rows are read a quarter of a megabyte or more at
+    // a time (a larger buffer costs more in new pages than it saves in reads), and as a new SW_ID is never
+    // longer than the old one, it is written over the old one in place, the rows built afresh only when
+    // it is shorter.
+    constexpr uint64_t kReadAhead = uint64_t{1} << 18;
     uint64_t copyFrom = 0, copyTo = 0;
     auto copy = [&] {
         if (copyTo > copyFrom) out.CopyFrom(kept.fd, copyFrom, copyTo - copyFrom);
         copyFrom = copyTo = 0;
     };
-    std::string rows;
+    std::string block; // the bytes of the file from blockFrom on
+    uint64_t blockFrom = 0;
+    std::string shorter;
     int fileIndex = 0, written = 0;
     for (int i = 0; i < m_pSwList->GetCount(); ++i) {
         if ((*m_pSwList->GetRow(i))[kSwDelete] != "N") continue;
@@ -624,23 +704,47 @@ int CRstFile::WriteHistoryFromFile(CSafeFile& out) const {
             continue;
         }
         copy();
-        rows.resize(static_cast<size_t>(to - from));
-        for (size_t got = 0; got < rows.size();) {
-            const ssize_t n = pread(kept.fd, rows.data() + got, rows.size() - got, static_cast<off_t>(from + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                out.Fail(n < 0 ? errno : EIO);
-                return written;
+        if (from == to) continue;
+        if (from < blockFrom || to > blockFrom + block.size()) {
+            blockFrom = from;
+            block.resize(static_cast<size_t>(std::max(to, std::min(kept.runs.back(), from + kReadAhead)) - from));
+            for (size_t got = 0; got < block.size();) {
+                const ssize_t n = pread(kept.fd, block.data() + got, block.size() - got, static_cast<off_t>(from + got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    out.Fail(n < 0 ? errno : EIO);
+                    return written;
+                }
+                got += static_cast<size_t>(n);
             }
-            got += static_cast<size_t>(n);
         }
+        char* const rows = block.data() + (from - blockFrom);
+        const size_t size = static_cast<size_t>(to - from);
+        // Every row of the run begins with the program's index and a tab, and ends in a LF (the last one
+        // the run's last byte); the LFs are found 64 bytes at a time.
         const std::string id = std::to_string(fileIndex - 1);
-        for (size_t pos = 0; pos < rows.size();) {
-            const size_t tab = rows.find('\t', pos), next = rows.find('\n', pos) + 1;
-            out.Write(id);
-            out.Write(std::string_view(rows).substr(tab, next - tab));
-            pos = next;
+        const size_t oldIdSize = std::to_string(i).size();
+        const bool inPlace = id.size() == oldIdSize;
+        shorter.clear();
+        size_t pos = 0;
+        for (size_t at = 0; at < size; at += 64) {
+            for (uint64_t lfs = ByteBits<'\n'>(rows + at, size - at); lfs != 0; lfs &= lfs - 1) {
+                const size_t next = at + static_cast<size_t>(std::countr_zero(lfs)) + 1;
+                if (inPlace) {
+                    memcpy(rows + pos, id.data(), id.size());
+                } else {
+                    shorter += id;
+                    shorter.append(rows + pos + oldIdSize, next - pos - oldIdSize);
+                }
+                pos = next;
+            }
         }
+        // Only a file changed since it was read can end otherwise.
+        if (pos != size) {
+            out.Fail(EIO);
+            return written;
+        }
+        out.Write(inPlace ? std::string_view(rows, size) : std::string_view(shorter));
     }
     copy();
     return written;

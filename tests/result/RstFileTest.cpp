@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "core/CFileLineReader.h"
@@ -410,6 +411,13 @@ TEST_F(RstFileTest, HistoryLeftInTheFileSavesWhatAFullLoadWould) {
         {"a SW_ID of no program", {{26, "9\t1\ttool.exe\tC:\\Acme"}}, false},
         {"a SW_ID that is no number", {{26, "-\t1\ttool.exe\tC:\\Acme"}}, false},
         {"a CR inside a cell", {{26, "3\t1\ttool.exe\tC:\\Ac\rme"}}, false},
+        // Its line ends "\rX\n": the one CR is the second last byte, but no line end.
+        {"a CR before the last byte", {{26, "3\t1\ttool.exe\tC:\\Acme$$"}}, false},
+        // Rows longer than the bytes looked at together.
+        {"a long row", {{26, "3\t1\ttool.exe\tC:\\" + std::string(300, 'a')}}, true},
+        {"a long row with an empty cell", {{26, "3\t1\t\tC:\\" + std::string(300, 'a')}}, false},
+        {"a long row with a CR before the last byte", {{26, "3\t1\ttool.exe\tC:\\" + std::string(300, 'a') + "$$"}},
+         false},
         {"lines that end in LF", {}, false, "\n"},
         {"lines that end in CR LF", {}, false, "\r\n"},
         {"a second start marker, which counts", {}, true, "\r\r\n",
@@ -431,6 +439,7 @@ TEST_F(RstFileTest, HistoryLeftInTheFileSavesWhatAFullLoadWould) {
         for (const auto& [at, text] : c.inserted) lines.insert(lines.begin() + at, text);
         std::string bytes = OnDisk(lines, c.eol);
         if (size_t at = bytes.find("@@"); at != std::string::npos) bytes.replace(at, 2, "\x80\xFF\x81");
+        if (size_t at = bytes.find("$$\r\r\n"); at != std::string::npos) bytes.replace(at, 5, "\rX\n");
         for (const std::vector<int>& deleted : deletions) {
             const std::string what = std::string(c.what) + ", deleting " + std::to_string(deleted.size());
             m_log.Clear();
@@ -453,6 +462,87 @@ TEST_F(RstFileTest, HistoryLeftInTheFileSavesWhatAFullLoadWould) {
             // A second save from the same memory writes the same again.
             ASSERT_TRUE(kept.Save(m_dir / "again.rst")) << what;
             EXPECT_EQ(ReadFileBytes(m_dir / "again.rst"), ReadFileBytes(m_dir / "full.rst")) << what;
+        }
+    }
+}
+
+// A history larger than the reader's buffer is looked through as it comes, a row the buffer cuts in two
+// included, short rows and long ones alike; one row that a save would write differently, wherever it lies,
+// sends the section to a full load, and the save is the same either way.
+TEST_F(RstFileTest, AHistoryBeyondTheReadBufferIsKeptOnlyWhenEveryRowIsAsSaved) {
+    // Twelve programs, so that deleting one renumbers SW_IDs of two digits to one and to two.
+    const std::vector<std::string> sample = SampleRstLines();
+    std::vector<std::string> head(sample.begin(), sample.begin() + 18);
+    constexpr int kPrograms = 12;
+    for (int p = 4; p < kPrograms; ++p) {
+        head.insert(head.begin() + 7 + p, "0\t1\t1\tAcme\tTool " + std::to_string(p) + "\t1.0\ttool.exe\t1\t0\t0");
+    }
+    std::vector<std::string> rows;
+    std::vector<uint64_t> rowEnds; // the file offset after each row
+    uint64_t size = OnDisk(head).size();
+    constexpr int kRows = 40000;
+    for (int r = 0; r < kRows; ++r) {
+        // Every seventh row is longer than a few blocks of 64 bytes.
+        const std::string folder = r % 7 == 0 ? std::string(100 + r % 250, 'f') : "Product " + std::to_string(r);
+        rows.push_back(std::to_string(r * kPrograms / kRows) + "\t" + std::to_string(r % 3) + "\tprog" + std::to_string(r) +
+                       ".exe\tC:\\Program Files\\Vendor\\" + folder);
+        size += rows.back().size() + 3;
+        rowEnds.push_back(size);
+    }
+    ASSERT_GT(size, uint64_t{5} << 19); // well past two reads of a megabyte
+    auto rowAt = [&](uint64_t offset) {
+        return static_cast<int>(std::upper_bound(rowEnds.begin(), rowEnds.end(), offset) - rowEnds.begin());
+    };
+    auto longRowAfter = [](int row) { return (row + 6) / 7 * 7; };
+    struct SSpoil {
+        const char* what;
+        // What is done to the file name cell: emptied, or a CR put inside.
+        bool empty;
+    };
+    const SSpoil spoils[] = {{"an empty cell", true}, {"a CR inside", false}};
+    struct SCase {
+        const char* where;
+        int row; // the row spoilt, -1 for none
+    };
+    const std::vector<SCase> cases = {
+        {"nowhere", -1},
+        {"in the row the first read cuts in two", rowAt(uint64_t{1} << 20)},
+        {"in the row the second read cuts in two", rowAt(uint64_t{2} << 20)},
+        {"in a long row", longRowAfter(rowAt(uint64_t{1} << 19))},
+        {"in the first row", 0},
+        {"in the last row", kRows - 1},
+    };
+    for (const SSpoil& spoil : spoils) {
+        for (const SCase& c : cases) {
+            if (c.row < 0 && !spoil.empty) continue;
+            std::vector<std::string> history = rows;
+            if (c.row >= 0) {
+                std::string& row = history[static_cast<size_t>(c.row)];
+                const size_t name = row.find('\t', row.find('\t') + 1) + 1;
+                if (spoil.empty) {
+                    row.erase(name, row.find('\t', name) - name);
+                } else {
+                    row.insert(name + 2, "\r");
+                }
+            }
+            std::string file = OnDisk(head);
+            for (const std::string& row : history) file += OnDisk({row});
+            file += OnDisk({"#PCHISTORY_END"});
+            for (const std::vector<int>& deleted : std::vector<std::vector<int>>{{}, {1}}) {
+                const std::string what = std::string(spoil.what) + " " + c.where + ", deleting " +
+                                         std::to_string(deleted.size());
+                CRstFile full;
+                ASSERT_TRUE(full.Load(m_dir.Write("full.rst", file))) << what;
+                full.DeletePrograms(deleted);
+                ASSERT_TRUE(full.Save(m_dir / "full.rst")) << what;
+                CRstFile kept;
+                ASSERT_TRUE(kept.LoadLeavingHistory(m_dir.Write("kept.rst", file))) << what;
+                EXPECT_EQ(kept.HistoryInFile(), c.row < 0) << what;
+                kept.DeletePrograms(deleted);
+                ASSERT_TRUE(kept.Save(m_dir / "kept.rst")) << what;
+                EXPECT_EQ(kept.SavedHistoryRows(), full.SavedHistoryRows()) << what;
+                EXPECT_TRUE(ReadFileBytes(m_dir / "kept.rst") == ReadFileBytes(m_dir / "full.rst")) << what;
+            }
         }
     }
 }
