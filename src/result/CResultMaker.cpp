@@ -105,6 +105,7 @@ int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CR
         CMultiTable* list = ListOfKind(tls, item.kind);
         // A row of the list always leads to a collection row; anything else is not made into a program.
         if (list != nullptr && r >= 0 && r < list->GetCount()) {
+            // The list numbers its rows from 1 across its four parts.
             const int listIndex = item.seq - 1;
             const std::vector<int>& found = lines ? kNoRows : tls.HistoryRows(item.kind, CUtility::IntToText(r));
             CStringArray row = ProgramRow(*list->GetRow(r), item.kind);
@@ -113,7 +114,9 @@ int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CR
                 if (StartsWithBrandPcs(row) && lines) {
                     for (uint32_t h : lines->RowsOf(listIndex)) preset += IsBrandPc(tls, lines->Row(h).pc);
                 } else if (StartsWithBrandPcs(row)) {
-                    for (int h : found) preset += IsBrandPc(tls, CUtility::ToInt((*tlsHistory.GetRow(h))[kHistUserInfoId]));
+                    for (int h : found) {
+                        preset += IsBrandPc(tls, CUtility::ToInt((*tlsHistory.GetRow(h))[kHistUserInfoId]));
+                    }
                 }
                 row[CRstFile::kSwRightCnt] = CUtility::IntToText(preset);
             }
