@@ -84,3 +84,23 @@ TEST(ReportWriter, TheUsageByPcPageIsWrittenInBoundedPiecesAndStaysWhole) {
     ASSERT_FALSE(path.empty()) << writer.GetLastError();
     EXPECT_EQ(ReadFileBytes(path), Utf8ToCp949(pages.UsageByPc()));
 }
+
+// A line feed in a value stands as CR LF on disk, wherever it falls among the blocks the page is written
+// in: the page here is larger than one block, with a line feed in every PC's row.
+TEST(ReportWriter, LineFeedsInValuesBecomeCrLfThroughoutALargePage) {
+    TempDir folder;
+    ResultBuilder b;
+    const int tool = b.AddProgram({.company = "회사", .product = "도구"});
+    for (int pc = 0; pc < 4000; ++pc) b.AddHistory(tool, b.AddPc("부서", "PC-" + std::to_string(pc), "이름\n둘째 줄"));
+    const std::string page = CReportPages(b.Rst()).UsageByPc();
+    ASSERT_GT(page.size(), 1u << 20);
+    std::string expected;
+    for (char c : Utf8ToCp949(page)) {
+        if (c == '\n') expected += '\r';
+        expected += c;
+    }
+    CReportWriter writer(b.Rst(), folder.Path());
+    const std::string path = writer.WriteUsageByPc();
+    ASSERT_FALSE(path.empty()) << writer.GetLastError();
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
