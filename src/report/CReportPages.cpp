@@ -8,6 +8,7 @@
 
 #include "core/CDataFile.h"
 #include "core/CDataTable.h"
+#include "core/CTextCodec.h"
 #include "core/CUtility.h"
 #include "result/CResultTotals.h"
 
@@ -414,18 +415,31 @@ std::string CReportPages::UsageByPc() const {
     return page;
 }
 
-void CReportPages::UsageByPc(const TPageSink& sink) const {
+void CReportPages::UsageByPc(const TPageSink& sink) const { UsageByPc(sink, false); }
+
+void CReportPages::UsageByPc(const TPageSink& sink, bool cp949) const {
     if (!IsValid()) return;
+    // Every text of the page passes through here: in CP949 the repeated pieces are converted once, so
+    // the page's bulk (a row per history entry) is never converted at all.
+    auto encode = [cp949](std::string text) { return cp949 ? Utf8ToCp949(text) : text; };
+    auto appendEncoded = [cp949](std::string& out, std::string_view text) {
+        if (cp949) {
+            AppendUtf8ToCp949(out, text);
+        } else {
+            out += text;
+        }
+    };
     constexpr size_t kPiece = 64 * 1024;
-    std::string page = PageHead(std::string("<html><head><title>") + kByPcTitle + " - Veskar</title>",
+    std::string head = PageHead(std::string("<html><head><title>") + kByPcTitle + " - Veskar</title>",
                                 kTotalStyle, kByPcTitle);
-    page += HeaderTable("    <td width='10%' height='50' align='center'>PC명<br>(그룹명)</td>"
+    head += HeaderTable("    <td width='10%' height='50' align='center'>PC명<br>(그룹명)</td>"
                         "    <td width='10%' align='center'>사용자명</td>"
                         "    <td width='25%' align='center'>저작사</td>"
                         "    <td width='35%' align='center'>SW명</td>");
-    page += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>";
-    page += "\t<tr><td align='center' height='5' colspan='4'> </td></tr>";
-    page += "</table>";
+    head += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>";
+    head += "\t<tr><td align='center' height='5' colspan='4'> </td></tr>";
+    head += "</table>";
+    std::string page = encode(std::move(head));
     const CDataTable& users = *m_userInfo;
     const CDataTable& sw = *m_swList;
     const SProgramsByPc lists = ProgramsByPc(users, sw, *m_history, m_historyIds);
@@ -439,15 +453,27 @@ void CReportPages::UsageByPc(const TPageSink& sink) const {
             std::string company, product;
             AppendEscaped(company, CellText(sw, p, companyCol));
             AppendEscaped(product, CellText(sw, p, productCol));
-            firstRows[static_cast<size_t>(p)] = "    <td width='25%' align='center'>" + company +
-                                                "</td>    <td width='35%' align='center'>" + product + "</td>  </tr>";
-            rows[static_cast<size_t>(p)] =
-                "  <tr>    <td align='center'>" + company + "</td>    <td align='center'>" + product + "</td>  </tr>";
+            firstRows[static_cast<size_t>(p)] = encode("    <td width='25%' align='center'>" + company +
+                                                       "</td>    <td width='35%' align='center'>" + product +
+                                                       "</td>  </tr>");
+            rows[static_cast<size_t>(p)] = encode("  <tr>    <td align='center'>" + company +
+                                                  "</td>    <td align='center'>" + product + "</td>  </tr>");
         }
     }
+    const std::string sumOpen = encode("  <tr>    <td height='30' colspan='4' align='center'><b>합 계 : ");
+    const std::string sumClose = encode(" 개</b></td>  </tr></table>"
+                                        "<table width='100%' cellspacing='0' cellpadding='0' border='0'>"
+                                        "  <tr><td align='center' height='10'> </td></tr>"
+                                        "</table>");
     const int pcNameCol = users.FindColumn("PC_NAME");
     const int groupCol = users.FindColumn("GROUP_NAME");
     const int userCol = users.FindColumn("USER_NAME");
+    std::string cell;
+    auto appendCell = [&](int u, int column) {
+        cell.clear();
+        AppendEscaped(cell, CellText(users, u, column));
+        appendEncoded(page, cell);
+    };
     long long grandTotal = 0;
     for (int u = 0; u < users.GetCount(); ++u) {
         const int count = lists.count[static_cast<size_t>(u)];
@@ -457,36 +483,34 @@ void CReportPages::UsageByPc(const TPageSink& sink) const {
         page += "  <tr>    <td width='10%' align='center' height='30' rowspan='";
         AppendNum(page, count);
         page += "'>";
-        AppendEscaped(page, CellText(users, u, pcNameCol));
+        appendCell(u, pcNameCol);
         page += "<br>(";
-        AppendEscaped(page, CellText(users, u, groupCol));
+        appendCell(u, groupCol);
         page += ")</td>    <td width='10%' align='center' rowspan='";
         AppendNum(page, count);
         page += "'>";
-        AppendEscaped(page, CellText(users, u, userCol));
+        appendCell(u, userCol);
         page += "</td>";
         page += firstRows[static_cast<size_t>(programs[0])];
         for (int k = 1; k < count; ++k) page += rows[static_cast<size_t>(programs[k])];
-        page += "  <tr>    <td height='30' colspan='4' align='center'><b>합 계 : ";
+        page += sumOpen;
         AppendNum(page, count);
-        page += " 개</b></td>  </tr></table>"
-                "<table width='100%' cellspacing='0' cellpadding='0' border='0'>"
-                "  <tr><td align='center' height='10'> </td></tr>"
-                "</table>";
+        page += sumClose;
         grandTotal += count;
         if (page.size() >= kPiece) {
             sink(page);
             page.clear();
         }
     }
-    page += "<br>";
-    page += "<table width='100%' cellspacing='0' cellpadding='0' style='border:1px solid #000000'  bgcolor='#E6E6FA'>";
-    page += "  <tr>";
-    page += "    <td height='40' align='center' class='total'>총 합계 : " + Num(grandTotal) + " 개</td>";
-    page += "  </tr>";
-    page += "</table>";
-    page += "</center>";
-    page += "</body>";
-    page += "</html>";
+    std::string tail = "<br>";
+    tail += "<table width='100%' cellspacing='0' cellpadding='0' style='border:1px solid #000000'  bgcolor='#E6E6FA'>";
+    tail += "  <tr>";
+    tail += "    <td height='40' align='center' class='total'>총 합계 : " + Num(grandTotal) + " 개</td>";
+    tail += "  </tr>";
+    tail += "</table>";
+    tail += "</center>";
+    tail += "</body>";
+    tail += "</html>";
+    page += encode(std::move(tail));
     sink(page);
 }

@@ -94,15 +94,26 @@ std::string CReportWriter::WritePage(EReportKind kind, const CReportPages& pages
     CSafeFile file;
     bool written = file.Open(path);
     std::string block;
-    const CReportPages::TPageSink sink = [&](std::string_view piece) {
-        if (!written) return;
-        const size_t from = block.size();
-        AppendUtf8ToCp949(block, piece);
+    // A piece is added to the block (converted, or as it is when the page comes in CP949 already) and
+    // the block goes to the file once full.
+    auto added = [&](size_t from) {
         TextMode(block, from);
         if (block.size() >= kBlock) {
             written = file.Write(block);
             block.clear();
         }
+    };
+    const CReportPages::TPageSink sink = [&](std::string_view piece) {
+        if (!written) return;
+        const size_t from = block.size();
+        AppendUtf8ToCp949(block, piece);
+        added(from);
+    };
+    const CReportPages::TPageSink bytesSink = [&](std::string_view piece) {
+        if (!written) return;
+        const size_t from = block.size();
+        block += piece;
+        added(from);
     };
     if (written) {
         block.reserve(kBlock + 128 * 1024);
@@ -110,7 +121,7 @@ std::string CReportWriter::WritePage(EReportKind kind, const CReportPages& pages
         case EReportKind::ResultSheet: sink(pages.ResultSheet(false)); break;
         case EReportKind::ResultSheetWithPrices: sink(pages.ResultSheet(true)); break;
         case EReportKind::UsageBySw: sink(pages.UsageBySw()); break;
-        case EReportKind::UsageByPc: pages.UsageByPc(sink); break;
+        case EReportKind::UsageByPc: pages.UsageByPc(bytesSink, true); break;
         }
         written = written && file.Write(block);
     }
