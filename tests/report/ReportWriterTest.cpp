@@ -68,10 +68,15 @@ TEST(ReportWriter, TheUsageByPcPageIsWrittenInBoundedPiecesAndStaysWhole) {
     ResultBuilder b;
     const int tool = b.AddProgram({.company = "한글과컴퓨터 & Co", .product = "한글 <2005>"});
     const int viewer = b.AddProgram({.company = "Acme", .product = "뷰어"});
+    // Bytes a CP949 file could not decode (carried as U+DC80+byte), a character CP949 lacks, and bytes
+    // that are no UTF-8: the page converted as it is made must give what converting it whole gives.
+    const int odd = b.AddProgram({.company = "\xED\xB2\x81Soft \xE2\x82\xAC", .product = "X\xC0\xAF"});
     for (int pc = 0; pc < 3000; ++pc) {
-        const int u = b.AddPc("영업부 " + std::to_string(pc % 7), "PC-" + std::to_string(pc), "사용자");
+        const int u = b.AddPc("영업부 " + std::to_string(pc % 7), "PC-" + std::to_string(pc),
+                              pc % 5 == 0 ? "\xB0\xA1사용자" : "사용자");
         b.AddHistory(tool, u);
         if (pc % 3 == 0) b.AddHistory(viewer, u);
+        if (pc % 4 == 0) b.AddHistory(odd, u);
     }
     const CReportPages pages(b.Rst());
     std::vector<std::string> pieces;
