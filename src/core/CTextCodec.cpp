@@ -195,11 +195,18 @@ std::string Cp949ToUtf8(std::string_view cp949) {
 
 std::string Utf8ToCp949(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
+    std::string out;
+    AppendUtf8ToCp949(out, utf8);
+    return out;
+}
+
+void AppendUtf8ToCp949(std::string& out, std::string_view utf8) {
     const CCp949Tables& t = Tables();
     // Written through a pointer, as the decoder does: no character grows (a UTF-8 sequence of n bytes
     // becomes at most two bytes, and never more than n), so the input's size is room enough.
-    std::string out(utf8.size(), '\0');
-    char* o = out.data();
+    const size_t start = out.size();
+    out.resize(start + utf8.size());
+    char* o = out.data() + start;
     for (size_t i = 0; i < utf8.size();) {
         auto b = static_cast<uint8_t>(utf8[i]);
         if (b < 0x80) {
@@ -233,7 +240,6 @@ std::string Utf8ToCp949(std::string_view utf8) {
         }
     }
     out.resize(static_cast<size_t>(o - out.data()));
-    return out;
 }
 
 bool IsAsciiText(std::string_view text) { return IsAscii(text); }

@@ -9,6 +9,8 @@
 // A character that CP949 cannot hold is written as "?".
 std::string Cp949ToUtf8(std::string_view cp949);
 std::string Utf8ToCp949(std::string_view utf8);
+// The same conversion appended to out, for a writer that gathers many pieces into one buffer.
+void AppendUtf8ToCp949(std::string& out, std::string_view utf8);
 
 // TRUE when every byte is below 0x80 (the same text in both encodings).
 bool IsAsciiText(std::string_view text);

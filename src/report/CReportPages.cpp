@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "report/CReportPages.h"
 
+#include <charconv>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
 
 #include "core/CDataFile.h"
 #include "core/CDataTable.h"
+#include "core/CTextCodec.h"
 #include "core/CUtility.h"
 #include "result/CResultTotals.h"
 
@@ -31,6 +33,12 @@ const char* const kSpacer = "<table width='100%' cellspacing='0' cellpadding='0'
 const char* const kFullWidthPercent = "％";
 
 std::string Num(long long n) { return std::to_string(n); }
+
+void AppendNum(std::string& out, long long n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof(digits), n).ptr;
+    out.append(digits, end);
+}
 
 // The page head shared by all reports: the report's own opening, the styles, the body and the title box.
 std::string PageHead(const std::string& opening, const std::string& furtherStyles, const std::string& title) {
@@ -67,8 +75,32 @@ std::string Money(double x) {
     return CUtility::GroupThousands(x);
 }
 
-std::string Cell(const CDataTable& table, int row, const std::string& column) {
-    return CReportPages::Escape(table.GetCell(row, column));
+// The cell as GetCell answers it, error texts included, for a column looked up once; not copied.
+std::string_view CellText(const CDataTable& table, int row, int column) {
+    if (column < 0) return "ERROR : Out Of Bounds Index";
+    const CStringArray* values = table.GetRow(row);
+    if (values == nullptr || static_cast<size_t>(column) >= values->size()) return "ERROR : NULL";
+    return (*values)[static_cast<size_t>(column)].view();
+}
+
+// Escape's text appended to out, the runs between markup characters copied whole.
+void AppendEscaped(std::string& out, std::string_view value) {
+    size_t from = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char* entity = nullptr;
+        switch (value[i]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '"': entity = "&quot;"; break;
+        case '\'': entity = "&#39;"; break;
+        default: continue;
+        }
+        out.append(value, from, i - from);
+        out += entity;
+        from = i + 1;
+    }
+    out.append(value, from, value.size() - from);
 }
 
 std::string PriceCell(const std::string& text) {
@@ -99,16 +131,7 @@ std::string CReportPages::NbspIfDash(const std::string& value, int n) {
 std::string CReportPages::Escape(const std::string& value) {
     std::string out;
     out.reserve(value.size());
-    for (char c : value) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
+    AppendEscaped(out, value);
     return out;
 }
 
@@ -162,21 +185,34 @@ void CReportPages::AppendSheetRows(std::string& page, bool withPrices) const {
     const char* productCell = withPrices ? "    <td width='30%' align='center'>" : "    <td width='40%' align='center'>";
     const char* companyCell = withPrices ? "    <td width='22%' align='center'>" : "    <td width='25%' align='center'>";
     const char* countCell = withPrices ? "    <td width='7%' align='center'>" : "    <td width='9%' align='center'>";
+    const int installedCol = sw.FindColumn("INSTALL_CNT");
+    const int genuineCol = sw.FindColumn("RIGHT_CNT");
+    const int productCol = sw.FindColumn("PRODUCT");
+    const int companyCol = sw.FindColumn("COMPANY");
+    const int priceCol = sw.FindColumn("PRICE");
     for (int i = 0; i < sw.GetCount(); ++i) {
-        const long long installed = CUtility::ToCount(sw.GetCell(i, "INSTALL_CNT"));
-        const long long genuine = CUtility::ToCount(sw.GetCell(i, "RIGHT_CNT"));
+        const long long installed = CUtility::ToCount(CellText(sw, i, installedCol));
+        const long long genuine = CUtility::ToCount(CellText(sw, i, genuineCol));
         const long long copies = installed - genuine;
         page += "  <tr>";
-        page += numberCell + Num(i + 1) + "</td>";
-        page += productCell + Cell(sw, i, "PRODUCT") + "</td>";
-        page += companyCell + Cell(sw, i, "COMPANY") + "</td>";
-        page += countCell + Num(installed) + "</td>";
-        page += countCell + Num(genuine) + "</td>";
-        page += countCell + Num(copies) + "</td>";
+        page += numberCell;
+        AppendNum(page, i + 1);
+        page += "</td>";
+        page += productCell;
+        AppendEscaped(page, CellText(sw, i, productCol));
+        page += "</td>";
+        page += companyCell;
+        AppendEscaped(page, CellText(sw, i, companyCol));
+        page += "</td>";
+        for (long long count : {installed, genuine, copies}) {
+            page += countCell;
+            AppendNum(page, count);
+            page += "</td>";
+        }
         if (withPrices) {
             // A price that is not a number prints "-" and leaves the amount sum alone, rather than
             // printing -1 and subtracting the copies from the sum.
-            const double price = CUtility::ToDouble(sw.GetCell(i, "PRICE"));
+            const double price = CUtility::ToDouble(CellText(sw, i, priceCol));
             double amount = 0;
             if (!CResultTotals::RowAmount(copies, price, amount)) {
                 page += PriceCell("-") + PriceCell("-");
@@ -256,22 +292,34 @@ std::string CReportPages::UsageBySw() const {
     page += kDataTableOpen;
     const CDataTable& sw = *m_swList;
     long long installedSum = 0;
+    const int installedCol = sw.FindColumn("INSTALL_CNT");
+    const int statusCol = sw.FindColumn("STATUS");
+    const int kindCol = sw.FindColumn("GUBUN");
+    const int dbIdCol = sw.FindColumn("DB_ID");
+    const int fileCol = sw.FindColumn("ORIGINAL_FILE");
+    const int companyCol = sw.FindColumn("COMPANY");
+    const int productCol = sw.FindColumn("PRODUCT");
     for (int i = 0; i < sw.GetCount(); ++i) {
-        const long long installed = CUtility::ToCount(sw.GetCell(i, "INSTALL_CNT"));
+        const long long installed = CUtility::ToCount(CellText(sw, i, installedCol));
         installedSum += installed;
         std::string remark;
-        if (sw.GetCell(i, "STATUS") == "1") {
-            remark = CUtility::GetCategoryLabel(sw.GetCell(i, "GUBUN"), sw.GetCell(i, "DB_ID"),
-                                                sw.GetCell(i, "ORIGINAL_FILE"));
+        if (CellText(sw, i, statusCol) == "1") {
+            remark = CUtility::GetCategoryLabel(std::string(CellText(sw, i, kindCol)),
+                                                std::string(CellText(sw, i, dbIdCol)),
+                                                std::string(CellText(sw, i, fileCol)));
         }
         if (remark.empty()) remark = "&nbsp;";
-        page += "  <tr>";
-        page += "    <td width='10%' height='30' align='center'>" + Num(i + 1) + "</td>";
-        page += "    <td width='30%' align='center'>" + Cell(sw, i, "COMPANY") + "</td>";
-        page += "    <td width='35%' align='center'>" + Cell(sw, i, "PRODUCT") + "</td>";
-        page += "    <td width='15%' align='center'>" + Num(installed) + "</td>";
-        page += "    <td width='10%' align='center'>" + remark + "</td>";
-        page += "  </tr>";
+        page += "  <tr>    <td width='10%' height='30' align='center'>";
+        AppendNum(page, i + 1);
+        page += "</td>    <td width='30%' align='center'>";
+        AppendEscaped(page, CellText(sw, i, companyCol));
+        page += "</td>    <td width='35%' align='center'>";
+        AppendEscaped(page, CellText(sw, i, productCol));
+        page += "</td>    <td width='15%' align='center'>";
+        AppendNum(page, installed);
+        page += "</td>    <td width='10%' align='center'>";
+        page += remark;
+        page += "</td>  </tr>";
     }
     page += "  <tr>";
     page += "    <td height='50' align='center' colspan='5' class='total'>" +
@@ -285,34 +333,76 @@ std::string CReportPages::UsageBySw() const {
 
 namespace {
 
-// Each PC's programs in history order, built in one pass over the history (a PC's list is what a
+// Each PC's programs in history order, gathered in one pass over the history (a PC's list is what a
 // search of the whole history for that PC would give). A package is listed once per PC, any other
 // program once per history entry. Entries naming no PC or no program are left out.
-std::vector<std::vector<int>> ProgramsByPc(const CDataTable& users, const CDataTable& sw, const CDataTable& history,
-                                           const std::vector<CRstFile::SHistoryIds>* ids) {
+struct SProgramsByPc {
+    // The programs of PC u are programs[first[u]] .. programs[first[u] + count[u] - 1].
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<int> programs;
+};
+
+SProgramsByPc ProgramsByPc(const CDataTable& users, const CDataTable& sw, const CDataTable& history,
+                           const std::vector<CRstFile::SHistoryIds>* ids) {
     const int pcCount = users.GetCount();
     const int swCount = sw.GetCount();
-    std::vector<bool> isPackage(swCount);
-    const int statusCol = sw.FindColumn("STATUS");
-    for (int p = 0; p < swCount && statusCol >= 0; ++p) isPackage[p] = (*sw.GetRow(p))[statusCol] == "0";
-
-    std::vector<std::vector<int>> lists(pcCount);
-    std::unordered_set<uint64_t> packagesSeen;
-    auto take = [&](int p, int u) {
-        if (u < 0 || u >= pcCount || p < 0 || p >= swCount) return;
-        if (isPackage[p] && !packagesSeen.insert((uint64_t(u) << 32) | uint32_t(p)).second) return;
-        lists[u].push_back(p);
-    };
-    if (ids != nullptr) {
-        for (const CRstFile::SHistoryIds& row : *ids) take(row.program, row.pc);
-        return lists;
+    std::vector<CRstFile::SHistoryIds> fromTable;
+    if (ids == nullptr) {
+        // A result loaded whole: its history rows' two numbers, read once.
+        const int swCol = history.FindColumn("SW_ID");
+        const int pcCol = history.FindColumn("USERINFO_ID");
+        if (swCol >= 0 && pcCol >= 0) {
+            fromTable.reserve(static_cast<size_t>(history.GetCount()));
+            for (int h = 0; h < history.GetCount(); ++h) {
+                const CStringArray& row = *history.GetRow(h);
+                fromTable.push_back({CUtility::ToInt(row[swCol]), CUtility::ToInt(row[pcCol])});
+            }
+        }
+        ids = &fromTable;
     }
-    const int swCol = history.FindColumn("SW_ID");
-    const int pcCol = history.FindColumn("USERINFO_ID");
-    if (swCol < 0 || pcCol < 0) return lists;
-    for (int h = 0; h < history.GetCount(); ++h) {
-        const CStringArray& row = *history.GetRow(h);
-        take(CUtility::ToInt(row[swCol]), CUtility::ToInt(row[pcCol]));
+    auto valid = [&](const CRstFile::SHistoryIds& row) {
+        return row.pc >= 0 && row.pc < pcCount && row.program >= 0 && row.program < swCount;
+    };
+
+    // Counted first, so that every PC's entries go to one place in one array, in history order.
+    SProgramsByPc lists;
+    lists.first.assign(static_cast<size_t>(pcCount), 0);
+    lists.count.assign(static_cast<size_t>(pcCount), 0);
+    for (const CRstFile::SHistoryIds& row : *ids) {
+        if (valid(row)) ++lists.count[static_cast<size_t>(row.pc)];
+    }
+    int next = 0;
+    for (int u = 0; u < pcCount; ++u) {
+        lists.first[static_cast<size_t>(u)] = next;
+        next += lists.count[static_cast<size_t>(u)];
+        lists.count[static_cast<size_t>(u)] = 0;
+    }
+    lists.programs.resize(static_cast<size_t>(next));
+    for (const CRstFile::SHistoryIds& row : *ids) {
+        if (!valid(row)) continue;
+        const auto u = static_cast<size_t>(row.pc);
+        lists.programs[static_cast<size_t>(lists.first[u] + lists.count[u]++)] = row.program;
+    }
+
+    // A package's later entries on the same PC are dropped: seenOn marks the PC a package was last listed for.
+    const int statusCol = sw.FindColumn("STATUS");
+    if (statusCol < 0) return lists;
+    std::vector<bool> isPackage(static_cast<size_t>(swCount));
+    for (int p = 0; p < swCount; ++p) isPackage[static_cast<size_t>(p)] = (*sw.GetRow(p))[statusCol] == "0";
+    std::vector<int> seenOn(static_cast<size_t>(swCount), -1);
+    for (int u = 0; u < pcCount; ++u) {
+        int* list = lists.programs.data() + lists.first[static_cast<size_t>(u)];
+        int kept = 0;
+        for (int k = 0; k < lists.count[static_cast<size_t>(u)]; ++k) {
+            const auto p = static_cast<size_t>(list[k]);
+            if (isPackage[p]) {
+                if (seenOn[p] == u) continue;
+                seenOn[p] = u;
+            }
+            list[kept++] = list[k];
+        }
+        lists.count[static_cast<size_t>(u)] = kept;
     }
     return lists;
 }
@@ -325,70 +415,102 @@ std::string CReportPages::UsageByPc() const {
     return page;
 }
 
-void CReportPages::UsageByPc(const TPageSink& sink) const {
+void CReportPages::UsageByPc(const TPageSink& sink) const { UsageByPc(sink, false); }
+
+void CReportPages::UsageByPc(const TPageSink& sink, bool cp949) const {
     if (!IsValid()) return;
+    // Every text of the page passes through here: in CP949 the repeated pieces are converted once, so
+    // the page's bulk (a row per history entry) is never converted at all.
+    auto encode = [cp949](std::string text) { return cp949 ? Utf8ToCp949(text) : text; };
+    auto appendEncoded = [cp949](std::string& out, std::string_view text) {
+        if (cp949) {
+            AppendUtf8ToCp949(out, text);
+        } else {
+            out += text;
+        }
+    };
     constexpr size_t kPiece = 64 * 1024;
-    std::string page = PageHead(std::string("<html><head><title>") + kByPcTitle + " - Veskar</title>",
+    std::string head = PageHead(std::string("<html><head><title>") + kByPcTitle + " - Veskar</title>",
                                 kTotalStyle, kByPcTitle);
-    page += HeaderTable("    <td width='10%' height='50' align='center'>PC명<br>(그룹명)</td>"
+    head += HeaderTable("    <td width='10%' height='50' align='center'>PC명<br>(그룹명)</td>"
                         "    <td width='10%' align='center'>사용자명</td>"
                         "    <td width='25%' align='center'>저작사</td>"
                         "    <td width='35%' align='center'>SW명</td>");
-    page += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>";
-    page += "\t<tr><td align='center' height='5' colspan='4'> </td></tr>";
-    page += "</table>";
+    head += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>";
+    head += "\t<tr><td align='center' height='5' colspan='4'> </td></tr>";
+    head += "</table>";
+    std::string page = encode(std::move(head));
     const CDataTable& users = *m_userInfo;
     const CDataTable& sw = *m_swList;
-    const std::vector<std::vector<int>> lists = ProgramsByPc(users, sw, *m_history, m_historyIds);
-    // A program's two cells are the same on every PC that has it: escaped once, not once per row.
-    std::vector<std::string> companies(static_cast<size_t>(sw.GetCount())), products(companies.size());
-    for (int p = 0; p < sw.GetCount(); ++p) {
-        companies[static_cast<size_t>(p)] = Cell(sw, p, "COMPANY");
-        products[static_cast<size_t>(p)] = Cell(sw, p, "PRODUCT");
+    const SProgramsByPc lists = ProgramsByPc(users, sw, *m_history, m_historyIds);
+    // A program's row is the same on every PC that has it: made once, not once per history entry. The
+    // first row of a PC carries the column widths, the others do not.
+    std::vector<std::string> firstRows(static_cast<size_t>(sw.GetCount())), rows(firstRows.size());
+    {
+        const int companyCol = sw.FindColumn("COMPANY");
+        const int productCol = sw.FindColumn("PRODUCT");
+        for (int p = 0; p < sw.GetCount(); ++p) {
+            std::string company, product;
+            AppendEscaped(company, CellText(sw, p, companyCol));
+            AppendEscaped(product, CellText(sw, p, productCol));
+            firstRows[static_cast<size_t>(p)] = encode("    <td width='25%' align='center'>" + company +
+                                                       "</td>    <td width='35%' align='center'>" + product +
+                                                       "</td>  </tr>");
+            rows[static_cast<size_t>(p)] = encode("  <tr>    <td align='center'>" + company +
+                                                  "</td>    <td align='center'>" + product + "</td>  </tr>");
+        }
     }
+    const std::string sumOpen = encode("  <tr>    <td height='30' colspan='4' align='center'><b>합 계 : ");
+    const std::string sumClose = encode(" 개</b></td>  </tr></table>"
+                                        "<table width='100%' cellspacing='0' cellpadding='0' border='0'>"
+                                        "  <tr><td align='center' height='10'> </td></tr>"
+                                        "</table>");
+    const int pcNameCol = users.FindColumn("PC_NAME");
+    const int groupCol = users.FindColumn("GROUP_NAME");
+    const int userCol = users.FindColumn("USER_NAME");
+    std::string cell;
+    auto appendCell = [&](int u, int column) {
+        cell.clear();
+        AppendEscaped(cell, CellText(users, u, column));
+        appendEncoded(page, cell);
+    };
     long long grandTotal = 0;
     for (int u = 0; u < users.GetCount(); ++u) {
-        const std::vector<int>& programs = lists[u];
-        if (programs.empty()) continue;
-        const std::string n = Num(programs.size());
+        const int count = lists.count[static_cast<size_t>(u)];
+        if (count == 0) continue;
+        const int* programs = lists.programs.data() + lists.first[static_cast<size_t>(u)];
         page += kDataTableOpen;
-        page += "  <tr>";
-        page += "    <td width='10%' align='center' height='30' rowspan='" + n + "'>" + Cell(users, u, "PC_NAME") +
-                "<br>(" + Cell(users, u, "GROUP_NAME") + ")</td>";
-        page += "    <td width='10%' align='center' rowspan='" + n + "'>" + Cell(users, u, "USER_NAME") + "</td>";
-        page += "    <td width='25%' align='center'>";
-        page += companies[static_cast<size_t>(programs[0])];
-        page += "</td>    <td width='35%' align='center'>";
-        page += products[static_cast<size_t>(programs[0])];
-        page += "</td>  </tr>";
-        for (size_t k = 1; k < programs.size(); ++k) {
-            page += "  <tr>    <td align='center'>";
-            page += companies[static_cast<size_t>(programs[k])];
-            page += "</td>    <td align='center'>";
-            page += products[static_cast<size_t>(programs[k])];
-            page += "</td>  </tr>";
-        }
-        page += "  <tr>";
-        page += "    <td height='30' colspan='4' align='center'><b>합 계 : " + n + " 개</b></td>";
-        page += "  </tr>";
-        page += "</table>";
-        page += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>";
-        page += "  <tr><td align='center' height='10'> </td></tr>";
-        page += "</table>";
-        grandTotal += programs.size();
+        page += "  <tr>    <td width='10%' align='center' height='30' rowspan='";
+        AppendNum(page, count);
+        page += "'>";
+        appendCell(u, pcNameCol);
+        page += "<br>(";
+        appendCell(u, groupCol);
+        page += ")</td>    <td width='10%' align='center' rowspan='";
+        AppendNum(page, count);
+        page += "'>";
+        appendCell(u, userCol);
+        page += "</td>";
+        page += firstRows[static_cast<size_t>(programs[0])];
+        for (int k = 1; k < count; ++k) page += rows[static_cast<size_t>(programs[k])];
+        page += sumOpen;
+        AppendNum(page, count);
+        page += sumClose;
+        grandTotal += count;
         if (page.size() >= kPiece) {
             sink(page);
             page.clear();
         }
     }
-    page += "<br>";
-    page += "<table width='100%' cellspacing='0' cellpadding='0' style='border:1px solid #000000'  bgcolor='#E6E6FA'>";
-    page += "  <tr>";
-    page += "    <td height='40' align='center' class='total'>총 합계 : " + Num(grandTotal) + " 개</td>";
-    page += "  </tr>";
-    page += "</table>";
-    page += "</center>";
-    page += "</body>";
-    page += "</html>";
+    std::string tail = "<br>";
+    tail += "<table width='100%' cellspacing='0' cellpadding='0' style='border:1px solid #000000'  bgcolor='#E6E6FA'>";
+    tail += "  <tr>";
+    tail += "    <td height='40' align='center' class='total'>총 합계 : " + Num(grandTotal) + " 개</td>";
+    tail += "  </tr>";
+    tail += "</table>";
+    tail += "</center>";
+    tail += "</body>";
+    tail += "</html>";
+    page += encode(std::move(tail));
     sink(page);
 }

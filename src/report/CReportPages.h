@@ -33,6 +33,9 @@ public:
     // more memory than a piece however many PCs the result holds. Nothing is handed over when the result
     // is not valid.
     void UsageByPc(const TPageSink& sink) const;
+    // The same in CP949 (as Utf8ToCp949 would make of each piece), for the writer: the rows every PC
+    // repeats are converted once instead of once per PC.
+    void UsageByPc(const TPageSink& sink, bool cp949) const;
 
     // The value, or n times "&nbsp;" when it is "-", so that an absent value keeps its cell open.
     static std::string NbspIfDash(const std::string& value, int n);

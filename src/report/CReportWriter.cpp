@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "report/CReportWriter.h"
 
+#include <cstring>
+
 #include "app/CWorkFolders.h"
 #include "core/CSafeFile.h"
 #include "core/CTextCodec.h"
@@ -9,17 +11,22 @@
 namespace {
 
 // The pages are written in text mode: any line feed stands as CR LF on disk (the pages hold none of
-// their own, so this only matters for a value that somehow carries one).
-std::string TextMode(std::string bytes) {
-    if (bytes.find('\n') == std::string::npos) return bytes;
+// their own, so this only matters for a value that somehow carries one). Applies to bytes[from..].
+void TextMode(std::string& bytes, size_t from) {
+    if (std::memchr(bytes.data() + from, '\n', bytes.size() - from) == nullptr) return;
     std::string out;
-    out.reserve(bytes.size());
-    for (char c : bytes) {
-        if (c == '\n') out += '\r';
-        out += c;
+    out.reserve(bytes.size() - from);
+    for (size_t i = from; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') out += '\r';
+        out += bytes[i];
     }
-    return out;
+    bytes.resize(from);
+    bytes += out;
 }
+
+// The page's CP949 bytes are gathered into blocks this large before they go to the file, which writes
+// a block of at least its own buffer's size as it is instead of copying it into the buffer.
+constexpr size_t kBlock = 1 << 20;
 
 } // namespace
 
@@ -80,22 +87,43 @@ std::string CReportWriter::Page(EReportKind kind) {
     return {};
 }
 
-// The page goes to the file in the pieces it is built in, each converted on its way; the usage by PC
-// (the one page that grows with the history) is never held whole.
+// The page goes to the file in the pieces it is built in, each converted on its way into one reused
+// block; the usage by PC (the one page that grows with the history) is never held whole.
 std::string CReportWriter::WritePage(EReportKind kind, const CReportPages& pages) {
     const std::string path = m_folder + "/" + FileName(kind);
     CSafeFile file;
     bool written = file.Open(path);
+    std::string block;
+    // A piece is added to the block (converted, or as it is when the page comes in CP949 already) and
+    // the block goes to the file once full.
+    auto added = [&](size_t from) {
+        TextMode(block, from);
+        if (block.size() >= kBlock) {
+            written = file.Write(block);
+            block.clear();
+        }
+    };
     const CReportPages::TPageSink sink = [&](std::string_view piece) {
-        written = written && file.Write(TextMode(Utf8ToCp949(piece)));
+        if (!written) return;
+        const size_t from = block.size();
+        AppendUtf8ToCp949(block, piece);
+        added(from);
+    };
+    const CReportPages::TPageSink bytesSink = [&](std::string_view piece) {
+        if (!written) return;
+        const size_t from = block.size();
+        block += piece;
+        added(from);
     };
     if (written) {
+        block.reserve(kBlock + 128 * 1024);
         switch (kind) {
         case EReportKind::ResultSheet: sink(pages.ResultSheet(false)); break;
         case EReportKind::ResultSheetWithPrices: sink(pages.ResultSheet(true)); break;
         case EReportKind::UsageBySw: sink(pages.UsageBySw()); break;
-        case EReportKind::UsageByPc: pages.UsageByPc(sink); break;
+        case EReportKind::UsageByPc: pages.UsageByPc(bytesSink, true); break;
         }
+        written = written && file.Write(block);
     }
     if (!written || !file.Commit()) {
         m_lastError = path + ": " + file.Error();

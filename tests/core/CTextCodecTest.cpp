@@ -40,6 +40,10 @@ TEST(TextCodec, AnyByteStringComesBackIdentical) {
         std::string bytes(random() % 300, '\0');
         for (char& c : bytes) c = static_cast<char>(random() % 256);
         ASSERT_EQ(Utf8ToCp949(Cp949ToUtf8(bytes)), bytes) << "round " << round;
+        // Appended after what a buffer holds already, which stays as it was.
+        std::string gathered = "<b>한글</b>";
+        AppendUtf8ToCp949(gathered, Cp949ToUtf8(bytes));
+        ASSERT_EQ(gathered, "<b>한글</b>" + bytes) << "round " << round;
     }
 }
 

@@ -68,10 +68,15 @@ TEST(ReportWriter, TheUsageByPcPageIsWrittenInBoundedPiecesAndStaysWhole) {
     ResultBuilder b;
     const int tool = b.AddProgram({.company = "한글과컴퓨터 & Co", .product = "한글 <2005>"});
     const int viewer = b.AddProgram({.company = "Acme", .product = "뷰어"});
+    // Bytes a CP949 file could not decode (carried as U+DC80+byte), a character CP949 lacks, and bytes
+    // that are no UTF-8: the page converted as it is made must give what converting it whole gives.
+    const int odd = b.AddProgram({.company = "\xED\xB2\x81Soft \xE2\x82\xAC", .product = "X\xC0\xAF"});
     for (int pc = 0; pc < 3000; ++pc) {
-        const int u = b.AddPc("영업부 " + std::to_string(pc % 7), "PC-" + std::to_string(pc), "사용자");
+        const int u = b.AddPc("영업부 " + std::to_string(pc % 7), "PC-" + std::to_string(pc),
+                              pc % 5 == 0 ? "\xB0\xA1사용자" : "사용자");
         b.AddHistory(tool, u);
         if (pc % 3 == 0) b.AddHistory(viewer, u);
+        if (pc % 4 == 0) b.AddHistory(odd, u);
     }
     const CReportPages pages(b.Rst());
     std::vector<std::string> pieces;
@@ -83,4 +88,24 @@ TEST(ReportWriter, TheUsageByPcPageIsWrittenInBoundedPiecesAndStaysWhole) {
     const std::string path = writer.WriteUsageByPc();
     ASSERT_FALSE(path.empty()) << writer.GetLastError();
     EXPECT_EQ(ReadFileBytes(path), Utf8ToCp949(pages.UsageByPc()));
+}
+
+// A line feed in a value stands as CR LF on disk, wherever it falls among the blocks the page is written
+// in: the page here is larger than one block, with a line feed in every PC's row.
+TEST(ReportWriter, LineFeedsInValuesBecomeCrLfThroughoutALargePage) {
+    TempDir folder;
+    ResultBuilder b;
+    const int tool = b.AddProgram({.company = "회사", .product = "도구"});
+    for (int pc = 0; pc < 4000; ++pc) b.AddHistory(tool, b.AddPc("부서", "PC-" + std::to_string(pc), "이름\n둘째 줄"));
+    const std::string page = CReportPages(b.Rst()).UsageByPc();
+    ASSERT_GT(page.size(), 1u << 20);
+    std::string expected;
+    for (char c : Utf8ToCp949(page)) {
+        if (c == '\n') expected += '\r';
+        expected += c;
+    }
+    CReportWriter writer(b.Rst(), folder.Path());
+    const std::string path = writer.WriteUsageByPc();
+    ASSERT_FALSE(path.empty()) << writer.GetLastError();
+    EXPECT_EQ(ReadFileBytes(path), expected);
 }
