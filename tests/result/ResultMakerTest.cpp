@@ -172,6 +172,8 @@ TEST_F(ResultMakerTest, AHistoryLeftInItsLinesMakesTheResultAFullReadMakes) {
         {"four cells", with("1\t1\t0\tC:\\HNC"), false},
         {"a CR inside a cell", with("1\t1\t0\thwp.exe\tC:\\H\rNC"), false},
         {"a marker of another section among the rows", with("#SWLIST_END"), false},
+        {"a second start marker, which counts", "1\t0\t0\tstray.exe\tC:\\S\r\r\n#PCHISTORY_START\r\r\n" + asSaved, true},
+        {"a second end marker, which counts", with("#PCHISTORY_END") + "1\t1\t0\tlate.exe\tC:\\L\r\r\n", false},
     };
     // Every program, and some of them in an order of their own.
     const std::vector<std::vector<SProgramRow>> choices = {CResultMaker::ListRows(m_tls), {{8, "2"}, {5, "1"}, {1, "0"}}};
