@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "report/CWorkbookExport.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "core/CExportSheet.h"
 #include "core/CLogSink.h"
 #include "core/CSafeFile.h"
+#include "report/CXlsxLibrary.h"
 
 namespace {
 
@@ -71,8 +70,6 @@ bool IsWide(char32_t cp) {
            (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
 }
 
-std::string Reason(lxw_error error) { return lxw_strerror(error); }
-
 }  // namespace
 
 bool CWorkbookExport::IsWorkbookPath(std::string_view path) {
@@ -119,15 +116,19 @@ bool CWorkbookExport::Write(const CExportSheet& sheet, const std::string& path, 
         LogWrite(sheet.GetFailureText() + error);
         return false;
     };
+    std::string missing;
+    const CXlsxLibrary* const xlsx = CXlsxLibrary::Get(missing);
+    if (xlsx == nullptr) return fail(missing);
+    const auto reason = [xlsx](lxw_error status) { return std::string(xlsx->lxw_strerror(status)); };
     // The temporary file is made first: it tells an unwritable folder by the system's own reason.
     CSafeFile file;
     if (!file.Open(path)) return fail(file.Error());
 
-    lxw_workbook* workbook = workbook_new(file.TempPath().c_str());
+    lxw_workbook* workbook = xlsx->workbook_new(file.TempPath().c_str());
     if (workbook == nullptr) return fail("the workbook could not be started");
-    lxw_worksheet* worksheet = workbook_add_worksheet(workbook, nullptr);
-    lxw_format* bold = workbook_add_format(workbook);
-    format_set_bold(bold);
+    lxw_worksheet* worksheet = xlsx->workbook_add_worksheet(workbook, nullptr);
+    lxw_format* bold = xlsx->workbook_add_format(workbook);
+    xlsx->format_set_bold(bold);
 
     std::vector<size_t> widths;
     lxw_error status = LXW_NO_ERROR;
@@ -142,29 +143,29 @@ bool CWorkbookExport::Write(const CExportSheet& sheet, const std::string& path, 
             const auto rowIndex = static_cast<lxw_row_t>(r);
             const auto column = static_cast<lxw_col_t>(c);
             if (IsWholeNumber(row[c])) {
-                status = worksheet_write_number(worksheet, rowIndex, column, std::stod(row[c]), format);
+                status = xlsx->worksheet_write_number(worksheet, rowIndex, column, std::stod(row[c]), format);
             } else {
-                status =
-                    worksheet_write_string(worksheet, rowIndex, column, ValidText(row[c]).c_str(), format);
+                status = xlsx->worksheet_write_string(worksheet, rowIndex, column, ValidText(row[c]).c_str(),
+                                                      format);
             }
             widths[c] = std::max(widths[c], DisplayWidth(row[c]));
         }
     }
     if (status != LXW_NO_ERROR) {
-        workbook_close(workbook);
-        return fail(Reason(status));
+        xlsx->workbook_close(workbook);
+        return fail(reason(status));
     }
     for (size_t c = 0; c < widths.size(); ++c) {
         if (widths[c] == 0) continue;  // only the empty last cell of tab-ended lines: nothing to size
         // Bold header text and the cell margins need a little more than the character count.
         double width = std::clamp(static_cast<double>(widths[c]) * 1.1 + 2, kMinColumnWidth, kMaxColumnWidth);
-        worksheet_set_column(worksheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+        xlsx->worksheet_set_column(worksheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
     }
     if (sheet.GetFrozenRows() > 0)
-        worksheet_freeze_panes(worksheet, static_cast<lxw_row_t>(sheet.GetFrozenRows()), 0);
+        xlsx->worksheet_freeze_panes(worksheet, static_cast<lxw_row_t>(sheet.GetFrozenRows()), 0);
 
-    status = workbook_close(workbook);
-    if (status != LXW_NO_ERROR) return fail(Reason(status));
+    status = xlsx->workbook_close(workbook);
+    if (status != LXW_NO_ERROR) return fail(reason(status));
     if (!file.Commit()) return fail(file.Error());
     return true;
 }

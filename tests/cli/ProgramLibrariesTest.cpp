@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-// The built veskar as a user starts it. Qt (printing), libcurl (the update) and The Sleuth Kit (disk
-// images) each cost every start of the program tens of milliseconds to load, so the program is not
-// linked with them: a command loads one only when it runs the feature that needs it.
+// The built veskar as a user starts it. Qt (printing), libcurl (the update), The Sleuth Kit (disk
+// images) and libxlsxwriter (workbooks) each cost every start of the program milliseconds to tens of
+// milliseconds to load, so the program is not linked with them: a command loads one only when it runs
+// the feature that needs it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -21,8 +24,9 @@ using ::testing::Not;
 namespace {
 
 // What the program may load only for the feature that needs it (the disk image formats come with
-// The Sleuth Kit's library).
-const char* const kOnDemand[] = {"libQt6", "libcurl", "libtsk", "libvmdk", "libvhdi", "libewf", "libafflib"};
+// The Sleuth Kit's library, the zip and cryptography libraries with libxlsxwriter).
+const char* const kOnDemand[] = {"libQt6",   "libcurl",       "libtsk",     "libvmdk",  "libvhdi",
+                                 "libewf",   "libafflib",     "libxlsxwriter", "libminizip", "libcrypto"};
 
 std::string Veskar(const std::string& home) {
     return std::string(VESKAR_EXE) + " --home " + ShellQuote(home) + " ";
@@ -35,7 +39,7 @@ TEST(ProgramLibraries, TheProgramNeedsNoneOfTheLibrariesLoadedOnDemand) {
 }
 
 // An audit end to end, each step with the libraries it loaded: none of those loaded on demand, except
-// Qt for the PDF.
+// libxlsxwriter for the workbook and Qt for the PDF.
 TEST(ProgramLibraries, EachCommandLoadsOnlyWhatItUses) {
     TempDir home;
     TempDir work;
@@ -54,19 +58,20 @@ TEST(ProgramLibraries, EachCommandLoadsOnlyWhatItUses) {
 
     const struct {
         std::string args;
-        const char* loads; // the one on-demand library the command loads, or nullptr
+        std::vector<std::string> loads; // the on-demand libraries the command loads
     } steps[] = {
-        {"--help", nullptr},
-        {"refdata check", nullptr},
-        {"scan --root " + ShellQuote(root) + " --group 영업부 --pc-kind brand --name pc1", nullptr},
-        {"collect --all -o " + ShellQuote(tls), nullptr},
+        {"--help", {}},
+        {"refdata check", {}},
+        {"scan --root " + ShellQuote(root) + " --group 영업부 --pc-kind brand --name pc1", {}},
+        {"collect --all -o " + ShellQuote(tls), {}},
         {"result make " + ShellQuote(tls) + " -o " + ShellQuote(rst) +
              " --check-dept D --checker C --confirm-dept D --confirmer C",
-         nullptr},
-        {"show " + ShellQuote(rst), nullptr},
-        {"export " + ShellQuote(rst) + " " + ShellQuote(work / "all.xlsx"), nullptr},
-        {"report " + ShellQuote(rst) + " --out " + ShellQuote(work / "html"), nullptr},
-        {"report " + ShellQuote(rst) + " --kind sheet --pdf " + ShellQuote(pdf), "libQt6"},
+         {}},
+        {"show " + ShellQuote(rst), {}},
+        {"export " + ShellQuote(rst) + " " + ShellQuote(work / "all.txt"), {}},
+        {"export " + ShellQuote(rst) + " " + ShellQuote(work / "all.xlsx"), {"libxlsxwriter", "libminizip", "libcrypto"}},
+        {"report " + ShellQuote(rst) + " --out " + ShellQuote(work / "html"), {}},
+        {"report " + ShellQuote(rst) + " --kind sheet --pdf " + ShellQuote(pdf), {"libQt6"}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.args);
@@ -75,7 +80,7 @@ TEST(ProgramLibraries, EachCommandLoadsOnlyWhatItUses) {
         ASSERT_EQ(run.code, 0) << run.err;
         ASSERT_THAT(run.libraries, HasSubstr("libc.so")); // the trace itself works
         for (const char* library : kOnDemand) {
-            if (step.loads && std::string(library) == step.loads) {
+            if (std::find(step.loads.begin(), step.loads.end(), library) != step.loads.end()) {
                 EXPECT_THAT(run.libraries, HasSubstr(library));
             } else {
                 EXPECT_THAT(run.libraries, Not(HasSubstr(library)));
@@ -83,6 +88,7 @@ TEST(ProgramLibraries, EachCommandLoadsOnlyWhatItUses) {
         }
     }
     EXPECT_EQ(ReadFileBytes(pdf).rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(ReadFileBytes(work / "all.xlsx").rfind("PK", 0), 0u);
 }
 
 // A library that cannot be loaded fails only the command that needs it, with a message naming it. The
@@ -91,6 +97,10 @@ TEST(ProgramLibraries, EachCommandLoadsOnlyWhatItUses) {
 TEST(ProgramLibraries, AMissingLibraryFailsOnlyTheCommandThatNeedsIt) {
     if (RunProgram("unshare -m true").code != 0) GTEST_SKIP() << "no mount namespace can be made here";
     TempDir home;
+    // A result with no programs does for the workbook export: the library is loaded before any row.
+    const std::string rst = home.Write("empty.rst", "#HEADER_START\r\r\n1\r\r\n#HEADER_END\r\r\n#BASEINFO_START\r\r\n#BASEINFO_END\r\r\n"
+                   "#SWLIST_START\r\r\n#SWLIST_END\r\r\n#USERINFO_START\r\r\n#USERINFO_END\r\r\n"
+                   "#PCHISTORY_START\r\r\n#PCHISTORY_END\r\r\n");
     const struct {
         const char* library; // as the dynamic linker's cache lists it
         std::string args;
@@ -100,6 +110,8 @@ TEST(ProgramLibraries, AMissingLibraryFailsOnlyTheCommandThatNeedsIt) {
          "veskar refdata update: cannot load the library libcurl.so."},
         {"libtsk.so.", "scan --group G --pc-kind brand --name x --image " + ShellQuote(VESKAR_EXE),
          std::string("veskar scan: ") + VESKAR_EXE + ": cannot load the library libtsk.so."},
+        {"libxlsxwriter.so.", "export " + ShellQuote(rst) + " " + ShellQuote(home / "all.xlsx"),
+         "veskar export: " + (home / "all.xlsx") + ": cannot load the library libxlsxwriter.so."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.library);
