@@ -266,6 +266,51 @@ private:
     int m_rows = 0;
 };
 
+// A history row's SW_ID or USERINFO_ID as the report pages read it: CUtility::ToInt of the cell, an
+// empty cell reading as "-" (no number, -1), as it loads.
+int HistoryNumber(std::string_view cell) {
+    if (cell.empty()) return -1;
+    // Wraps like CUtility::ToInt for values beyond int.
+    uint32_t value = 0;
+    for (char c : cell) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return static_cast<int>(value);
+}
+
+// For LoadForReports: takes the whole lines at the front of bytes while each is a history row that loads
+// with four cells, keeping its two numbers in ids; answers the bytes they fill. A line with three tabs
+// before its first CR or LF is one: a CR after them is dropped on reading and leaves the cells and the
+// numbers as they are, and no marker holds a tab. CP949 text needs no look either: its bytes after a lead
+// byte are never a tab, CR or LF, and neither number reads differently for a decoding. Any other line,
+// and a row the end of bytes cuts, is left to the caller's line by line path, which holds the rules for
+// them. linesRead counts the rows taken.
+size_t TakeHistoryIds(std::string_view bytes, uint64_t& linesRead, std::vector<CRstFile::SHistoryIds>& ids) {
+    CBreakCursor breaks(bytes);
+    size_t start = 0;
+    for (;;) {
+        const size_t tab1 = breaks.Next();
+        if (tab1 == CBreakCursor::kNone || bytes[tab1] != '\t') break;
+        const size_t tab2 = breaks.Next();
+        if (tab2 == CBreakCursor::kNone || bytes[tab2] != '\t') break;
+        const size_t tab3 = breaks.Next();
+        if (tab3 == CBreakCursor::kNone || bytes[tab3] != '\t') break;
+        size_t end;
+        do {
+            end = breaks.Next();
+        } while (end != CBreakCursor::kNone && bytes[end] == '\r');
+        if (end == CBreakCursor::kNone || bytes[end] != '\n') break;
+        // As long a line as the reader refuses is refused here too.
+        if (end - start > CFileLineReader::kMaxLineBytes) break;
+        ids.push_back({HistoryNumber(bytes.substr(start, tab1 - start)),
+                       HistoryNumber(bytes.substr(tab1 + 1, tab2 - tab1 - 1))});
+        ++linesRead;
+        start = end + 1;
+    }
+    return start;
+}
+
 } // namespace
 
 CRstFile::CRstFile() {
@@ -348,9 +393,11 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
         if (text.find('\r') != std::string_view::npos || !KeepHistoryIds(text)) watch.Fail();
     };
     for (;;) {
-        // History rows that can stay in the file are taken by the block from what the reader holds; the
-        // line they stop at (and a row the buffer cuts in two) comes below, as any other.
+        // History rows that can stay in the file, or whose numbers are all that is kept, are taken by the
+        // block from what the reader holds; the line they stop at (and a row the buffer cuts in two) comes
+        // below, as any other.
         if (keep && watch.IsOpen()) reader.Skip(scan.TakeRows(reader.Buffered(), lineNumber));
+        if (ids && watch.IsOpen()) reader.Skip(TakeHistoryIds(reader.Buffered(), lineNumber, m_historyIds));
         if (!reader.NextView(view)) break;
         ++lineNumber;
         const bool watching = (keep || ids) && watch.IsOpen();
@@ -482,8 +529,8 @@ bool CRstFile::KeepHistoryIds(std::string_view text) {
         from = tab + 1;
     }
     if (text.find('\t', from) != std::string_view::npos) return false;
-    auto number = [](std::string_view cell) { return CUtility::ToInt(cell.empty() ? "-" : cell); };
-    m_historyIds.push_back({number(text.substr(0, tabs[0])), number(text.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1))});
+    m_historyIds.push_back(
+        {HistoryNumber(text.substr(0, tabs[0])), HistoryNumber(text.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1))});
     return true;
 }
 

@@ -24,6 +24,29 @@ protected:
         return m_dir.Write(name, OnDisk(lines));
     }
     void LoadSample(CRstFile& rst) { ASSERT_TRUE(rst.Load(WriteSample(SampleRstLines()))); }
+    // A load for the reports keeps of every history row a full load keeps exactly the two numbers the
+    // pages read of it, and logs what the full load logs.
+    void ExpectTheHistoryIdsOfAFullLoad(const std::string& path, const std::string& what) {
+        m_log.Clear();
+        CRstFile full;
+        ASSERT_TRUE(full.Load(path)) << what;
+        const std::vector<std::string> fullLog = m_log.Lines();
+        m_log.Clear();
+        CRstFile light;
+        ASSERT_TRUE(light.LoadForReports(path)) << what;
+        EXPECT_EQ(m_log.Lines(), fullLog) << what;
+        ASSERT_NE(light.HistoryIds(), nullptr) << what;
+        const CMultiTable& history = *full.GetHistoryTable();
+        ASSERT_EQ(light.HistoryIds()->size(), static_cast<size_t>(history.GetCount())) << what;
+        for (int h = 0; h < history.GetCount(); ++h) {
+            const CRstFile::SHistoryIds& ids = (*light.HistoryIds())[static_cast<size_t>(h)];
+            const CStringArray& row = *history.GetRow(h);
+            ASSERT_EQ(ids.program, CUtility::ToInt(row[CRstFile::kHistSwId])) << what << ", row " << h;
+            ASSERT_EQ(ids.pc, CUtility::ToInt(row[CRstFile::kHistUserId])) << what << ", row " << h;
+        }
+        EXPECT_EQ(Rows(light.GetSwTable()), Rows(full.GetSwTable())) << what;
+        EXPECT_EQ(Rows(light.GetUserTable()), Rows(full.GetUserTable())) << what;
+    }
 
     TempDir m_dir;
     CaptureLog m_log;
@@ -425,6 +448,18 @@ TEST_F(RstFileTest, HistoryLeftInTheFileSavesWhatAFullLoadWould) {
         {"a second end marker, which counts", {}, false, "\r\r\n",
          {{28, "#PCHISTORY_END"}, {28, "3\t2\tlate.exe\tC:\\"}}},
         {"another section's marker among the rows", {}, false, "\r\r\n", {{23, "#USERINFO_END"}}},
+        // Numbers that read as none, or wrap as the C conversion does.
+        {"an empty SW_ID", {{26, "\t1\ttool.exe\tC:\\Acme"}}, false},
+        {"an empty USERINFO_ID", {{26, "3\t\ttool.exe\tC:\\Acme"}}, false},
+        {"a SW_ID beyond int", {{26, "4294967299\t1\ttool.exe\tC:\\Acme"}}, false},
+        {"CP949 text in the numbers", {{25, "3\t일\ttool.exe\tC:\\Acme"}, {26, "삼\t1\ttool.exe\tC:\\Acme"}}, false},
+        {"empty cells after the numbers", {{26, "3\t1\t\t"}}, false},
+        {"a row that starts with a CR", {{26, "\r3\t1\ttool.exe\tC:\\Acme"}}, false},
+        {"a row that starts with #", {{26, "#3\t1\ttool.exe\tC:\\Acme"}}, false},
+        {"a line of CRs only", {{26, "\r"}}, false},
+        {"a marker's text with a tail", {{26, "#PCHISTORY_END\t1\tx\ty"}}, false},
+        {"a row longer than the reader takes",
+         {{26, "3\t1\ttool.exe\tC:\\" + std::string(CFileLineReader::kMaxLineBytes, 'a')}}, false},
     };
     const std::vector<std::vector<int>> deletions = {{}, {0}, {1}, {1, 2}, {3}, {0, 1, 2, 3}};
     for (const SCase& c : cases) {
@@ -440,6 +475,7 @@ TEST_F(RstFileTest, HistoryLeftInTheFileSavesWhatAFullLoadWould) {
         std::string bytes = OnDisk(lines, c.eol);
         if (size_t at = bytes.find("@@"); at != std::string::npos) bytes.replace(at, 2, "\x80\xFF\x81");
         if (size_t at = bytes.find("$$\r\r\n"); at != std::string::npos) bytes.replace(at, 5, "\rX\n");
+        ExpectTheHistoryIdsOfAFullLoad(m_dir.Write("ids.rst", bytes), c.what);
         for (const std::vector<int>& deleted : deletions) {
             const std::string what = std::string(c.what) + ", deleting " + std::to_string(deleted.size());
             m_log.Clear();
@@ -528,6 +564,7 @@ TEST_F(RstFileTest, AHistoryBeyondTheReadBufferIsKeptOnlyWhenEveryRowIsAsSaved) 
             std::string file = OnDisk(head);
             for (const std::string& row : history) file += OnDisk({row});
             file += OnDisk({"#PCHISTORY_END"});
+            ExpectTheHistoryIdsOfAFullLoad(m_dir.Write("ids.rst", file), std::string(spoil.what) + " " + c.where);
             for (const std::vector<int>& deleted : std::vector<std::vector<int>>{{}, {1}}) {
                 const std::string what = std::string(spoil.what) + " " + c.where + ", deleting " +
                                          std::to_string(deleted.size());
@@ -544,5 +581,40 @@ TEST_F(RstFileTest, AHistoryBeyondTheReadBufferIsKeptOnlyWhenEveryRowIsAsSaved) 
                 EXPECT_TRUE(ReadFileBytes(m_dir / "kept.rst") == ReadFileBytes(m_dir / "full.rst")) << what;
             }
         }
+    }
+
+    // The rows as they are, the first read cutting one of them at each place a row may be cut: the head
+    // is lengthened to move that place onto the read's end.
+    struct SCut {
+        const char* where;
+        int at; // bytes into the row on disk; from its end when negative
+    };
+    const SCut cuts[] = {{"at its start", 0},        {"before its first tab", 1}, {"after its first tab", 2},
+                         {"before its CRs", -3},     {"between its CRs", -2},     {"before its LF", -1}};
+    constexpr uint64_t kRead = uint64_t{1} << 20;
+    for (const SCut& cut : cuts) {
+        auto cutInRow = [&](int row) {
+            const uint64_t bytes = rows[static_cast<size_t>(row)].size() + 3;
+            return cut.at >= 0 ? static_cast<uint64_t>(cut.at) : bytes - static_cast<uint64_t>(-cut.at);
+        };
+        auto rowStart = [&](int row) { return row == 0 ? OnDisk(head).size() : rowEnds[static_cast<size_t>(row - 1)]; };
+        int row = rowAt(kRead);
+        while (rowStart(row) + cutInRow(row) > kRead) --row;
+        std::vector<std::string> padded = head;
+        padded[7].insert(padded[7].find("XP"), kRead - rowStart(row) - cutInRow(row), ' ');
+        std::string file = OnDisk(padded);
+        ASSERT_EQ(file.size() + rowStart(row) - OnDisk(head).size() + cutInRow(row), kRead) << cut.where;
+        for (const std::string& r : rows) file += OnDisk({r});
+        file += OnDisk({"#PCHISTORY_END"});
+        const std::string what = std::string("a row cut ") + cut.where;
+        ExpectTheHistoryIdsOfAFullLoad(m_dir.Write("ids.rst", file), what);
+        CRstFile full;
+        ASSERT_TRUE(full.Load(m_dir.Write("full.rst", file))) << what;
+        ASSERT_TRUE(full.Save(m_dir / "full.rst")) << what;
+        CRstFile kept;
+        ASSERT_TRUE(kept.LoadLeavingHistory(m_dir.Write("kept.rst", file))) << what;
+        EXPECT_TRUE(kept.HistoryInFile()) << what;
+        ASSERT_TRUE(kept.Save(m_dir / "kept.rst")) << what;
+        EXPECT_TRUE(ReadFileBytes(m_dir / "kept.rst") == ReadFileBytes(m_dir / "full.rst")) << what;
     }
 }
