@@ -2,98 +2,44 @@
 #include "collect/CTlsHistoryLines.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
+#include "core/CBreakCursor.h"
 #include "core/CFileLineReader.h"
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
 
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
-constexpr uint64_t kHigh = 0x8080808080808080ull;
-
-// 0x80 in each byte of word that equals c, and nowhere else (no carry reaches the next byte).
-uint64_t BytesEqual(uint64_t word, unsigned char c) {
-    const uint64_t x = word ^ (kOnes * c);
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-
-// How many bytes of a BytesEqual answer are marked.
-int Marked(uint64_t mask) { return static_cast<int>(((mask >> 7) * kOnes) >> 56); }
-
-static_assert(std::endian::native == std::endian::little, "the byte masks below count from the low byte");
-
-// The first three cells of a line (STATUS, LIST_ID, USERINFO_ID): short, so looked at byte by byte.
-// FALSE when the line has fewer than four cells.
-bool FirstCells(std::string_view line, std::string_view (&cells)[3], size_t& rest) {
-    size_t from = 0;
-    for (std::string_view& cell : cells) {
-        size_t tab = from;
-        while (tab < line.size() && line[tab] != '\t') ++tab;
-        if (tab == line.size()) return false;
-        cell = line.substr(from, tab - from);
+// The line of the section from pos, its tabs, CRs and LF taken from breaks, in one look: FALSE unless,
+// its trailing CRs gone, it is a row the usual reading keeps as it stands (five cells, none empty, no
+// CR, text that reads back to the same bytes) and no longer than a line may be. tabs are where its four
+// tabs lie, end where its trailing CRs begin and lf where its LF lies.
+bool LookAtRow(std::string_view bytes, size_t pos, CBreakCursor& breaks, size_t (&tabs)[4], size_t& end,
+               size_t& lf) {
+    size_t from = pos;
+    for (size_t& tab : tabs) {
+        tab = breaks.Next();
+        if (tab == CBreakCursor::kNone || bytes[tab] != '\t' || tab == from) return false;
         from = tab + 1;
     }
-    rest = from;
-    return true;
-}
-
-// The line at pos, which ends in a LF that bytes holds, in one look: FALSE unless, its trailing CRs
-// gone, it is a row the usual reading keeps as it stands (five cells, none empty, no CR, text that
-// reads back to the same bytes) and no longer than a line may be. lf is where its LF lies.
-bool LookAtRow(std::string_view bytes, size_t pos, std::string_view (&cells)[3], size_t& lf) {
-    const char* const base = bytes.data();
-    uint64_t high = 0;
-    size_t at = pos;
-    for (std::string_view& cell : cells) {
-        const size_t from = at;
-        for (; base[at] != '\t'; ++at) {
-            if (base[at] == '\n' || base[at] == '\r') return false;
-            high |= static_cast<unsigned char>(base[at]);
-        }
-        if (at == from) return false;
-        cell = bytes.substr(from, at - from);
-        ++at;
+    end = breaks.Next();
+    if (end == CBreakCursor::kNone || end == from) return false;
+    lf = end;
+    // CRs only at the end: each followed at once by another or by the LF.
+    while (bytes[lf] == '\r') {
+        if (breaks.Next() != lf + 1 || bytes[lf + 1] == '\t') return false;
+        ++lf;
     }
-    // The last two cells, mostly the long folder, eight bytes at a time up to the LF.
-    const size_t tail = at;
-    int tabs = 0, crs = 0;
-    for (;;) {
-        if (at - pos > CFileLineReader::kMaxLineBytes) return false;
-        if (at + 8 > bytes.size()) {
-            for (; base[at] != '\n'; ++at) {
-                tabs += base[at] == '\t';
-                crs += base[at] == '\r';
-                high |= static_cast<unsigned char>(base[at]);
-            }
-            break;
-        }
-        uint64_t word;
-        std::memcpy(&word, base + at, 8);
-        const uint64_t lfs = BytesEqual(word, '\n');
-        // Only the bytes before the LF count.
-        const int before = lfs != 0 ? std::countr_zero(lfs) / 8 : 8;
-        const uint64_t keep = before == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * before)) - 1;
-        tabs += Marked(BytesEqual(word, '\t') & keep);
-        crs += Marked(BytesEqual(word, '\r') & keep);
-        high |= word & keep;
-        at += static_cast<size_t>(before);
-        if (before < 8) break;
-    }
-    lf = at;
-    if (lf - pos > CFileLineReader::kMaxLineBytes) return false;
-    size_t end = lf;
-    while (end > tail && base[end - 1] == '\r') --end;
-    if (static_cast<size_t>(crs) != lf - end || tabs != 1 || end - tail < 3 || base[tail] == '\t' ||
-        base[end - 1] == '\t') {
-        return false;
-    }
+    if (bytes[lf] != '\n' || lf - pos > CFileLineReader::kMaxLineBytes) return false;
     // CP949 that is not ASCII is read decoded; it must come back as the same bytes when written.
     const std::string_view line = bytes.substr(pos, end - pos);
-    return (high & kHigh) == 0 || Utf8ToCp949(Cp949ToUtf8(line)) == line;
+    return !AnyHighByte(line.data(), line.size()) || Utf8ToCp949(Cp949ToUtf8(line)) == line;
+}
+
+// Whether a cell is the decimal text CUtility::ToInt reads and IntToText writes back the same.
+bool IsOwnNumber(std::string_view cell) {
+    if (cell.empty() || cell.size() > 9 || (cell[0] == '0' && cell.size() > 1)) return false;
+    return std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The list row that a STATUS and a LIST_ID lead to, as the result maker looks them up (STATUS exactly
@@ -113,14 +59,6 @@ int ListIndex(std::string_view status, std::string_view listId, const std::array
     return first + row;
 }
 
-// The line from offset up to its LF, without the CRs that end it.
-std::string_view LineAt(std::string_view bytes, size_t offset) {
-    const auto lf = static_cast<const char*>(std::memchr(bytes.data() + offset, '\n', bytes.size() - offset));
-    std::string_view line = bytes.substr(offset, static_cast<size_t>(lf - bytes.data()) - offset);
-    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
-
 } // namespace
 
 bool CTlsHistoryLines::Take(int fd, uint64_t start, uint64_t end, const std::array<int, 4>& listRows) {
@@ -130,32 +68,37 @@ bool CTlsHistoryLines::Take(int fd, uint64_t start, uint64_t end, const std::arr
     if (end < start || end - start > UINT32_MAX || !m_map.Map(fd, start, static_cast<size_t>(end - start))) {
         return false;
     }
-    const std::string_view bytes = m_map.Bytes();
     // The last line is the end marker; the rows are the whole lines before it.
+    std::string_view bytes = m_map.Bytes();
     size_t body = bytes.size();
     if (body > 0 && bytes[body - 1] == '\n') --body;
     const size_t lastLf = bytes.substr(0, body).rfind('\n');
-    body = lastLf == std::string_view::npos ? 0 : lastLf + 1;
+    bytes = bytes.substr(0, lastLf == std::string_view::npos ? 0 : lastLf + 1);
 
     // One look at every line: is it plain, and which list row is it of. The rows that lead to a list
     // row are noted with it, then grouped by it, history order kept within each.
-    std::vector<uint32_t> found, foundIndex;
-    found.reserve(body / 64);
-    foundIndex.reserve(body / 64);
+    std::vector<SLine> found;
+    std::vector<uint32_t> foundIndex;
+    found.reserve(bytes.size() / 64);
+    foundIndex.reserve(bytes.size() / 64);
     int lists = 0;
     for (int rows : listRows) lists += rows;
     std::vector<uint32_t> counts(static_cast<size_t>(lists) + 1, 0);
-    for (size_t pos = 0; pos < body;) {
+    CBreakCursor breaks(bytes);
+    for (size_t pos = 0; pos < bytes.size();) {
         // The mapped pages are read in order, but the processor's own fetching ahead stops at the end
         // of each page: asking for the bytes a little way ahead keeps them coming.
         __builtin_prefetch(bytes.data() + std::min(pos + 2048, bytes.size() - 1));
-        std::string_view cells[3];
-        size_t lf = 0;
-        if (!LookAtRow(bytes, pos, cells, lf)) return false;
+        size_t tabs[4], lineEnd = 0, lf = 0;
+        if (!LookAtRow(bytes, pos, breaks, tabs, lineEnd, lf)) return false;
         // A row that leads to no list row is in no program's history.
-        const int listIndex = ListIndex(cells[0], cells[1], listRows);
+        const int listIndex =
+            ListIndex(bytes.substr(pos, tabs[0] - pos), bytes.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1), listRows);
         if (listIndex >= 0) {
-            found.push_back(static_cast<uint32_t>(pos));
+            const size_t pc = tabs[1] + 1;
+            const bool plain = IsOwnNumber(bytes.substr(pc, tabs[2] - pc)) &&
+                               bytes.substr(lineEnd, lf + 1 - lineEnd) == kPlainEnd;
+            found.push_back({static_cast<uint32_t>(pc), static_cast<uint32_t>(lf + 1 - pc), plain});
             foundIndex.push_back(static_cast<uint32_t>(listIndex));
             ++counts[static_cast<size_t>(listIndex) + 1];
         }
@@ -168,16 +111,16 @@ bool CTlsHistoryLines::Take(int fd, uint64_t start, uint64_t end, const std::arr
     return true;
 }
 
-std::span<const uint32_t> CTlsHistoryLines::RowsOf(int listIndex) const {
+std::span<const CTlsHistoryLines::SLine> CTlsHistoryLines::RowsOf(int listIndex) const {
     if (listIndex < 0 || static_cast<size_t>(listIndex) + 1 >= m_firsts.size()) return {};
     const uint32_t first = m_firsts[static_cast<size_t>(listIndex)];
-    return std::span<const uint32_t>(m_lines).subspan(first, m_firsts[static_cast<size_t>(listIndex) + 1] - first);
+    return std::span<const SLine>(m_lines).subspan(first, m_firsts[static_cast<size_t>(listIndex) + 1] - first);
 }
 
-CTlsHistoryLines::SRow CTlsHistoryLines::Row(uint32_t line) const {
-    const std::string_view text = LineAt(m_map.Bytes(), line);
-    std::string_view cells[3];
-    size_t rest = 0;
-    FirstCells(text, cells, rest);
-    return {CUtility::ToInt(cells[2]), text.substr(rest)};
+CTlsHistoryLines::SRow CTlsHistoryLines::Row(const SLine& line) const {
+    std::string_view text = Bytes(line);
+    text.remove_suffix(1);
+    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    const size_t tab = text.find('\t');
+    return {CUtility::ToInt(text.substr(0, tab)), text.substr(tab + 1)};
 }

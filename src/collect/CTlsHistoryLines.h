@@ -31,17 +31,25 @@ public:
     // row as described above or the section cannot be mapped.
     bool Take(int fd, uint64_t start, uint64_t end, const std::array<int, 4>& listRows);
 
+    // A row's place in the section: its bytes from the PC cell up to and with the LF. plain: the PC
+    // cell is its number's own decimal text and the line ends in kPlainEnd, so that these bytes stand
+    // as they are for the PC, the last two cells and a line end of kPlainEnd.
+    struct SLine {
+        uint32_t from;
+        uint32_t size : 31;
+        uint32_t plain : 1;
+    };
+    static constexpr std::string_view kPlainEnd = "\r\r\n";
+
     // The lines of the rows of a program-list row (0 is the list's first row, packages first), in
-    // history order; each is read with Row.
-    std::span<const uint32_t> RowsOf(int listIndex) const;
-    SRow Row(uint32_t line) const;
-    // Where the bytes of a line lie, to ask for them before they are read.
-    const char* LineStart(uint32_t line) const { return m_map.Bytes().data() + line; }
+    // history order; each is read with Row, or as Bytes when plain.
+    std::span<const SLine> RowsOf(int listIndex) const;
+    SRow Row(const SLine& line) const;
+    std::string_view Bytes(const SLine& line) const { return m_map.Bytes().substr(line.from, line.size); }
 
 private:
     CMappedBytes m_map;
-    // m_lines[m_firsts[i]] up to m_lines[m_firsts[i + 1]] are the rows of list row i, each the offset
-    // of its line in the section.
-    std::vector<uint32_t> m_lines;
+    // m_lines[m_firsts[i]] up to m_lines[m_firsts[i + 1]] are the rows of list row i.
+    std::vector<SLine> m_lines;
     std::vector<uint32_t> m_firsts;
 };

@@ -112,7 +112,7 @@ int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CR
             if (item.kind == "1") {
                 int preset = 0;
                 if (StartsWithBrandPcs(row) && lines) {
-                    for (uint32_t h : lines->RowsOf(listIndex)) preset += IsBrandPc(tls, lines->Row(h).pc);
+                    for (const auto& h : lines->RowsOf(listIndex)) preset += IsBrandPc(tls, lines->Row(h).pc);
                 } else if (StartsWithBrandPcs(row)) {
                     for (int h : found) {
                         preset += IsBrandPc(tls, CUtility::ToInt((*tlsHistory.GetRow(h))[kHistUserInfoId]));

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "collect/CTlsHistoryLines.h"
+#include "core/CBreakCursor.h"
 #include "core/CExportSheet.h"
 #include "core/CLogSink.h"
 #include "core/CMultiTable.h"
@@ -21,10 +22,6 @@
 #include "core/CFileLineReader.h"
 #include "core/CSafeFile.h"
 #include "result/CQuantityRules.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -92,56 +89,6 @@ int ExactIndex(std::string_view text, int count) {
 }
 
 uint32_t ToTablePos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kNoPos : static_cast<uint32_t>(pos); }
-
-// Which of the 64 bytes at p (fewer when n is smaller) are one of the characters C, as bits from the
-// lowest.
-template <char... C>
-uint64_t ByteBits(const char* p, size_t n) {
-#if defined(__SSE2__)
-    if (n >= 64) {
-        uint64_t bits = 0;
-        for (int i = 0; i < 4; ++i) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-            const __m128i hits = (_mm_cmpeq_epi8(v, _mm_set1_epi8(C)) | ...);
-            bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hits))) << (16 * i);
-        }
-        return bits;
-    }
-#endif
-    uint64_t bits = 0;
-    for (size_t i = 0; i < std::min<size_t>(n, 64); ++i) {
-        if (((p[i] == C) || ...)) bits |= uint64_t{1} << i;
-    }
-    return bits;
-}
-
-uint64_t BreakBits(const char* p, size_t n) { return ByteBits<'\t', '\r', '\n'>(p, n); }
-
-// The tabs and line breaks of a text one after another, found 64 bytes at a time: a history row has
-// six of them, and looking for each with a search of its own cost more than the rest of the load.
-class CBreakCursor {
-public:
-    static constexpr size_t kNone = std::string_view::npos;
-    explicit CBreakCursor(std::string_view text) : m_text(text), m_bits(BreakBits(text.data(), text.size())) {}
-    // The position of the next tab, CR or LF, kNone after the last.
-    size_t Next() {
-        while (m_bits == 0) {
-            m_block += 64;
-            if (m_block >= m_text.size()) return kNone;
-            m_bits = BreakBits(m_text.data() + m_block, m_text.size() - m_block);
-        }
-        const size_t pos = m_block + static_cast<size_t>(std::countr_zero(m_bits));
-        m_bits &= m_bits - 1;
-        return pos;
-    }
-    // Whether the next one is the character c right at pos (and passes it).
-    bool NextIs(size_t pos, char c) { return Next() == pos && m_text[pos] == c; }
-
-private:
-    std::string_view m_text;
-    size_t m_block = 0;
-    uint64_t m_bits;
-};
 
 } // namespace
 
@@ -803,6 +750,7 @@ void CRstFile::TakeHistoryLines(std::shared_ptr<const CTlsHistoryLines> lines, s
 }
 
 int CRstFile::WriteHistoryLines(CSafeFile& out) const {
+    static_assert(kLineEnd == CTlsHistoryLines::kPlainEnd);
     const CTlsHistoryLines& lines = *m_historyLines;
     // Lines gather in a block that goes to the file as it is once it reaches the file's buffer size.
     constexpr size_t kBlock = size_t{1} << 20;
@@ -814,18 +762,23 @@ int CRstFile::WriteHistoryLines(CSafeFile& out) const {
         if ((*m_pSwList->GetRow(i))[kSwDelete] != "N") continue;
         const std::string id = std::to_string(fileIndex++);
         const int listRow = static_cast<size_t>(i) < m_historyLineRows.size() ? m_historyLineRows[static_cast<size_t>(i)] : -1;
-        const std::span<const uint32_t> rows = lines.RowsOf(listRow);
+        const std::span<const CTlsHistoryLines::SLine> rows = lines.RowsOf(listRow);
         for (size_t k = 0; k < rows.size(); ++k) {
             // The rows lie in PC order in the lines, and are written in program order: asking for a
             // line a few rows ahead lets it arrive meanwhile.
             if (k + 16 < rows.size()) {
-                __builtin_prefetch(lines.LineStart(rows[k + 16]));
-                __builtin_prefetch(lines.LineStart(rows[k + 16]) + 64);
+                const std::string_view ahead = lines.Bytes(rows[k + 16]);
+                __builtin_prefetch(ahead.data());
+                __builtin_prefetch(ahead.data() + ahead.size() - 1);
             }
-            const CTlsHistoryLines::SRow row = lines.Row(rows[k]);
-            const char* pcEnd = std::to_chars(pc, pc + sizeof pc, row.pc).ptr;
-            block.append(id).append(1, '\t').append(pc, static_cast<size_t>(pcEnd - pc)).append(1, '\t');
-            block.append(row.tail).append(kLineEnd);
+            block.append(id).append(1, '\t');
+            if (rows[k].plain) {
+                block.append(lines.Bytes(rows[k]));
+            } else {
+                const CTlsHistoryLines::SRow row = lines.Row(rows[k]);
+                const char* pcEnd = std::to_chars(pc, pc + sizeof pc, row.pc).ptr;
+                block.append(pc, static_cast<size_t>(pcEnd - pc)).append(1, '\t').append(row.tail).append(kLineEnd);
+            }
             if (block.size() >= kBlock) {
                 out.Write(block);
                 block.clear();

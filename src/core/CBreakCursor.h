@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Which of the 64 bytes at p (fewer when n is smaller) are one of the characters C, as bits from the
+// lowest.
+template <char... C>
+uint64_t ByteBits(const char* p, size_t n) {
+#if defined(__SSE2__)
+    if (n >= 64) {
+        uint64_t bits = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            const __m128i hits = (_mm_cmpeq_epi8(v, _mm_set1_epi8(C)) | ...);
+            bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hits))) << (16 * i);
+        }
+        return bits;
+    }
+#endif
+    uint64_t bits = 0;
+    for (size_t i = 0; i < std::min<size_t>(n, 64); ++i) {
+        if (((p[i] == C) || ...)) bits |= uint64_t{1} << i;
+    }
+    return bits;
+}
+
+inline uint64_t BreakBits(const char* p, size_t n) { return ByteBits<'\t', '\r', '\n'>(p, n); }
+
+// The tabs and line breaks of a text one after another, found 64 bytes at a time: a history row has
+// six of them, and looking for each with a search of its own cost more than the rest of the load.
+class CBreakCursor {
+public:
+    static constexpr size_t kNone = std::string_view::npos;
+    explicit CBreakCursor(std::string_view text) : m_text(text), m_bits(BreakBits(text.data(), text.size())) {}
+    // The position of the next tab, CR or LF, kNone after the last.
+    size_t Next() {
+        while (m_bits == 0) {
+            m_block += 64;
+            if (m_block >= m_text.size()) return kNone;
+            m_bits = BreakBits(m_text.data() + m_block, m_text.size() - m_block);
+        }
+        const size_t pos = m_block + static_cast<size_t>(std::countr_zero(m_bits));
+        m_bits &= m_bits - 1;
+        return pos;
+    }
+    // Whether the next one is the character c right at pos (and passes it).
+    bool NextIs(size_t pos, char c) { return Next() == pos && m_text[pos] == c; }
+
+private:
+    std::string_view m_text;
+    size_t m_block = 0;
+    uint64_t m_bits;
+};
+
+// Whether any of the n bytes at p has its high bit set (is not ASCII).
+inline bool AnyHighByte(const char* p, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i high = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) high = _mm_or_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    if (_mm_movemask_epi8(high) != 0) return true;
+#endif
+    unsigned char rest = 0;
+    for (; i < n; ++i) rest |= static_cast<unsigned char>(p[i]);
+    return (rest & 0x80) != 0;
+}
