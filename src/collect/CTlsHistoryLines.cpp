@@ -65,11 +65,11 @@ bool CTlsHistoryLines::Take(int fd, uint64_t start, uint64_t end, const std::arr
     m_lines.clear();
     m_firsts.clear();
     // Lines are noted by 32-bit offsets; a larger section is read row by row.
-    if (end < start || end - start > UINT32_MAX || !m_map.Map(fd, start, static_cast<size_t>(end - start))) {
+    if (end < start || end - start > UINT32_MAX || !m_bytes.Read(fd, start, static_cast<size_t>(end - start))) {
         return false;
     }
     // The last line is the end marker; the rows are the whole lines before it.
-    std::string_view bytes = m_map.Bytes();
+    std::string_view bytes = m_bytes.Bytes();
     size_t body = bytes.size();
     if (body > 0 && bytes[body - 1] == '\n') --body;
     const size_t lastLf = bytes.substr(0, body).rfind('\n');
@@ -77,18 +77,17 @@ bool CTlsHistoryLines::Take(int fd, uint64_t start, uint64_t end, const std::arr
 
     // One look at every line: is it plain, and which list row is it of. The rows that lead to a list
     // row are noted with it, then grouped by it, history order kept within each.
+    // A row is ten bytes at the least, so the lists never grow past what is reserved; what they do not
+    // fill is never given memory.
     std::vector<SLine> found;
     std::vector<uint32_t> foundIndex;
-    found.reserve(bytes.size() / 64);
-    foundIndex.reserve(bytes.size() / 64);
+    found.reserve(bytes.size() / 10 + 1);
+    foundIndex.reserve(bytes.size() / 10 + 1);
     int lists = 0;
     for (int rows : listRows) lists += rows;
     std::vector<uint32_t> counts(static_cast<size_t>(lists) + 1, 0);
     CBreakCursor breaks(bytes);
     for (size_t pos = 0; pos < bytes.size();) {
-        // The mapped pages are read in order, but the processor's own fetching ahead stops at the end
-        // of each page: asking for the bytes a little way ahead keeps them coming.
-        __builtin_prefetch(bytes.data() + std::min(pos + 2048, bytes.size() - 1));
         size_t tabs[4], lineEnd = 0, lf = 0;
         if (!LookAtRow(bytes, pos, breaks, tabs, lineEnd, lf)) return false;
         // A row that leads to no list row is in no program's history.

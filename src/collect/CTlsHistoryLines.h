@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CMappedBytes.h"
+#include "core/CFileBytes.h"
 
 // The history of a collection file kept as the lines it was read from, grouped by the row of the
 // program list each line belongs to: what a result made from the whole file needs of its history. A
@@ -28,7 +28,7 @@ public:
     // The lines of the section in the open file fd: from start, just after its start marker, up to end,
     // after its end marker line. listRows holds the number of rows of "#PACKAGE", "#SWLIST", "#KEYLIST"
     // and "#ADDLIST" (the program list, in STATUS order). FALSE, keeping nothing, when a line is not a
-    // row as described above or the section cannot be mapped.
+    // row as described above or the section cannot be read.
     bool Take(int fd, uint64_t start, uint64_t end, const std::array<int, 4>& listRows);
 
     // A row's place in the section: its bytes from the PC cell up to and with the LF. plain: the PC
@@ -45,10 +45,10 @@ public:
     // history order; each is read with Row, or as Bytes when plain.
     std::span<const SLine> RowsOf(int listIndex) const;
     SRow Row(const SLine& line) const;
-    std::string_view Bytes(const SLine& line) const { return m_map.Bytes().substr(line.from, line.size); }
+    std::string_view Bytes(const SLine& line) const { return m_bytes.Bytes().substr(line.from, line.size); }
 
 private:
-    CMappedBytes m_map;
+    CFileBytes m_bytes;
     // m_lines[m_firsts[i]] up to m_lines[m_firsts[i + 1]] are the rows of list row i.
     std::vector<SLine> m_lines;
     std::vector<uint32_t> m_firsts;
