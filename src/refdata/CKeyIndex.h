@@ -31,14 +31,12 @@ public:
     size_t Size() const { return m_count; }
 
 private:
-    static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
-    // A slot is 8 bytes so that the table stays small: most questions (the scan asks mostly for what
-    // the list does not hold) read only the slot. A key's row and length stand in m_keys just before
-    // its text, so a hit reads the slot and that one place.
-    struct SSlot {
-        uint32_t tag = 0;            // high half of the key's hash, to skip most key comparisons
-        uint32_t offset = kNoEntry;  // where the key's record starts in m_keys; kNoEntry marks an empty slot
-    };
+    // The table is split in two so that a question for what the list does not hold (most of the scan's)
+    // reads only a small array that stays in the cache: one byte a slot, the tag, holding eight bits of
+    // the key's hash (0 marks an empty slot). Slots go by groups of eight whose tags are read as one
+    // word. A tag that matches leads to the slot's offset, and there, in m_keys, the key's row and
+    // length stand just before its text.
+    static constexpr size_t kGroup = 8;
     struct SRecord {
         int32_t row;
         uint32_t length;
@@ -52,6 +50,7 @@ private:
     void Grow();
 
     std::string m_keys;
-    std::vector<SSlot> m_slots;
+    std::vector<uint8_t> m_tags;
+    std::vector<uint32_t> m_offsets;  // where each slot's key record starts in m_keys
     size_t m_count = 0;
 };
