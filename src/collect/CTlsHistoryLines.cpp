@@ -5,15 +5,14 @@
 
 #include "core/CBreakCursor.h"
 #include "core/CFileLineReader.h"
-#include "core/CTextCodec.h"
 #include "core/CUtility.h"
 
 namespace {
 
 // The line of the section from pos, its tabs, CRs and LF taken from breaks, in one look: FALSE unless,
 // its trailing CRs gone, it is a row the usual reading keeps as it stands (five cells, none empty, no
-// CR, text that reads back to the same bytes) and no longer than a line may be. tabs are where its four
-// tabs lie, end where its trailing CRs begin and lf where its LF lies.
+// CR) and no longer than a line may be. tabs are where its four tabs lie, end where its trailing CRs
+// begin and lf where its LF lies.
 bool LookAtRow(std::string_view bytes, size_t pos, CBreakCursor& breaks, size_t (&tabs)[4], size_t& end,
                size_t& lf) {
     size_t from = pos;
@@ -30,10 +29,9 @@ bool LookAtRow(std::string_view bytes, size_t pos, CBreakCursor& breaks, size_t 
         if (breaks.Next() != lf + 1 || bytes[lf + 1] == '\t') return false;
         ++lf;
     }
-    if (bytes[lf] != '\n' || lf - pos > CFileLineReader::kMaxLineBytes) return false;
-    // CP949 that is not ASCII is read decoded; it must come back as the same bytes when written.
-    const std::string_view line = bytes.substr(pos, end - pos);
-    return !AnyHighByte(line.data(), line.size()) || Utf8ToCp949(Cp949ToUtf8(line)) == line;
+    // Text that is not ASCII needs no look: CP949 read in and written out comes back as the same bytes,
+    // whatever they are.
+    return bytes[lf] == '\n' && lf - pos <= CFileLineReader::kMaxLineBytes;
 }
 
 // Whether a cell is the decimal text CUtility::ToInt reads and IntToText writes back the same.

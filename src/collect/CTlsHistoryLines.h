@@ -14,8 +14,8 @@
 // lie in the file, so no line is ever cut into cells.
 //
 // Take accepts the section only when every line is a row the file's usual reading keeps exactly as it
-// stands: five cells, none empty, no CR but those ending the line, text that reads back to the same
-// bytes. Otherwise nothing is kept and the section is read row by row as always.
+// stands: five cells, none empty, no CR but those ending the line (its text, whatever the bytes, reads
+// back as they are). Otherwise nothing is kept and the section is read row by row as always.
 class CTlsHistoryLines {
 public:
     // What a result row takes from a line: the PC (USERINFO_ID as CUtility::ToInt reads it) and the

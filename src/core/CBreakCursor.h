@@ -60,15 +60,3 @@ private:
     uint64_t m_bits;
 };
 
-// Whether any of the n bytes at p has its high bit set (is not ASCII).
-inline bool AnyHighByte(const char* p, size_t n) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    __m128i high = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) high = _mm_or_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-    if (_mm_movemask_epi8(high) != 0) return true;
-#endif
-    unsigned char rest = 0;
-    for (; i < n; ++i) rest |= static_cast<unsigned char>(p[i]);
-    return (rest & 0x80) != 0;
-}
