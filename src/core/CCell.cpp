@@ -65,8 +65,8 @@ struct SThreadStreams {
 
 thread_local SThreadStreams t_streams;
 
-// An array cut from a block starts 8 bytes past a multiple of 16, where operator new never answers (it
-// is asked for 16); a text starts anywhere.
+// An array the scope gives (cut from a block, or mapped) starts 8 bytes past a multiple of 16, where
+// operator new never answers (it is asked for 16); a text starts anywhere.
 constexpr size_t kArrayPieceAt = 8;
 constexpr std::align_val_t kArrayAlign{16};
 
@@ -96,10 +96,10 @@ void ReleasePiece(void* piece) noexcept {
     DropCounts(reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(piece) & ~uintptr_t{kBlockSize - 1}), 1);
 }
 
-// Arrays from this size on are mapped by themselves.
+// Arrays from this size on that a scope gives are mapped by themselves.
 constexpr size_t kMappedArray = kBlockSize;
 
-size_t MappedSize(size_t bytes) { return (bytes + kBlockSize - 1) & ~(kBlockSize - 1); }
+size_t MappedSize(size_t bytes) { return (bytes + kArrayPieceAt + kBlockSize - 1) & ~(kBlockSize - 1); }
 
 } // namespace
 
@@ -108,22 +108,23 @@ char* CCell::TakeShared(size_t bytes) noexcept { return CutPiece(bytes, false); 
 void CCell::ReleaseShared(char* text) noexcept { ReleasePiece(text); }
 
 void* CBulkMemory::Allocate(size_t bytes) {
-    if (bytes >= kMappedArray) {
+    if (bytes >= kMappedArray && t_streams.current >= 0) {
         char* memory = MapBlocks(MappedSize(bytes));
         if (memory == nullptr) throw std::bad_alloc();
-        return memory;
+        return memory + kArrayPieceAt;
     }
     if (char* piece = CutPiece(bytes, true)) return piece;
     return ::operator new(bytes, kArrayAlign);
 }
 
 void CBulkMemory::Release(void* memory, size_t bytes) noexcept {
-    if (bytes >= kMappedArray) {
-        munmap(memory, MappedSize(bytes));
-    } else if ((reinterpret_cast<uintptr_t>(memory) & 15) == kArrayPieceAt) {
-        ReleasePiece(memory);
+    auto* array = static_cast<char*>(memory);
+    if ((reinterpret_cast<uintptr_t>(array) & 15) != kArrayPieceAt) {
+        ::operator delete(array, kArrayAlign);
+    } else if (bytes >= kMappedArray) {
+        munmap(array - kArrayPieceAt, MappedSize(bytes));
     } else {
-        ::operator delete(memory, kArrayAlign);
+        ReleasePiece(array);
     }
 }
 

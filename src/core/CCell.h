@@ -253,10 +253,10 @@ private:
 };
 
 // Where the arrays of a loaded table live: the rows' cells and the tables' own lists. While a
-// CCellBulkScope is open, an array of up to 1 KB is cut from the scope's blocks; one of 2 MB or more is
-// mapped by itself; any other comes from operator new. The blocks and the mapped arrays are marked for
-// huge pages: a table of a million rows would otherwise take tens of thousands of page faults, which
-// cost more than reading the file.
+// CCellBulkScope is open, an array of up to 1 KB is cut from the scope's blocks and one of 2 MB or more
+// is mapped by itself; any other array, and every array made outside a scope, comes from operator new.
+// The blocks and the mapped arrays are marked for huge pages: a table of a million rows would otherwise
+// take tens of thousands of page faults, which cost more than reading the file.
 class CBulkMemory {
 public:
     static void* Allocate(size_t bytes);
