@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -229,13 +230,13 @@ private:
 
 static_assert(sizeof(CCell) == 16);
 
-// For loading a large file: while an object of this class lives on a thread, the long cell texts made on
-// that thread are cut one after another from blocks of 32 KB, which saves an allocation and a release
-// per cell. A block counts the cells cut from it and is released with the last of them, whichever
-// table or thread that cell has gone to, so a cell stays valid however it is moved or copied. The price:
-// a block stays while any one of its cells lives, so only readers of whole files open a scope, and
-// only for the reading itself. Scopes nest (the innermost one counts); the thread's current block of
-// each stream is kept between scopes.
+// For loading a large file: while an object of this class lives on a thread, the long cell texts and the
+// rows' arrays (see CBulkAllocator) made on that thread are cut one after another from blocks of 2 MB,
+// which saves an allocation and a release per piece. A block counts the pieces cut from it and is
+// released with the last of them, whichever table or thread that piece has gone to, so a cell stays
+// valid however it is moved or copied. The price: a block stays while any one of its pieces lives, so
+// only readers of whole files open a scope, and only for the reading itself. Scopes nest (the innermost
+// one counts); the thread's current block of each stream is kept between scopes.
 //
 // Texts of different streams never share a block: cells that stay (a collected list) then do not hold
 // the blocks of cells that go soon (those of the files read to make it).
@@ -249,6 +250,34 @@ public:
 
 private:
     int m_previous;
+};
+
+// Where the arrays of a loaded table live: the rows' cells and the tables' own lists. While a
+// CCellBulkScope is open, an array of up to 1 KB is cut from the scope's blocks and one of 2 MB or more
+// is mapped by itself; any other array, and every array made outside a scope, comes from operator new.
+// The blocks and the mapped arrays are marked for huge pages: a table of a million rows would otherwise
+// take tens of thousands of page faults, which cost more than reading the file.
+class CBulkMemory {
+public:
+    static void* Allocate(size_t bytes);
+    static void Release(void* memory, size_t bytes) noexcept;
+};
+
+template <class T>
+class CBulkAllocator {
+public:
+    // A piece cut from a block is aligned to 8 bytes, not 16 (that is how Release tells it apart).
+    static_assert(alignof(T) <= 8);
+    using value_type = T;
+    CBulkAllocator() noexcept = default;
+    template <class U>
+    CBulkAllocator(const CBulkAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(CBulkMemory::Allocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { CBulkMemory::Release(p, n * sizeof(T)); }
+    friend bool operator==(const CBulkAllocator&, const CBulkAllocator&) noexcept { return true; }
 };
 
 inline void swap(CCell& a, CCell& b) noexcept { a.swap(b); }

@@ -50,6 +50,27 @@ bool IsPlainCell(std::string_view cell) {
     return true;
 }
 
+// Calls found(line, end) for each whole line at the front of block that begins with head (after any CRs),
+// where end is the offset in block just past the line's LF; answers the bytes those whole lines take.
+// Only the places where head stands are looked at, so lines of rows cost one search for the lot.
+template <typename Found>
+size_t ForEachLineStartingWith(std::string_view block, char head, Found&& found) {
+    const size_t whole = block.rfind('\n') + 1; // 0 when no LF
+    const char* data = block.data();
+    size_t from = 0;
+    while (from < whole) {
+        const auto* hit = static_cast<const char*>(std::memchr(data + from, head, whole - from));
+        if (hit == nullptr) break;
+        const size_t at = static_cast<size_t>(hit - data);
+        size_t start = at;
+        while (start > from && data[start - 1] == '\r') --start;
+        const size_t lf = static_cast<size_t>(static_cast<const char*>(std::memchr(hit, '\n', whole - at)) - data);
+        if (start == from || data[start - 1] == '\n') found(block.substr(start, lf - start), lf + 1);
+        from = lf + 1;
+    }
+    return whole;
+}
+
 } // namespace
 
 std::string CDataFile::TooLongText(std::string_view head) { return Cp949ToUtf8(head) + "..."; }
@@ -106,23 +127,33 @@ bool CDataFile::ReadSectionFile(const std::string& path, const SFileTexts& texts
         if (heads.find(starts.back()[0]) == std::string::npos) heads += starts.back()[0];
     }
     std::vector<uint64_t> startPos(count, kNotFound), endPos(count, kNotFound);
-    std::string_view view;
     std::string line;
-    while (reader.NextView(view)) {
-        if (reader.LineTooLong()) continue;
+    // A line that may be a marker; offset is where it ends in the file (past its LF).
+    auto lookAt = [&](std::string_view view, uint64_t offset) {
         // A line that cannot begin like a marker once its CRs are gone is passed over uncopied.
         const size_t first = view.find_first_not_of('\r');
-        if (first == std::string_view::npos || heads.find(view[first]) == std::string::npos) continue;
-        if (view.size() > longest && view.find('\r') == std::string_view::npos) continue;
+        if (first == std::string_view::npos || heads.find(view[first]) == std::string::npos) return;
+        if (view.size() > longest && view.find('\r') == std::string_view::npos) return;
         line.assign(view);
         RemoveCr(line);
-        bool matched = false;
-        for (size_t i = 0; i < count && !matched; ++i) {
-            if (line == starts[i]) startPos[i] = reader.Offset(), matched = true;
+        for (size_t i = 0; i < count; ++i) {
+            if (line == starts[i]) return void(startPos[i] = offset);
         }
-        for (size_t i = 0; i < count && !matched; ++i) {
-            if (line == ends[i]) endPos[i] = reader.Offset(), matched = true;
+        for (size_t i = 0; i < count; ++i) {
+            if (line == ends[i]) return void(endPos[i] = offset);
         }
+    };
+    std::string_view view;
+    for (;;) {
+        // The whole lines the reader holds are searched for the markers' first byte at once; the line
+        // its buffer cuts in two comes whole from NextView.
+        if (heads.size() == 1) {
+            const uint64_t at = reader.Offset();
+            auto found = [&](std::string_view text, size_t end) { lookAt(text, at + end); };
+            reader.Skip(ForEachLineStartingWith(reader.Buffered(), heads[0], found));
+        }
+        if (!reader.NextView(view)) break;
+        if (!reader.LineTooLong()) lookAt(view, reader.Offset());
     }
     if (!reader.Error().empty()) {
         LogWrite(texts.cannotOpen + reader.Error());

@@ -7,8 +7,9 @@
 
 #include "core/CCell.h"
 
-// A row of cells, or any list of texts. Cells are 16 bytes each and hold short texts in place.
-using CStringArray = std::vector<CCell>;
+// A row of cells, or any list of texts. Cells are 16 bytes each and hold short texts in place; a row made
+// while a file is read lies in that read's blocks (see CBulkAllocator).
+using CStringArray = std::vector<CCell, CBulkAllocator<CCell>>;
 
 // A named section of a data file held in memory: string cells under a fixed, ordered list of columns.
 // An absent value is stored as "-".

@@ -41,7 +41,7 @@ private:
     CStringArray m_columns;
     // The rows live in m_storage, which never moves an element (a row costs no allocation of its own);
     // m_rows holds them in table order. Slots of deleted rows wait, emptied, in m_freeSlots.
-    std::deque<CStringArray> m_storage;
-    std::vector<CStringArray*> m_rows;
+    std::deque<CStringArray, CBulkAllocator<CStringArray>> m_storage;
+    std::vector<CStringArray*, CBulkAllocator<CStringArray*>> m_rows;
     std::vector<CStringArray*> m_freeSlots;
 };

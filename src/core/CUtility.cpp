@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <system_error>
@@ -103,6 +105,17 @@ bool CUtility::MakeFolder(const std::string& path) {
 
 namespace {
 
+// The high bit of each of the eight bytes at p that equals c, the byte at p lowest. Exact: no carry runs
+// from one byte into the next, as it can in the shorter test for a zero byte.
+static_assert(std::endian::native == std::endian::little);
+uint64_t ByteMatches(const char* p, char c) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+    const uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
 // Cells are built straight from the pieces of the text, without a std::string in between.
 template <typename Strings>
 void SplitInto(std::string_view text, std::string_view separator, Strings& out) {
@@ -112,19 +125,36 @@ void SplitInto(std::string_view text, std::string_view separator, Strings& out) 
         if (!text.empty()) out.emplace_back(text);
         return;
     }
-    // The usual one-byte separator (a tab) is looked for as a byte: the general search compares the
-    // separator again at every match.
-    const bool single = separator.size() == 1;
-    const char first = separator[0];
-    auto next = [&](size_t from) { return single ? text.find(first, from) : text.find(separator, from); };
     size_t pos = 0;
-    for (size_t i = next(0); i != std::string_view::npos; i = next(pos)) {
-        if (i == pos) {
+    auto piece = [&](size_t end) {
+        if (end == pos) {
             out.emplace_back("-");
         } else {
-            out.emplace_back(text.substr(pos, i - pos));
+            out.emplace_back(text.substr(pos, end - pos));
         }
-        pos = i + separator.size();
+    };
+    if (separator.size() == 1) {
+        // The usual one-byte separator (a tab): the text is looked through eight bytes at a time, not
+        // searched again for every piece.
+        const char sep = separator[0];
+        size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            for (uint64_t found = ByteMatches(text.data() + i, sep); found != 0; found &= found - 1) {
+                const size_t at = i + static_cast<size_t>(std::countr_zero(found)) / 8;
+                piece(at);
+                pos = at + 1;
+            }
+        }
+        for (; i < text.size(); ++i) {
+            if (text[i] != sep) continue;
+            piece(i);
+            pos = i + 1;
+        }
+    } else {
+        for (size_t i = text.find(separator); i != std::string_view::npos; i = text.find(separator, pos)) {
+            piece(i);
+            pos = i + separator.size();
+        }
     }
     if (pos < text.size()) out.emplace_back(text.substr(pos));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/CCell.h"
+#include "core/CDataTable.h"
 
 namespace {
 
@@ -154,4 +155,56 @@ TEST(Cell, TextsMadeInABulkScopeStayValidWhereverTheCellsGo) {
         if (i % 7 != 0) ExpectHolds(copied[i], texts[i]);
     }
     for (const std::string& text : texts) ExpectHolds(CCell(text), text);
+}
+
+// Rows made in a bulk scope lie in its blocks beside their texts: they must stay valid however they are
+// moved, copied, swapped with rows made outside, grown into new arrays or released (on another thread).
+// Rows too wide for a block, and one of megabytes, take memory of their own.
+TEST(Cell, RowsMadeInABulkScopeStayValidWhereverTheyGo) {
+    std::vector<std::string> texts = Samples();
+    std::erase_if(texts, [](const std::string& text) { return text.size() > 1000; });
+    auto expected = [&texts](size_t row) {
+        std::vector<std::string> cells;
+        for (size_t i = 0; i < row % 90; ++i) cells.push_back(texts[(row + i) % texts.size()]);
+        return cells;
+    };
+    auto holds = [](const CStringArray& row, const std::vector<std::string>& cells) {
+        EXPECT_EQ(std::vector<std::string>(row.begin(), row.end()), cells);
+    };
+    // Enough rows for a few blocks.
+    constexpr size_t kRows = 3000;
+    auto loaded = std::make_unique<std::vector<CStringArray>>();
+    CStringArray wide;
+    {
+        const CCellBulkScope bulk;
+        for (size_t r = 0; r < kRows; ++r) {
+            CStringArray row;
+            row.reserve(r % 90);
+            for (const std::string& cell : expected(r)) row.emplace_back(cell);
+            loaded->push_back(std::move(row));
+        }
+        wide.assign(300000, CCell("a text longer than fifteen bytes"));
+    }
+    const std::vector<std::string> other = expected(7);
+    CStringArray madeOutside(other.begin(), other.end());
+    std::vector<CStringArray> copied(loaded->begin(), loaded->begin() + 100);
+    std::vector<CStringArray> kept, grown;
+    for (size_t r = 0; r < kRows; r += 5) kept.push_back(std::move((*loaded)[r]));
+    for (size_t r = 2; r < kRows; r += 50) {
+        (*loaded)[r].emplace_back("grown past the reserved width");
+        grown.push_back(std::move((*loaded)[r]));
+    }
+    (*loaded)[3].swap(madeOutside);
+    std::thread([&loaded] { loaded.reset(); }).join();
+
+    for (size_t k = 0; k < kept.size(); ++k) holds(kept[k], expected(k * 5));
+    for (size_t c = 0; c < copied.size(); ++c) holds(copied[c], expected(c));
+    for (size_t g = 0; g < grown.size(); ++g) {
+        std::vector<std::string> cells = expected(2 + g * 50);
+        cells.push_back("grown past the reserved width");
+        holds(grown[g], cells);
+    }
+    holds(madeOutside, expected(3));
+    ASSERT_EQ(wide.size(), 300000u);
+    ExpectHolds(wide.back(), "a text longer than fifteen bytes");
 }

@@ -117,6 +117,44 @@ TEST_F(DataFileTest, ReaderDropsEveryCrAndIgnoresLinesOutsideSections) {
     EXPECT_EQ(file.m_keys->GetEnd(), bytes.size()); // a last line without LF still counts
 }
 
+// The marker pass looks through the lines the reader holds all at once, and takes the line its buffer cuts
+// in two (at each MiB read) by itself: a marker is found wherever that cut falls, before, in or after it,
+// and lines that start with "#" or hold one without being markers stay rows.
+TEST_F(DataFileTest, MarkersAreFoundWhereverTheReadersBufferCutsTheFile) {
+    constexpr size_t kCut = size_t{1} << 20;
+    struct {
+        std::string eol, beforeMarker;
+    } cases[] = {{"\r\r\n", ""}, {"\n", ""}, {"\r\r\n", "\r"}};
+    for (const auto& c : cases) {
+        for (int shift = -16; shift <= 8; ++shift) {
+            SCOPED_TRACE(testing::Message() << "eol " << c.eol.size() << ", CR before " << c.beforeMarker.size()
+                                            << ", marker at the cut " << shift);
+            std::string bytes = Lines({"#HEADER_START", "1\t2", "#HEADER_END", "#SWLIST_START"}, c.eol.c_str());
+            const size_t markerAt = kCut + shift;
+            int rows = 0;
+            while (markerAt - bytes.size() > 100) {
+                bytes += (rows % 3 == 0 ? "#a\tb\tc" : "x\ty#\t#z") + c.eol;
+                ++rows;
+            }
+            bytes += "p\tq\t" + std::string(markerAt - bytes.size() - 4 - c.eol.size(), 'r') + c.eol;
+            ++rows;
+            bytes += c.beforeMarker + "#SWLIST_END" + c.eol;
+            const size_t listEnd = bytes.size();
+            bytes += Lines({"#KEYLIST_START", "k\tp", "#KEYLIST_END"}, c.eol.c_str());
+
+            CSampleFile file;
+            ASSERT_TRUE(file.Load(m_home.Write("cut.ipt", bytes)));
+            EXPECT_EQ(file.m_list->GetCount(), rows);
+            EXPECT_EQ(file.m_list->GetEnd(), listEnd);
+            EXPECT_EQ(file.m_list->JoinRow(0), "#a\tb\tc");
+            EXPECT_EQ(file.m_list->JoinRow(1), "x\ty#\t#z");
+            EXPECT_EQ(Rows(file.m_keys), (std::vector<CStringArray>{{"k", "p"}}));
+            EXPECT_EQ(file.m_keys->GetEnd(), bytes.size());
+            EXPECT_TRUE(m_log.Lines().empty());
+        }
+    }
+}
+
 TEST_F(DataFileTest, DamagedFilesAreRefusedBeforeAnyRowIsAdded) {
     struct {
         const char* name;

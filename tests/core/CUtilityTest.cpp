@@ -31,6 +31,31 @@ TEST(Split, CutsWithTheDashRule) {
     EXPECT_EQ(out, CStringArray{"x"});
 }
 
+// A one-byte separator is looked for eight bytes at a time: one or two of them at any places of up to
+// three words, between bytes one bit away from it or with the high bit added, must cut there and nowhere
+// else.
+TEST(Split, FindsAOneByteSeparatorWhereverItStands) {
+    auto piece = [](const std::string& text, size_t from, size_t to) {
+        return from == to ? std::string("-") : text.substr(from, to - from);
+    };
+    for (const char other : {'\x08', '\x0b', '\x01', '\x89', '\0', 'a'}) {
+        for (size_t size = 1; size <= 24; ++size) {
+            for (size_t a = 0; a < size; ++a) {
+                for (size_t b = a; b < size; ++b) {
+                    std::string text(size, other);
+                    text[a] = '\t';
+                    text[b] = '\t';
+                    CStringArray expected = {piece(text, 0, a)};
+                    if (b > a) expected.push_back(piece(text, a + 1, b));
+                    if (b + 1 < size) expected.push_back(text.substr(b + 1));
+                    EXPECT_EQ(CUtility::Split(text, "\t"), expected)
+                        << "size " << size << ", tabs at " << a << " and " << b << ", byte " << int(other);
+                }
+            }
+        }
+    }
+}
+
 // Counts: whether a text fits, and its value clamped so that sums of counts cannot overflow.
 TEST(Utility, CountsFitOrAreClamped) {
     struct {
