@@ -75,12 +75,12 @@ bool CTlsHistoryLines::Take(int fd, uint64_t start, uint64_t end, const std::arr
 
     // One look at every line: is it plain, and which list row is it of. The rows that lead to a list
     // row are noted with it, then grouped by it, history order kept within each.
-    // A row is ten bytes at the least, so the lists never grow past what is reserved; what they do not
-    // fill is never given memory.
+    // Room for rows of 40 bytes on the average (a collection's are nearer 70), so the lists rarely
+    // grow; what they do not fill is never given memory.
     std::vector<SLine> found;
     std::vector<uint32_t> foundIndex;
-    found.reserve(bytes.size() / 10 + 1);
-    foundIndex.reserve(bytes.size() / 10 + 1);
+    found.reserve(bytes.size() / 40 + 1);
+    foundIndex.reserve(bytes.size() / 40 + 1);
     int lists = 0;
     for (int rows : listRows) lists += rows;
     std::vector<uint32_t> counts(static_cast<size_t>(lists) + 1, 0);
