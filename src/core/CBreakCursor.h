@@ -59,4 +59,3 @@ private:
     size_t m_block = 0;
     uint64_t m_bits;
 };
-
