@@ -43,13 +43,8 @@ bool IsOwnNumber(std::string_view cell) {
 // The list row that a STATUS and a LIST_ID lead to, as the result maker looks them up (STATUS exactly
 // "0" to "3", LIST_ID exactly the decimal text of a row of that list); -1 for none.
 int ListIndex(std::string_view status, std::string_view listId, const std::array<int, 4>& listRows) {
-    if (status.size() != 1 || status[0] < '0' || status[0] > '3') return -1;
-    if (listId.empty() || listId.size() > 9 || (listId[0] == '0' && listId.size() > 1)) return -1;
-    int row = 0;
-    for (char c : listId) {
-        if (c < '0' || c > '9') return -1;
-        row = row * 10 + (c - '0');
-    }
+    if (status.size() != 1 || status[0] < '0' || status[0] > '3' || !IsOwnNumber(listId)) return -1;
+    const int row = CUtility::ToInt(listId);
     const int kind = status[0] - '0';
     if (row >= listRows[static_cast<size_t>(kind)]) return -1;
     int first = 0;

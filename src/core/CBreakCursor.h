@@ -10,6 +10,14 @@
 #include <emmintrin.h>
 #endif
 
+// Bit 7 of each byte of w that is zero, and no other bit: exact, as no carry runs from one byte into the
+// next (it can in the shorter test that only tells whether there is a zero byte). Bytes equal to c are
+// the zero bytes of w ^ (0x0101010101010101 * c).
+constexpr uint64_t ZeroBytes(uint64_t w) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((w & kLow7) + kLow7) | w | kLow7);
+}
+
 // Which of the 64 bytes at p (fewer when n is smaller) are one of the characters C, as bits from the
 // lowest.
 template <char... C>

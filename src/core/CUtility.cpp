@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/CUtility.h"
 
+#include "core/CBreakCursor.h"
 #include "core/CTextCodec.h"
 
 #include <fcntl.h>
@@ -105,15 +106,12 @@ bool CUtility::MakeFolder(const std::string& path) {
 
 namespace {
 
-// The high bit of each of the eight bytes at p that equals c, the byte at p lowest. Exact: no carry runs
-// from one byte into the next, as it can in the shorter test for a zero byte.
+// The high bit of each of the eight bytes at p that equals c, the byte at p lowest.
 static_assert(std::endian::native == std::endian::little);
 uint64_t ByteMatches(const char* p, char c) {
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     uint64_t word;
     std::memcpy(&word, p, sizeof(word));
-    const uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
+    return ZeroBytes(word ^ (0x0101010101010101ull * static_cast<unsigned char>(c)));
 }
 
 // Cells are built straight from the pieces of the text, without a std::string in between.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/CBreakCursor.h"
+
 namespace {
 
 constexpr uint64_t kBytes01 = 0x0101010101010101ull;
@@ -76,13 +78,6 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('
 uint8_t TagOf(uint64_t hash) {
     const auto tag = static_cast<uint8_t>(hash >> 56);
     return tag == 0 ? 1 : tag;
-}
-
-// Bit 7 of each byte of the result is set where that byte of w is zero, and no other bit (no carry
-// crosses from one byte to the next, so there are no false matches).
-uint64_t ZeroBytes(uint64_t w) {
-    const uint64_t low = 0x7F * kBytes01;
-    return ~(((w & low) + low) | w | low);
 }
 
 }  // namespace
