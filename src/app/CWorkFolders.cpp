@@ -15,8 +15,9 @@ std::string CWorkFolders::MadeOrProgramFolder(const std::string& folder) {
     return Make(folder) ? folder : TheUtility().GetProgramFolder();
 }
 
-void CWorkFolders::RemoveStaleTemporaries() {
+void CWorkFolders::RemoveStaleTemporaries(bool withIpt) {
     std::string home = TheUtility().GetProgramFolder();
     if (home.size() > 1 && home.back() == '/') home.pop_back();
-    for (const std::string& folder : {home, CheckOut(), Ipt(), Tls(), Rst()}) CSafeFile::RemoveStale(folder);
+    for (const std::string& folder : {home, CheckOut(), Tls(), Rst()}) CSafeFile::RemoveStale(folder);
+    if (withIpt) CSafeFile::RemoveStale(Ipt());
 }

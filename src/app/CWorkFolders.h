@@ -18,6 +18,7 @@ public:
     // Start-up: CheckOut itself (failure is not reported; writers report their own).
     static bool MakeCheckOut() { return Make(CheckOut()); }
     // Start-up: removes what saves that were killed left behind in the program folder and the work
-    // folders (see CSafeFile::RemoveStale).
-    static void RemoveStaleTemporaries();
+    // folders (see CSafeFile::RemoveStale). The IPT folder holds a whole organisation's scans, and
+    // listing ten thousand files costs more than many a command itself: it is left out unless withIpt.
+    static void RemoveStaleTemporaries(bool withIpt = true);
 };

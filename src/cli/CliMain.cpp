@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "app/CHomeFolder.h"
@@ -130,7 +131,9 @@ int VeskarMain(const std::vector<std::string>& argv, CCliIo& io) {
         home = choice.folder;
     }
     CHomeScope homeScope(home);
-    CWorkFolders::RemoveStaleTemporaries();
+    // Only the commands that save into the IPT folder sweep it.
+    const std::string_view name = command->name;
+    CWorkFolders::RemoveStaleTemporaries(name == "scan" || name == "add");
     std::vector<std::string> args(argv.begin() + static_cast<long>(i) + 1, argv.end());
     CRunLog runLog(io);
     return command->fn(args, io);
