@@ -32,6 +32,23 @@ const char* const kSpacer = "<table width='100%' cellspacing='0' cellpadding='0'
                             "align='center' height='10'> </td></tr></table><br>";
 const char* const kFullWidthPercent = "％";
 
+// The pages go to their sink in pieces of about this size, each ending after a whole row.
+constexpr size_t kPiece = 64 * 1024;
+
+// Hands the page built so far over once it has grown to a piece.
+void HandOverPiece(std::string& page, const CReportPages::TPageSink& sink) {
+    if (page.size() < kPiece) return;
+    sink(page);
+    page.clear();
+}
+
+// A page made whole from its pieces.
+std::string WholePage(const std::function<void(const CReportPages::TPageSink&)>& build) {
+    std::string page;
+    build([&page](std::string_view piece) { page += piece; });
+    return page;
+}
+
 std::string Num(long long n) { return std::to_string(n); }
 
 void AppendNum(std::string& out, long long n) {
@@ -136,7 +153,11 @@ std::string CReportPages::Escape(const std::string& value) {
 }
 
 std::string CReportPages::ResultSheet(bool withPrices) const {
-    if (!IsValid()) return {};
+    return WholePage([&](const TPageSink& sink) { ResultSheet(withPrices, sink); });
+}
+
+void CReportPages::ResultSheet(bool withPrices, const TPageSink& sink) const {
+    if (!IsValid()) return;
     std::string page = PageHead(std::string("<html><head><title>") + kSheetTitle + " - Veskar</title>",
                                 kCommentStyle, kSheetTitle);
     if (withPrices) {
@@ -165,7 +186,7 @@ std::string CReportPages::ResultSheet(bool withPrices) const {
                             "    <td width='9%' align='center'>복제</td>");
     }
     page += kDataTableOpen;
-    AppendSheetRows(page, withPrices);
+    AppendSheetRows(page, withPrices, sink);
     page += kSpacer;
     page += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>";
     page += "  <tr><td width='100%' height='30' align='center' colspan='3' class='comment'><b>위 점검결과가 "
@@ -174,11 +195,11 @@ std::string CReportPages::ResultSheet(bool withPrices) const {
             "　　　일</b></td></tr>";
     page += "</table><br>";
     AppendSignatures(page);
-    return page;
+    sink(page);
 }
 
 // The program rows, the totals row and the ratio row of the result sheet.
-void CReportPages::AppendSheetRows(std::string& page, bool withPrices) const {
+void CReportPages::AppendSheetRows(std::string& page, bool withPrices, const TPageSink& sink) const {
     const CDataTable& sw = *m_swList;
     const char* numberCell = withPrices ? "    <td width='7%' height='30' align='center'>"
                                         : "    <td width='8%' height='30' align='center'>";
@@ -221,6 +242,7 @@ void CReportPages::AppendSheetRows(std::string& page, bool withPrices) const {
             }
         }
         page += "  </tr>";
+        HandOverPiece(page, sink);
     }
     const SResultTotals totals = CResultTotals::Compute(sw, *m_userInfo);
     page += "  <tr>";
@@ -281,7 +303,11 @@ void CReportPages::AppendSignatures(std::string& page) const {
 }
 
 std::string CReportPages::UsageBySw() const {
-    if (!IsValid()) return {};
+    return WholePage([&](const TPageSink& sink) { UsageBySw(sink); });
+}
+
+void CReportPages::UsageBySw(const TPageSink& sink) const {
+    if (!IsValid()) return;
     std::string page = PageHead(std::string("<html><head><title>") + kBySwTitle + " - Veskar</title>",
                                 std::string(kCommentStyle) + kTotalStyle, kBySwTitle);
     page += HeaderTable("    <td width='10%' height='50' align='center'>순번</td>"
@@ -320,6 +346,7 @@ std::string CReportPages::UsageBySw() const {
         page += "</td>    <td width='10%' align='center'>";
         page += remark;
         page += "</td>  </tr>";
+        HandOverPiece(page, sink);
     }
     page += "  <tr>";
     page += "    <td height='50' align='center' colspan='5' class='total'>" +
@@ -328,7 +355,7 @@ std::string CReportPages::UsageBySw() const {
     page += "</table>";
     page += kSpacer;
     page += "</center></body></html>";
-    return page;
+    sink(page);
 }
 
 namespace {
@@ -410,9 +437,7 @@ SProgramsByPc ProgramsByPc(const CDataTable& users, const CDataTable& sw, const 
 } // namespace
 
 std::string CReportPages::UsageByPc() const {
-    std::string page;
-    UsageByPc([&page](std::string_view piece) { page += piece; });
-    return page;
+    return WholePage([&](const TPageSink& sink) { UsageByPc(sink); });
 }
 
 void CReportPages::UsageByPc(const TPageSink& sink) const { UsageByPc(sink, false); }
@@ -429,7 +454,6 @@ void CReportPages::UsageByPc(const TPageSink& sink, bool cp949) const {
             out += text;
         }
     };
-    constexpr size_t kPiece = 64 * 1024;
     std::string head = PageHead(std::string("<html><head><title>") + kByPcTitle + " - Veskar</title>",
                                 kTotalStyle, kByPcTitle);
     head += HeaderTable("    <td width='10%' height='50' align='center'>PC명<br>(그룹명)</td>"

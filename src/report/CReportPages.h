@@ -29,6 +29,10 @@ public:
     std::string ResultSheet(bool withPrices) const;
     std::string UsageBySw() const;
     std::string UsageByPc() const;
+    // The same pages handed over in pieces of about 64 KB as they are built (nothing when the result is
+    // not valid), so that writing one never holds it whole.
+    void ResultSheet(bool withPrices, const TPageSink& sink) const;
+    void UsageBySw(const TPageSink& sink) const;
     // The same page handed over in pieces of about 64 KB as it is built, so that writing it needs no
     // more memory than a piece however many PCs the result holds. Nothing is handed over when the result
     // is not valid.
@@ -43,7 +47,8 @@ public:
     static std::string Escape(const std::string& value);
 
 private:
-    void AppendSheetRows(std::string& page, bool withPrices) const;
+    // Hands page over to sink whenever it has grown to a piece.
+    void AppendSheetRows(std::string& page, bool withPrices, const TPageSink& sink) const;
     void AppendSignatures(std::string& page) const;
     std::string BaseInfo(const std::string& column) const;
 

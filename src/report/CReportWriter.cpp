@@ -88,7 +88,7 @@ std::string CReportWriter::Page(EReportKind kind) {
 }
 
 // The page goes to the file in the pieces it is built in, each converted on its way into one reused
-// block; the usage by PC (the one page that grows with the history) is never held whole.
+// block; no page is ever held whole.
 std::string CReportWriter::WritePage(EReportKind kind, const CReportPages& pages) {
     const std::string path = m_folder + "/" + FileName(kind);
     CSafeFile file;
@@ -118,9 +118,9 @@ std::string CReportWriter::WritePage(EReportKind kind, const CReportPages& pages
     if (written) {
         block.reserve(kBlock + 128 * 1024);
         switch (kind) {
-        case EReportKind::ResultSheet: sink(pages.ResultSheet(false)); break;
-        case EReportKind::ResultSheetWithPrices: sink(pages.ResultSheet(true)); break;
-        case EReportKind::UsageBySw: sink(pages.UsageBySw()); break;
+        case EReportKind::ResultSheet: pages.ResultSheet(false, sink); break;
+        case EReportKind::ResultSheetWithPrices: pages.ResultSheet(true, sink); break;
+        case EReportKind::UsageBySw: pages.UsageBySw(sink); break;
         case EReportKind::UsageByPc: pages.UsageByPc(bytesSink, true); break;
         }
         written = written && file.Write(block);
