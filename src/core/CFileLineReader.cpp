@@ -25,6 +25,7 @@ bool CFileLineReader::Open(const std::string& path) {
     const int fd = CUtility::OpenDataFile(path, size, m_error);
     if (fd < 0) return false;
     m_fd = fd;
+    m_size = size;
     // One byte more than the file, so that the read that meets the end is the second one.
     m_chunk = kBufferSize;
     if (size < kBufferSize) {

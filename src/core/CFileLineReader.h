@@ -47,6 +47,8 @@ public:
     }
     // Offset just after the last line read.
     uint64_t Offset() const { return m_offset; }
+    // The file's size when it was opened.
+    uint64_t Size() const { return m_size; }
     const std::string& Error() const { return m_error; }
     // The open file (-1 when none), for a reader that keeps it past Close with dup.
     int Fd() const { return m_fd; }
@@ -67,6 +69,7 @@ private:
     size_t m_len = 0;
     size_t m_pos = 0;
     uint64_t m_offset = 0;
+    uint64_t m_size = 0;
     std::string m_error;
     std::string m_tooLongHead;
     int m_fd = -1;

@@ -369,6 +369,9 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
             watch.Start(reader.Offset());
             scan.Start(reader.Offset());
             m_historyIds.clear();
+            // Room for rows of 40 bytes on the average (a result's are nearer 70): the list rarely
+            // grows, and what it does not fill is never given memory.
+            if (ids) m_historyIds.reserve((reader.Size() - std::min(reader.Size(), reader.Offset())) / 40 + 1);
         } else if (watching && marker) {
             watch.Close(line == endMarkers[4], reader.Offset());
         } else if (watching) {
