@@ -14,6 +14,9 @@
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
+// Blocks from this size on are written as they are: copying them into the buffer costs more than the
+// extra write.
+constexpr size_t kDirectWrite = 1 << 18;
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -112,9 +115,9 @@ bool CSafeFile::Open(const std::string& path) {
 bool CSafeFile::Write(std::string_view bytes) {
     if (m_fd < 0 || m_bFailed) return false;
     m_offset += bytes.size();
+    // A large block goes to the file as it is, after what the buffer holds, without passing through it.
+    if (bytes.size() >= kDirectWrite) return Flush() && WriteDirect(bytes);
     if (m_buffer.size() + bytes.size() > kBufferSize && !Flush()) return false;
-    // A large block goes to the file as it is, without passing through the buffer.
-    if (bytes.size() >= kBufferSize) return WriteDirect(bytes);
     m_buffer.append(bytes);
     return true;
 }

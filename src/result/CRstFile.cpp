@@ -689,6 +689,12 @@ int CRstFile::WriteHistoryFromFile(CSafeFile& out) const {
     };
     std::string block; // the bytes of the file from blockFrom on
     uint64_t blockFrom = 0;
+    // Renumbered rows of the block not written yet, of programs one after another.
+    std::string_view pending;
+    auto writePending = [&] {
+        if (!pending.empty()) out.Write(pending);
+        pending = {};
+    };
     std::string shorter;
     int fileIndex = 0, written = 0;
     for (int i = 0; i < m_pSwList->GetCount(); ++i) {
@@ -703,6 +709,7 @@ int CRstFile::WriteHistoryFromFile(CSafeFile& out) const {
         copy();
         if (from == to) continue;
         if (from < blockFrom || to > blockFrom + block.size()) {
+            writePending();
             blockFrom = from;
             block.resize(static_cast<size_t>(std::max(to, std::min(kept.runs.back(), from + kReadAhead)) - from));
             for (size_t got = 0; got < block.size();) {
@@ -741,8 +748,18 @@ int CRstFile::WriteHistoryFromFile(CSafeFile& out) const {
             out.Fail(EIO);
             return written;
         }
-        out.Write(inPlace ? std::string_view(rows, size) : std::string_view(shorter));
+        if (inPlace && pending.data() + pending.size() == rows) {
+            pending = std::string_view(pending.data(), pending.size() + size);
+        } else {
+            writePending();
+            if (inPlace) {
+                pending = std::string_view(rows, size);
+            } else {
+                out.Write(shorter);
+            }
+        }
     }
+    writePending();
     copy();
     return written;
 }
