@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,7 +33,13 @@ bool LoadsLargeFiles(int argc, char** argv) {
 }
 
 void UseHugePagesForTheHeap(int argc, char** argv) {
-    if (std::getenv("GLIBC_TUNABLES") != nullptr || !LoadsLargeFiles(argc, argv)) return;
+    if (!LoadsLargeFiles(argc, argv)) return;
+    // Lists and buffers of up to 32 MB come from the heap as well. glibc would otherwise map each of
+    // more than 128 KB by itself, at an address that leaves most of it, or all below 2 MB, on small
+    // pages: a report touched 1,500 fresh small pages that way (a buffer per page written, the by-PC
+    // lists), which cost as much as all the rest of its memory on huge pages.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    if (std::getenv("GLIBC_TUNABLES") != nullptr) return;
     if (setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1) != 0) return;
     execv("/proc/self/exe", argv);
     unsetenv("GLIBC_TUNABLES");
