@@ -52,7 +52,7 @@ bool CFileLineReader::Fill() {
         // first buffer has room beside a read for the line the read before it cut, so that it need not
         // grow for that: every new page of a buffer costs the system more than reading it full.
         const size_t cap = m_cap == 0 ? old + m_chunk + m_chunk / 4 : std::max(old + m_chunk, m_cap * 2);
-        auto data = std::make_unique_for_overwrite<char[]>(cap);
+        TFileBuffer data = NewFileBuffer(cap);
         if (old > 0) memcpy(data.get(), m_data.get() + m_pos, old);
         m_data = std::move(data);
         m_cap = cap;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/CFileBuffer.h"
+
 // Reads a file line by line through a large buffer, keeping the byte offset of the next line, so
 // that a reader can note where a line ends and seek back there later. Lines are cut at LF only; the
 // LF is dropped, CRs are left in the line. A last line without LF is still a line.
@@ -59,7 +61,7 @@ private:
 
     // Not a std::string: growing one zero-fills it, and a reader of many small files paid for
     // clearing a megabyte per file.
-    std::unique_ptr<char[]> m_data;
+    TFileBuffer m_data;
     size_t m_cap = 0;
     // How much one read asks for: the megabyte, or less for a smaller file, whose buffer then stays
     // small (releasing a large one costs the allocator far more than reading the file).

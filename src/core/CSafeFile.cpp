@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -108,7 +109,8 @@ bool CSafeFile::Open(const std::string& path) {
     fchmod(fd, 0666 & ~mask);
     m_fd = fd;
     m_tempPath = pattern;
-    m_buffer.reserve(kBufferSize);
+    if (!m_buffer) m_buffer = NewFileBuffer(kBufferSize);
+    m_buffered = 0;
     return true;
 }
 
@@ -117,8 +119,9 @@ bool CSafeFile::Write(std::string_view bytes) {
     m_offset += bytes.size();
     // A large block goes to the file as it is, after what the buffer holds, without passing through it.
     if (bytes.size() >= kDirectWrite) return Flush() && WriteDirect(bytes);
-    if (m_buffer.size() + bytes.size() > kBufferSize && !Flush()) return false;
-    m_buffer.append(bytes);
+    if (m_buffered + bytes.size() > kBufferSize && !Flush()) return false;
+    std::memcpy(m_buffer.get() + m_buffered, bytes.data(), bytes.size());
+    m_buffered += bytes.size();
     return true;
 }
 
@@ -139,13 +142,11 @@ bool CSafeFile::CopyFrom(int fd, uint64_t offset, uint64_t length) {
                 continue;
             }
         } else {
-            m_buffer.resize(std::min(chunk, kBufferSize));
-            n = pread(fd, m_buffer.data(), m_buffer.size(), from);
+            n = pread(fd, m_buffer.get(), std::min(chunk, kBufferSize), from);
             if (n > 0) {
                 from += n;
-                if (!WriteDirect(std::string_view(m_buffer.data(), static_cast<size_t>(n)))) return false;
+                if (!WriteDirect(std::string_view(m_buffer.get(), static_cast<size_t>(n)))) return false;
             }
-            m_buffer.clear();
         }
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return Fail(n < 0 ? errno : EIO);
@@ -155,8 +156,8 @@ bool CSafeFile::CopyFrom(int fd, uint64_t offset, uint64_t length) {
 }
 
 bool CSafeFile::Flush() {
-    if (!WriteDirect(m_buffer)) return false;
-    m_buffer.clear();
+    if (!WriteDirect(std::string_view(m_buffer.get(), m_buffered))) return false;
+    m_buffered = 0;
     return true;
 }
 
@@ -204,7 +205,7 @@ void CSafeFile::Abort() {
         unlink(m_tempPath.c_str());
         m_tempPath.clear();
     }
-    m_buffer.clear();
+    m_buffered = 0;
 }
 
 bool CSafeFile::Fail(int error) {

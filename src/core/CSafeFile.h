@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/CFileBuffer.h"
+
 // Writes a file so that a crash, a full disk or an error half-way never destroys the previous file:
 // the bytes go to a temporary file beside the target, which Commit flushes to the disk and renames
 // over the target. Without Commit (or after any error) the temporary file is removed and the target
@@ -53,7 +55,8 @@ private:
 
     std::string m_path;
     std::string m_tempPath;
-    std::string m_buffer;
+    TFileBuffer m_buffer;
+    size_t m_buffered = 0;
     std::string m_error;
     uint64_t m_offset = 0;
     int m_fd = -1;
