@@ -11,8 +11,12 @@ bool CFileBytes::Read(int fd, uint64_t offset, size_t length) {
     m_data.reset();
     m_length = 0;
     if (length == 0) return true;
-    std::unique_ptr<char[]> data(new (std::nothrow) char[length]);
-    if (!data) return false;
+    TFileBuffer data;
+    try {
+        data = NewFileBuffer(length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (size_t got = 0; got < length;) {
         const ssize_t n = pread(fd, data.get() + got, length - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;

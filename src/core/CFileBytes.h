@@ -2,8 +2,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
+
+#include "core/CFileBuffer.h"
 
 // A stretch of an open file read into memory of its own. (Reading is the cheaper way to look at a
 // large stretch once or more: every page of a fresh mapping of the file costs a fault of its own when
@@ -15,6 +16,6 @@ public:
     std::string_view Bytes() const { return {m_data.get(), m_length}; }
 
 private:
-    std::unique_ptr<char[]> m_data;
+    TFileBuffer m_data;
     size_t m_length = 0;
 };
