@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
-#include <climits>
-#include <cstdlib>
+#include <functional>
+#include <string_view>
 
 #include "collect/CTlsFile.h"
 #include "core/CSingleTable.h"
@@ -19,7 +19,7 @@ ECollectResult CCollector::Check(const CPackageFile* package, size_t fileCount) 
 ECollectResult CCollector::Run(CTlsFile& tls, CPackageFile* package, const std::vector<std::string>& iptPaths,
                                const std::string& tlsPath, ICollectObserver& observer) {
     m_failed.clear();
-    m_mergedByRealPath.clear();
+    m_mergedByIdentity.clear();
     m_mergedBySize.clear();
     ECollectResult checked = Check(package, iptPaths.size());
     if (checked != ECollectResult::kSaved) return checked;
@@ -56,11 +56,7 @@ ECollectResult CCollector::Run(CTlsFile& tls, CPackageFile* package, const std::
 
 namespace {
 
-uint64_t HashBytes(const std::string& bytes) {
-    uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-    return hash;
-}
+uint64_t HashBytes(const std::string& bytes) { return std::hash<std::string_view>{}(bytes); }
 
 bool ReadBytes(const std::string& path, std::string& bytes) {
     std::string error;
@@ -71,23 +67,20 @@ bool ReadBytes(const std::string& path, std::string& bytes) {
 
 std::string CCollector::FindDuplicate(const std::string& path) {
     struct stat st;
-    char* real = realpath(path.c_str(), nullptr);
     // A file that cannot be found is left to the merge, which reports it.
-    if (real == nullptr || stat(real, &st) != 0 || !S_ISREG(st.st_mode)) {
-        free(real);
-        return {};
-    }
-    const std::string realPath = real;
-    free(real);
-    if (auto it = m_mergedByRealPath.find(realPath); it != m_mergedByRealPath.end()) return it->second;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    // The same file by another name (a link, a path through "..") is the same device and inode.
+    const std::pair<uint64_t, uint64_t> identity{st.st_dev, st.st_ino};
+    if (auto it = m_mergedByIdentity.find(identity); it != m_mergedByIdentity.end()) return it->second;
     std::vector<SMergedFile>& sameSize = m_mergedBySize[static_cast<uint64_t>(st.st_size)];
     SMergedFile file{path};
-    std::string bytes;
+    std::string& bytes = m_bytes;
     if (!sameSize.empty() && ReadBytes(path, bytes)) {
         file.hashed = true;
         file.hash = HashBytes(bytes);
         for (SMergedFile& earlier : sameSize) {
-            std::string earlierBytes;
+            std::string& earlierBytes = m_earlierBytes;
+            earlierBytes.clear();
             if (!earlier.hashed && ReadBytes(earlier.path, earlierBytes)) {
                 earlier.hashed = true;
                 earlier.hash = HashBytes(earlierBytes);
@@ -97,7 +90,7 @@ std::string CCollector::FindDuplicate(const std::string& path) {
             if (earlierBytes == bytes) return earlier.path;
         }
     }
-    m_mergedByRealPath.emplace(realPath, path);
+    m_mergedByIdentity.emplace(identity, path);
     sameSize.push_back(std::move(file));
     return {};
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "collect/ICollectObserver.h"
@@ -61,7 +63,10 @@ private:
         uint64_t hash = 0;
     };
     std::vector<std::string> m_failed;
-    std::map<std::string, std::string> m_mergedByRealPath;
+    // By device and inode.
+    std::map<std::pair<uint64_t, uint64_t>, std::string> m_mergedByIdentity;
     // By size: only files of equal size are read for their bytes.
-    std::map<uint64_t, std::vector<SMergedFile>> m_mergedBySize;
+    std::unordered_map<uint64_t, std::vector<SMergedFile>> m_mergedBySize;
+    // The bytes of the file looked at and of an earlier one, kept for the next file's reading.
+    std::string m_bytes, m_earlierBytes;
 };

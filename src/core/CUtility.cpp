@@ -434,9 +434,10 @@ bool CUtility::ReadFileBytes(const std::string& path, std::string& bytes, std::s
         return false;
     }
     // Read straight into the text (one byte more than the size known, so that the end shows without
-    // growing it); a buffer in between would copy every byte once more.
+    // growing it); a buffer in between would copy every byte once more. A size not known (a file that
+    // is not regular) starts at 64 KB.
     size_t used = 0;
-    bytes.assign(std::max<size_t>(static_cast<size_t>(size) + 1, 64 * 1024), '\0');
+    bytes.assign(size > 0 ? static_cast<size_t>(size) + 1 : 64 * 1024, '\0');
     for (;;) {
         if (used == bytes.size()) bytes.resize(bytes.size() * 2);
         ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
