@@ -2,7 +2,9 @@
 #include "collect/CCollector.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string_view>
 
@@ -56,7 +58,31 @@ ECollectResult CCollector::Run(CTlsFile& tls, CPackageFile* package, const std::
 
 namespace {
 
-uint64_t HashBytes(const std::string& bytes) { return std::hash<std::string_view>{}(bytes); }
+// How much of a file is hashed: its header and its PC's row, which tell nearly any two files of one
+// size apart. Files alike in these are compared whole.
+constexpr size_t kHeadBytes = 4096;
+
+bool HashHead(const std::string& path, uint64_t& hash) {
+    uint64_t size = 0;
+    std::string error;
+    const int fd = CUtility::OpenDataFile(path, size, error);
+    if (fd < 0) return false;
+    char head[kHeadBytes];
+    size_t got = 0;
+    while (got < sizeof(head)) {
+        const ssize_t n = pread(fd, head + got, sizeof(head) - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    hash = std::hash<std::string_view>{}(std::string_view(head, got));
+    return true;
+}
 
 bool ReadBytes(const std::string& path, std::string& bytes) {
     std::string error;
@@ -74,20 +100,14 @@ std::string CCollector::FindDuplicate(const std::string& path) {
     if (auto it = m_mergedByIdentity.find(identity); it != m_mergedByIdentity.end()) return it->second;
     std::vector<SMergedFile>& sameSize = m_mergedBySize[static_cast<uint64_t>(st.st_size)];
     SMergedFile file{path};
-    std::string& bytes = m_bytes;
-    if (!sameSize.empty() && ReadBytes(path, bytes)) {
+    if (!sameSize.empty() && HashHead(path, file.hash)) {
         file.hashed = true;
-        file.hash = HashBytes(bytes);
+        m_bytes.clear();
         for (SMergedFile& earlier : sameSize) {
-            std::string& earlierBytes = m_earlierBytes;
-            earlierBytes.clear();
-            if (!earlier.hashed && ReadBytes(earlier.path, earlierBytes)) {
-                earlier.hashed = true;
-                earlier.hash = HashBytes(earlierBytes);
-            }
+            if (!earlier.hashed) earlier.hashed = HashHead(earlier.path, earlier.hash);
             if (!earlier.hashed || earlier.hash != file.hash) continue;
-            if (earlierBytes.empty() && !ReadBytes(earlier.path, earlierBytes)) continue;
-            if (earlierBytes == bytes) return earlier.path;
+            if (m_bytes.empty() && !ReadBytes(path, m_bytes)) break;
+            if (ReadBytes(earlier.path, m_earlierBytes) && m_earlierBytes == m_bytes) return earlier.path;
         }
     }
     m_mergedByIdentity.emplace(identity, path);

@@ -60,13 +60,13 @@ private:
     struct SMergedFile {
         std::string path;
         bool hashed = false;
-        uint64_t hash = 0;
+        uint64_t hash = 0; // of its first bytes
     };
     std::vector<std::string> m_failed;
     // By device and inode.
     std::map<std::pair<uint64_t, uint64_t>, std::string> m_mergedByIdentity;
-    // By size: only files of equal size are read for their bytes.
+    // By size: only files of equal size are looked into.
     std::unordered_map<uint64_t, std::vector<SMergedFile>> m_mergedBySize;
-    // The bytes of the file looked at and of an earlier one, kept for the next file's reading.
+    // The whole bytes of the file looked at and of an earlier one, when their first bytes are alike.
     std::string m_bytes, m_earlierBytes;
 };

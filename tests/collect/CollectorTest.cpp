@@ -113,6 +113,23 @@ TEST_F(Collector, AFileAlreadyMergedIsRefusedHoweverItIsNamed) {
               ECollectResult::kSaved);
     EXPECT_EQ(tls.GetUserTable()->GetCount(), 2);
 
+    // Large files alike in all but their last rows are both merged too, and a copy of either is not.
+    SIptFixture big = {};
+    big.user = "본사\tD\t-\t-\t-\t1\t-";
+    for (int i = 0; i < 200; ++i) big.sw.push_back(SwRow(std::to_string(100 + i), "Acme", "Tool", "10"));
+    const std::string bigFile = m_dir.Write("big.ipt", big.Bytes());
+    big.sw.back() = SwRow("299", "Acme", "Tooo", "10");
+    const std::string bigOther = m_dir.Write("big2.ipt", big.Bytes());
+    const std::string bigCopy = m_dir.Write("big3.ipt", big.Bytes());
+    ASSERT_GT(ReadFileBytes(bigFile).size(), 8192u);
+    ASSERT_EQ(ReadFileBytes(bigFile).size(), ReadFileBytes(bigOther).size());
+    observer.duplicates.clear();
+    CTlsFile bigTls;
+    ASSERT_EQ(collector.Run(bigTls, &m_package, {bigFile, bigOther, bigCopy}, m_dir / "big.tls", observer),
+              ECollectResult::kSaved);
+    EXPECT_EQ(bigTls.GetUserTable()->GetCount(), 2);
+    EXPECT_EQ(observer.duplicates, Lines{bigCopy + " = " + bigOther});
+
     const std::string previous = m_dir.Write("stop.tls", "previous collection");
     ScriptedObserver stopper(ECollectAnswer::kStop);
     CTlsFile stopped;
