@@ -207,6 +207,16 @@ int main(int argc, char** argv) {
                     l.cat.seconds, l.veskar.peakKiB / 1024.0,
                     l.veskar.peakKiB * 1024.0 / static_cast<double>(l.inputBytes), ratio <= l.target ? "met" : "NOT MET");
     }
+    // What a save costs the system alone: the bytes of a result copied into a new file's pages, which on
+    // some machines (fresh memory expensive, as in many virtual machines) is a large part of every edit.
+    const std::string copy = home + "/copy.rst";
+    const SRun write = Best({"sh", "-c", "exec cat '" + rst + "' > '" + copy + "'"});
+    std::remove(copy.c_str());
+    if (write.seconds >= 0) {
+        std::printf("(writing the RST's bytes to a new file, as every save of an edit or a make does: %.3f s CPU, "
+                    "%.1fx cat's read of it)\n",
+                    write.cpu, write.cpu / std::max(catRst.cpu, 1e-3));
+    }
     const SRun idle = RunOnce(with({"--help"}));
     std::printf("(10,000 PCs; the program alone peaks at %.1f MB; result make's memory target: <= 3x the TLS)\n",
                 idle.peakKiB / 1024.0);
