@@ -371,34 +371,32 @@ struct SProgramsByPc {
 };
 
 SProgramsByPc ProgramsByPc(const CDataTable& users, const CDataTable& sw, const CDataTable& history,
-                           const std::vector<CRstFile::SHistoryIds>* ids) {
+                           const CRstFile::CHistoryIds* ids) {
     const int pcCount = users.GetCount();
     const int swCount = sw.GetCount();
-    std::vector<CRstFile::SHistoryIds> fromTable;
+    CRstFile::CHistoryIds fromTable;
     if (ids == nullptr) {
         // A result loaded whole: its history rows' two numbers, read once.
         const int swCol = history.FindColumn("SW_ID");
         const int pcCol = history.FindColumn("USERINFO_ID");
         if (swCol >= 0 && pcCol >= 0) {
-            fromTable.reserve(static_cast<size_t>(history.GetCount()));
+            fromTable.Reserve(static_cast<size_t>(history.GetCount()));
             for (int h = 0; h < history.GetCount(); ++h) {
                 const CStringArray& row = *history.GetRow(h);
-                fromTable.push_back({CUtility::ToInt(row[swCol]), CUtility::ToInt(row[pcCol])});
+                fromTable.Add(CUtility::ToInt(row[swCol]), CUtility::ToInt(row[pcCol]));
             }
         }
         ids = &fromTable;
     }
-    auto valid = [&](const CRstFile::SHistoryIds& row) {
-        return row.pc >= 0 && row.pc < pcCount && row.program >= 0 && row.program < swCount;
-    };
+    auto valid = [&](int program, int pc) { return pc >= 0 && pc < pcCount && program >= 0 && program < swCount; };
 
     // Counted first, so that every PC's entries go to one place in one array, in history order.
     SProgramsByPc lists;
     lists.first.assign(static_cast<size_t>(pcCount), 0);
     lists.count.assign(static_cast<size_t>(pcCount), 0);
-    for (const CRstFile::SHistoryIds& row : *ids) {
-        if (valid(row)) ++lists.count[static_cast<size_t>(row.pc)];
-    }
+    ids->ForEach([&](int program, int pc) {
+        if (valid(program, pc)) ++lists.count[static_cast<size_t>(pc)];
+    });
     int next = 0;
     for (int u = 0; u < pcCount; ++u) {
         lists.first[static_cast<size_t>(u)] = next;
@@ -406,11 +404,11 @@ SProgramsByPc ProgramsByPc(const CDataTable& users, const CDataTable& sw, const 
         lists.count[static_cast<size_t>(u)] = 0;
     }
     lists.programs.resize(static_cast<size_t>(next));
-    for (const CRstFile::SHistoryIds& row : *ids) {
-        if (!valid(row)) continue;
-        const auto u = static_cast<size_t>(row.pc);
-        lists.programs[static_cast<size_t>(lists.first[u] + lists.count[u]++)] = row.program;
-    }
+    ids->ForEach([&](int program, int pc) {
+        if (!valid(program, pc)) return;
+        const auto u = static_cast<size_t>(pc);
+        lists.programs[static_cast<size_t>(lists.first[u] + lists.count[u]++)] = program;
+    });
 
     // A package's later entries on the same PC are dropped: seenOn marks the PC a package was last listed for.
     const int statusCol = sw.FindColumn("STATUS");

@@ -57,5 +57,5 @@ private:
     CDataTable* m_swList = nullptr;
     CDataTable* m_history = nullptr;
     // A result loaded for reports holds only these of its history (see CRstFile::LoadForReports).
-    const std::vector<CRstFile::SHistoryIds>* m_historyIds = nullptr;
+    const CRstFile::CHistoryIds* m_historyIds = nullptr;
 };

@@ -233,7 +233,7 @@ int HistoryNumber(std::string_view cell) {
 // byte are never a tab, CR or LF, and neither number reads differently for a decoding. Any other line,
 // and a row the end of bytes cuts, is left to the caller's line by line path, which holds the rules for
 // them. linesRead counts the rows taken.
-size_t TakeHistoryIds(std::string_view bytes, uint64_t& linesRead, std::vector<CRstFile::SHistoryIds>& ids) {
+size_t TakeHistoryIds(std::string_view bytes, uint64_t& linesRead, CRstFile::CHistoryIds& ids) {
     CBreakCursor breaks(bytes);
     size_t start = 0;
     for (;;) {
@@ -250,8 +250,7 @@ size_t TakeHistoryIds(std::string_view bytes, uint64_t& linesRead, std::vector<C
         if (end == CBreakCursor::kNone || bytes[end] != '\n') break;
         // As long a line as the reader refuses is refused here too.
         if (end - start > CFileLineReader::kMaxLineBytes) break;
-        ids.push_back({HistoryNumber(bytes.substr(start, tab1 - start)),
-                       HistoryNumber(bytes.substr(tab1 + 1, tab2 - tab1 - 1))});
+        ids.Add(HistoryNumber(bytes.substr(start, tab1 - start)), HistoryNumber(bytes.substr(tab1 + 1, tab2 - tab1 - 1)));
         ++linesRead;
         start = end + 1;
     }
@@ -302,7 +301,7 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
     m_historyInFile.reset();
     m_historyLines.reset();
     m_historyLineRows.clear();
-    m_historyIds.clear();
+    m_historyIds.Clear();
     m_historyIdsKept = history == EHistoryRead::kIds;
     CFileLineReader reader;
     if (!reader.Open(path)) {
@@ -368,10 +367,10 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
         if ((keep || ids) && line == startMarkers[4]) {
             watch.Start(reader.Offset());
             scan.Start(reader.Offset());
-            m_historyIds.clear();
+            m_historyIds.Clear();
             // Room for rows of 40 bytes on the average (a result's are nearer 70): the list rarely
             // grows, and what it does not fill is never given memory.
-            if (ids) m_historyIds.reserve((reader.Size() - std::min(reader.Size(), reader.Offset())) / 40 + 1);
+            if (ids) m_historyIds.Reserve((reader.Size() - std::min(reader.Size(), reader.Offset())) / 40 + 1);
         } else if (watching && marker) {
             watch.Close(line == endMarkers[4], reader.Offset());
         } else if (watching) {
@@ -412,8 +411,8 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
         if (t == 4 && ids && watch.SawWhole(starts[t], ends[t])) continue;
         if (t == 4 && keep) m_pHistory->Reserve(endLines[t] - startLines[t] - 1);
         if (t == 4 && ids) {
-            m_historyIds.clear();
-            m_historyIds.reserve(endLines[t] - startLines[t] - 1);
+            m_historyIds.Clear();
+            m_historyIds.Reserve(endLines[t] - startLines[t] - 1);
         }
         reader.Seek(starts[t]);
         while (reader.NextView(view) && reader.Offset() < ends[t]) {
@@ -479,8 +478,7 @@ bool CRstFile::KeepHistoryIds(std::string_view text) {
         from = tab + 1;
     }
     if (text.find('\t', from) != std::string_view::npos) return false;
-    m_historyIds.push_back(
-        {HistoryNumber(text.substr(0, tabs[0])), HistoryNumber(text.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1))});
+    m_historyIds.Add(HistoryNumber(text.substr(0, tabs[0])), HistoryNumber(text.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1)));
     return true;
 }
 

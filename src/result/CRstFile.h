@@ -74,17 +74,45 @@ public:
     bool LoadLeavingHistory(const std::string& path);
     bool HistoryInFile() const { return m_historyInFile != nullptr; }
 
-    // A history row as the report pages see it: its SW_ID and USERINFO_ID as numbers (-1 when a cell
-    // is not one, as CUtility::ToInt reads it).
-    struct SHistoryIds {
-        int program;
-        int pc;
+    // The history rows as the report pages see them: each row's SW_ID and USERINFO_ID as numbers (-1
+    // when a cell is not one, as CUtility::ToInt reads it), in table order. Rows of one program one after
+    // another, as a result holds them, share one note of the program, so that a row takes the room of
+    // its PC's number alone.
+    class CHistoryIds {
+    public:
+        void Add(int program, int pc) {
+            if (m_runs.empty() || m_runs.back().program != program) m_runs.push_back({program, 0});
+            ++m_runs.back().rows;
+            m_pcs.push_back(pc);
+        }
+        void Clear() {
+            m_runs.clear();
+            m_pcs.clear();
+        }
+        void Reserve(size_t rows) { m_pcs.reserve(rows); }
+        size_t Size() const { return m_pcs.size(); }
+        // f(program, pc) for every row, in table order.
+        template <class F>
+        void ForEach(F&& f) const {
+            size_t row = 0;
+            for (const SRun& run : m_runs) {
+                for (const size_t end = row + run.rows; row < end; ++row) f(run.program, m_pcs[row]);
+            }
+        }
+
+    private:
+        struct SRun {
+            int program;
+            uint32_t rows;
+        };
+        std::vector<SRun> m_runs;
+        std::vector<int> m_pcs;
     };
     // Reads the file as Load does but keeps of each history row Load would keep only its two numbers
     // (HistoryIds), not the row: all the report pages need of the history. The history table stays empty.
     bool LoadForReports(const std::string& path);
     // The rows' numbers in table order after LoadForReports; nullptr after any other load.
-    const std::vector<SHistoryIds>* HistoryIds() const { return m_historyIdsKept ? &m_historyIds : nullptr; }
+    const CHistoryIds* HistoryIds() const { return m_historyIdsKept ? &m_historyIds : nullptr; }
     // Writes the live rows to a temporary file beside the target and renames it over the target.
     // The loaded flag is cleared while the save runs and set again only when it succeeded.
     bool Save(const std::string& path) override;
@@ -159,7 +187,7 @@ private:
     std::shared_ptr<const CTlsHistoryLines> m_historyLines;
     std::vector<int> m_historyLineRows;
     int m_savedHistoryRows = 0;
-    std::vector<SHistoryIds> m_historyIds;
+    CHistoryIds m_historyIds;
     bool m_historyIdsKept = false;
     std::string m_errorText;
 };

@@ -254,7 +254,7 @@ TEST(ReportPages, AResultLoadedForReportsGivesThePagesOfAFullLoad) {
         EXPECT_EQ(log.Lines(), fullLog);
         EXPECT_EQ(light.GetHistoryTable()->GetCount(), 0);
         ASSERT_NE(light.HistoryIds(), nullptr);
-        EXPECT_EQ(light.HistoryIds()->size(), static_cast<size_t>(full.GetHistoryTable()->GetCount()));
+        EXPECT_EQ(light.HistoryIds()->Size(), static_cast<size_t>(full.GetHistoryTable()->GetCount()));
         EXPECT_EQ(full.HistoryIds(), nullptr);
         const CReportPages a(full), b(light);
         EXPECT_EQ(b.ResultSheet(false), a.ResultSheet(false));

@@ -37,12 +37,14 @@ protected:
         EXPECT_EQ(m_log.Lines(), fullLog) << what;
         ASSERT_NE(light.HistoryIds(), nullptr) << what;
         const CMultiTable& history = *full.GetHistoryTable();
-        ASSERT_EQ(light.HistoryIds()->size(), static_cast<size_t>(history.GetCount())) << what;
+        ASSERT_EQ(light.HistoryIds()->Size(), static_cast<size_t>(history.GetCount())) << what;
+        std::vector<std::pair<int, int>> ids;
+        light.HistoryIds()->ForEach([&ids](int program, int pc) { ids.emplace_back(program, pc); });
+        ASSERT_EQ(ids.size(), static_cast<size_t>(history.GetCount())) << what;
         for (int h = 0; h < history.GetCount(); ++h) {
-            const CRstFile::SHistoryIds& ids = (*light.HistoryIds())[static_cast<size_t>(h)];
             const CStringArray& row = *history.GetRow(h);
-            ASSERT_EQ(ids.program, CUtility::ToInt(row[CRstFile::kHistSwId])) << what << ", row " << h;
-            ASSERT_EQ(ids.pc, CUtility::ToInt(row[CRstFile::kHistUserId])) << what << ", row " << h;
+            ASSERT_EQ(ids[static_cast<size_t>(h)].first, CUtility::ToInt(row[CRstFile::kHistSwId])) << what << ", row " << h;
+            ASSERT_EQ(ids[static_cast<size_t>(h)].second, CUtility::ToInt(row[CRstFile::kHistUserId])) << what << ", row " << h;
         }
         EXPECT_EQ(Rows(light.GetSwTable()), Rows(full.GetSwTable())) << what;
         EXPECT_EQ(Rows(light.GetUserTable()), Rows(full.GetUserTable())) << what;
