@@ -32,8 +32,10 @@ const char* const kSpacer = "<table width='100%' cellspacing='0' cellpadding='0'
                             "align='center' height='10'> </td></tr></table><br>";
 const char* const kFullWidthPercent = "％";
 
-// The pages go to their sink in pieces of about this size, each ending after a whole row.
+// The pages go to their sink in pieces of about this size, each ending after a whole row; the usage
+// by PC in CP949 in larger ones.
 constexpr size_t kPiece = 64 * 1024;
+constexpr size_t kBytesPiece = 1 << 20;
 
 // Hands the page built so far over once it has grown to a piece.
 void HandOverPiece(std::string& page, const CReportPages::TPageSink& sink) {
@@ -496,6 +498,8 @@ void CReportPages::UsageByPc(const TPageSink& sink, bool cp949) const {
         AppendEscaped(cell, CellText(users, u, column));
         appendEncoded(page, cell);
     };
+    const size_t piece = cp949 ? kBytesPiece : kPiece;
+    page.reserve(piece + kPiece);
     long long grandTotal = 0;
     for (int u = 0; u < users.GetCount(); ++u) {
         const int count = lists.count[static_cast<size_t>(u)];
@@ -519,7 +523,7 @@ void CReportPages::UsageByPc(const TPageSink& sink, bool cp949) const {
         AppendNum(page, count);
         page += sumClose;
         grandTotal += count;
-        if (page.size() >= kPiece) {
+        if (page.size() >= piece) {
             sink(page);
             page.clear();
         }

@@ -38,7 +38,8 @@ public:
     // is not valid.
     void UsageByPc(const TPageSink& sink) const;
     // The same in CP949 (as Utf8ToCp949 would make of each piece), for the writer: the rows every PC
-    // repeats are converted once instead of once per PC.
+    // repeats are converted once instead of once per PC. The pieces are then of about a megabyte, which
+    // a file takes as they are, without copying them into its buffer.
     void UsageByPc(const TPageSink& sink, bool cp949) const;
 
     // The value, or n times "&nbsp;" when it is "-", so that an absent value keeps its cell open.

@@ -111,6 +111,12 @@ std::string CReportWriter::WritePage(EReportKind kind, const CReportPages& pages
     };
     const CReportPages::TPageSink bytesSink = [&](std::string_view piece) {
         if (!written) return;
+        // A piece as large as a block, with no line feed, goes to the file as it is, after the block.
+        if (piece.size() >= kBlock && std::memchr(piece.data(), '\n', piece.size()) == nullptr) {
+            written = (block.empty() || file.Write(block)) && file.Write(piece);
+            block.clear();
+            return;
+        }
         const size_t from = block.size();
         block += piece;
         added(from);

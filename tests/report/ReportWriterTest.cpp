@@ -71,7 +71,7 @@ TEST(ReportWriter, TheUsageByPcPageIsWrittenInBoundedPiecesAndStaysWhole) {
     // Bytes a CP949 file could not decode (carried as U+DC80+byte), a character CP949 lacks, and bytes
     // that are no UTF-8: the page converted as it is made must give what converting it whole gives.
     const int odd = b.AddProgram({.company = "\xED\xB2\x81Soft \xE2\x82\xAC", .product = "X\xC0\xAF"});
-    for (int pc = 0; pc < 3000; ++pc) {
+    for (int pc = 0; pc < 4000; ++pc) {
         const int u = b.AddPc("영업부 " + std::to_string(pc % 7), "PC-" + std::to_string(pc),
                               pc % 5 == 0 ? "\xB0\xA1사용자" : "사용자");
         b.AddHistory(tool, u);
@@ -83,6 +83,9 @@ TEST(ReportWriter, TheUsageByPcPageIsWrittenInBoundedPiecesAndStaysWhole) {
     pages.UsageByPc([&pieces](std::string_view piece) { pieces.emplace_back(piece); });
     ASSERT_GT(pieces.size(), 3u);
     for (const std::string& piece : pieces) EXPECT_LT(piece.size(), 80u * 1024);
+
+    // Larger than two of the pieces the writer takes as they are, with a part piece after them.
+    ASSERT_GT(Utf8ToCp949(pages.UsageByPc()).size(), 2u << 20);
 
     CReportWriter writer(b.Rst(), folder.Path());
     const std::string path = writer.WriteUsageByPc();
