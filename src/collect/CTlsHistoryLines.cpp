@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "collect/CTlsHistoryLines.h"
 
-#include <algorithm>
-
 #include "core/CBreakCursor.h"
 #include "core/CFileLineReader.h"
 #include "core/CUtility.h"
@@ -34,17 +32,24 @@ bool LookAtRow(std::string_view bytes, size_t pos, CBreakCursor& breaks, size_t 
     return bytes[lf] == '\n' && lf - pos <= CFileLineReader::kMaxLineBytes;
 }
 
-// Whether a cell is the decimal text CUtility::ToInt reads and IntToText writes back the same.
-bool IsOwnNumber(std::string_view cell) {
-    if (cell.empty() || cell.size() > 9 || (cell[0] == '0' && cell.size() > 1)) return false;
-    return std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; });
+// The number of a cell that is the decimal text CUtility::ToInt reads and IntToText writes back the
+// same; -1 for any other cell.
+int OwnNumber(std::string_view cell) {
+    if (cell.empty() || cell.size() > 9 || (cell[0] == '0' && cell.size() > 1)) return -1;
+    int value = 0;
+    for (char c : cell) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 // The list row that a STATUS and a LIST_ID lead to, as the result maker looks them up (STATUS exactly
 // "0" to "3", LIST_ID exactly the decimal text of a row of that list); -1 for none.
 int ListIndex(std::string_view status, std::string_view listId, const std::array<int, 4>& listRows) {
-    if (status.size() != 1 || status[0] < '0' || status[0] > '3' || !IsOwnNumber(listId)) return -1;
-    const int row = CUtility::ToInt(listId);
+    if (status.size() != 1 || status[0] < '0' || status[0] > '3') return -1;
+    const int row = OwnNumber(listId);
+    if (row < 0) return -1;
     const int kind = status[0] - '0';
     if (row >= listRows[static_cast<size_t>(kind)]) return -1;
     int first = 0;
@@ -88,7 +93,7 @@ bool CTlsHistoryLines::Take(int fd, uint64_t start, uint64_t end, const std::arr
             ListIndex(bytes.substr(pos, tabs[0] - pos), bytes.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1), listRows);
         if (listIndex >= 0) {
             const size_t pc = tabs[1] + 1;
-            const bool plain = IsOwnNumber(bytes.substr(pc, tabs[2] - pc)) &&
+            const bool plain = OwnNumber(bytes.substr(pc, tabs[2] - pc)) >= 0 &&
                                bytes.substr(lineEnd, lf + 1 - lineEnd) == kPlainEnd;
             found.push_back({static_cast<uint32_t>(pc), static_cast<uint32_t>(lf + 1 - pc), plain});
             foundIndex.push_back(static_cast<uint32_t>(listIndex));
