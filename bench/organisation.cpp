@@ -3,7 +3,7 @@
 // after the scan, end to end, on a generated organisation of 10,000 PCs: `veskar collect`,
 // `veskar result make`, `result set` / `delete` / `company` and `report --kind all`, each run as the
 // program itself in a home folder of its own. Every command is held against `cat` of its input in the
-// same run (best of three runs each), and its peak memory against the input's size, so that the next
+// same run (best of five runs each), and its peak memory against the input's size, so that the next
 // change can be measured against these figures. The ratio is taken of CPU time (user and system), which
 // a machine busy with other work disturbs far less than the wall-clock time printed beside it.
 // argv[1] is a scratch folder.
@@ -30,7 +30,9 @@ namespace {
 
 using namespace bench;
 
-constexpr int kRuns = 3;
+// Runs of each side, of which the best counts: a shared machine (a virtual one above all) slows single
+// runs by half or more now and then, and three runs were often not enough to see one undisturbed.
+constexpr int kRuns = 5;
 
 struct SRun {
     double seconds = -1;  // wall clock

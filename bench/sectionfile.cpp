@@ -4,7 +4,7 @@
 // against the file size. argv[1] is a scratch folder.
 //
 // The load and the save run in a child process of their own, so the peak resident size reported belongs
-// to that load alone and not to the generator. Ratios are of CPU times (ours, and cat's as a child), so
+// to that load alone and not to the generator; the best of three such runs counts. Ratios are of CPU times (ours, and cat's as a child), so
 // they stay meaningful on a machine that other work shares; wall-clock times are printed beside them.
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -103,9 +103,15 @@ uint64_t StatusBytes(const char* field) {
     return 0;
 }
 
-// The child: load (time and memory), then save (time). Answers the exit status.
-int MeasureInChild(const std::string& path, const std::string& savedPath, STimes catRead, STimes catWrite,
-                   uint64_t fileSize) {
+// What one child measured.
+struct SMeasure {
+    double loadCpu = 1e9, load = 1e9, saveCpu = 1e9, save = 1e9;
+    uint64_t memory = 0;
+};
+
+// The child: load (time and memory), then save (time), written to fd. Answers the exit status.
+int MeasureInChild(const std::string& path, const std::string& savedPath, int fd) {
+    SMeasure m;
     const uint64_t before = StatusBytes("VmRSS:");
     CBenchFile file;
     const auto loadStart = Clock::now();
@@ -114,28 +120,37 @@ int MeasureInChild(const std::string& path, const std::string& savedPath, STimes
         std::fprintf(stderr, "the section file did not load\n");
         return 1;
     }
-    const double loadCpu = CpuNow() - loadCpuStart;
-    const double load = Seconds(loadStart);
-    const uint64_t peak = StatusBytes("VmHWM:");
+    m.loadCpu = CpuNow() - loadCpuStart;
+    m.load = Seconds(loadStart);
+    m.memory = StatusBytes("VmHWM:") - before;
     const auto saveStart = Clock::now();
     const double saveCpuStart = CpuNow();
     if (!file.Save(savedPath)) {
         std::fprintf(stderr, "the section file did not save\n");
         return 1;
     }
-    const double saveCpu = CpuNow() - saveCpuStart;
-    const double save = Seconds(saveStart);
-    std::printf("load %d rows (%.0f MB): %.0f ms CPU (%.0f ms wall), cat %.0f ms CPU (%.0f ms wall), "
-                "ratio %.1fx CPU, %.1fx wall (target <= 8x CPU: %s)\n",
-                kRows, fileSize / 1e6, loadCpu * 1e3, load * 1e3, catRead.cpu * 1e3, catRead.wall * 1e3,
-                loadCpu / catRead.cpu, load / catRead.wall, loadCpu <= 8 * catRead.cpu ? "met" : "NOT MET");
-    std::printf("save: %.0f ms CPU (%.0f ms wall), cat to a file and sync %.0f ms CPU (%.0f ms wall), "
-                "ratio %.1fx CPU, %.1fx wall (target <= 20x)\n",
-                saveCpu * 1e3, save * 1e3, catWrite.cpu * 1e3, catWrite.wall * 1e3, saveCpu / catWrite.cpu,
-                save / catWrite.wall);
-    std::printf("memory of the loaded file: %.0f MB above the start, %.2fx the file size (target <= 3x)\n",
-                (peak - before) / 1e6, static_cast<double>(peak - before) / static_cast<double>(fileSize));
-    return 0;
+    m.saveCpu = CpuNow() - saveCpuStart;
+    m.save = Seconds(saveStart);
+    return write(fd, &m, sizeof m) == static_cast<ssize_t>(sizeof m) ? 0 : 1;
+}
+
+// The load and the save, each in a fresh process; false when one failed.
+bool MeasureOnce(const std::string& path, const std::string& savedPath, SMeasure& m) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        close(fds[0]);
+        _exit(MeasureInChild(path, savedPath, fds[1]));
+    }
+    close(fds[1]);
+    const bool got = read(fds[0], &m, sizeof m) == static_cast<ssize_t>(sizeof m);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -156,21 +171,37 @@ int main(int argc, char** argv) {
     const STimes catWrite = BestOf(3, "cat '" + path + "' > '" + catPath + "' && exec sync '" + catPath + "'");
     std::remove(catPath.c_str());
 
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child < 0) return 1;
-    if (child == 0) {
-        const int code = MeasureInChild(path, savedPath, catRead, catWrite, size);
-        std::fflush(stdout);
-        _exit(code);
+    // The best of three loads and saves, each in a process of its own, so that the peak resident size
+    // belongs to the load alone and a run that other work on the machine slowed does not count.
+    SMeasure best;
+    bool ok = true;
+    for (int run = 0; run < 3 && ok; ++run) {
+        SMeasure m;
+        ok = MeasureOnce(path, savedPath, m);
+        best.loadCpu = std::min(best.loadCpu, m.loadCpu);
+        best.load = std::min(best.load, m.load);
+        best.saveCpu = std::min(best.saveCpu, m.saveCpu);
+        best.save = std::min(best.save, m.save);
+        best.memory = std::max(best.memory, m.memory);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    if (ok) {
+        std::printf("load %d rows (%.0f MB): %.0f ms CPU (%.0f ms wall), cat %.0f ms CPU (%.0f ms wall), "
+                    "ratio %.1fx CPU, %.1fx wall (target <= 8x CPU: %s)\n",
+                    kRows, size / 1e6, best.loadCpu * 1e3, best.load * 1e3, catRead.cpu * 1e3, catRead.wall * 1e3,
+                    best.loadCpu / catRead.cpu, best.load / catRead.wall,
+                    best.loadCpu <= 8 * catRead.cpu ? "met" : "NOT MET");
+        std::printf("save: %.0f ms CPU (%.0f ms wall), cat to a file and sync %.0f ms CPU (%.0f ms wall), "
+                    "ratio %.1fx CPU, %.1fx wall (target <= 20x)\n",
+                    best.saveCpu * 1e3, best.save * 1e3, catWrite.cpu * 1e3, catWrite.wall * 1e3,
+                    best.saveCpu / catWrite.cpu, best.save / catWrite.wall);
+        std::printf("memory of the loaded file: %.0f MB above the start, %.2fx the file size (target <= 3x)\n",
+                    best.memory / 1e6, static_cast<double>(best.memory) / static_cast<double>(size));
+    }
 
     // The saved file must be the same bytes as the one loaded.
     const bool same = std::system(("cmp -s '" + path + "' '" + savedPath + "'").c_str()) == 0;
     std::printf("saved file %s the loaded one\n", same ? "is byte-identical to" : "DIFFERS from");
     std::remove(savedPath.c_str());
     std::remove(path.c_str());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && same ? 0 : 1;
+    return ok && same ? 0 : 1;
 }
