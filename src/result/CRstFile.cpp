@@ -391,10 +391,15 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
         }
     }
 
+    // The rows between a section's markers; none are known when its end marker is missing (the section
+    // then runs to the end of the file).
+    auto rowsOf = [&](int t) -> size_t {
+        return ends[t] != kNotFound && endLines[t] > startLines[t] ? endLines[t] - startLines[t] - 1 : 0;
+    };
     CMultiTable* lists[kSections] = {nullptr, nullptr, m_pSwList, m_pUser, m_pHistory};
     if (history != EHistoryRead::kRows) lists[4] = nullptr;
     for (int t = 0; t < kSections; ++t) {
-        if (lists[t] != nullptr && endLines[t] > startLines[t]) lists[t]->Reserve(endLines[t] - startLines[t] - 1);
+        if (lists[t] != nullptr) lists[t]->Reserve(rowsOf(t));
     }
     CStringArray cells;
     const CCellBulkScope bulk;
@@ -409,10 +414,10 @@ bool CRstFile::ReadFile(const std::string& path, EHistoryRead history) {
             }
         }
         if (t == 4 && ids && watch.SawWhole(starts[t], ends[t])) continue;
-        if (t == 4 && keep) m_pHistory->Reserve(endLines[t] - startLines[t] - 1);
+        if (t == 4 && keep) m_pHistory->Reserve(rowsOf(t));
         if (t == 4 && ids) {
             m_historyIds.Clear();
-            m_historyIds.Reserve(endLines[t] - startLines[t] - 1);
+            m_historyIds.Reserve(rowsOf(t));
         }
         reader.Seek(starts[t]);
         while (reader.NextView(view) && reader.Offset() < ends[t]) {

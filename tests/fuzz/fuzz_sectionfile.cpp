@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // The section-file reader through the IPT, TLS and RST loaders, and the merge of an IPT into a
-// collection. A file that loads must save, and what was saved must load again with the same rows.
+// collection. A file that loads must save, and what was saved must load again with the same rows; a
+// result's report pages must not depend on how much of its history was read.
 #include "FuzzSupport.h"
 #include "collect/CTlsFile.h"
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
 #include "refdata/CPackageFile.h"
+#include "report/CReportPages.h"
 #include "result/CResultMaker.h"
 #include "result/CRstFile.h"
 #include "scan/CIptFile.h"
@@ -68,8 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     {
         CRstFile rst;
-        // Saving drops deleted rows and regroups the history, so the count may only shrink.
-        if (rst.Load(path)) SavesAndLoadsAgain(rst, out);
+        if (rst.Load(path)) {
+            // The reports read of the history only its numbers: loaded that way, every page is the same.
+            CRstFile light;
+            fuzz::Check(light.LoadForReports(path), "a result that loads loads for its reports");
+            const CReportPages full(rst), fromNumbers(light);
+            fuzz::Check(fromNumbers.UsageByPc() == full.UsageByPc() && fromNumbers.UsageBySw() == full.UsageBySw() &&
+                            fromNumbers.ResultSheet(true) == full.ResultSheet(true),
+                        "the pages of a result loaded for its reports are those of a full load");
+            // Saving drops deleted rows and regroups the history, so the count may only shrink.
+            SavesAndLoadsAgain(rst, out);
+        }
     }
     {
         CTlsFile tls;
