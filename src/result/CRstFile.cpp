@@ -130,7 +130,11 @@ public:
         m_open = false;
         if (historyEnd) m_end = end;
     }
-    bool SawWhole(uint64_t start, uint64_t end) const { return m_ok && !m_open && m_start == start && m_end == end; }
+    // Only the history's own end marker closes the whole section: without one, the section runs past
+    // any other marker to the end of the file.
+    bool SawWhole(uint64_t start, uint64_t end) const {
+        return m_ok && !m_open && m_end != kNotFound && m_start == start && m_end == end;
+    }
 
 private:
     bool m_open = false;

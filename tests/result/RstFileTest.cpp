@@ -450,8 +450,10 @@ TEST_F(RstFileTest, HistoryLeftInTheFileSavesWhatAFullLoadWould) {
         {"a second end marker, which counts", {}, false, "\r\r\n",
          {{28, "#PCHISTORY_END"}, {28, "3\t2\tlate.exe\tC:\\"}}},
         {"another section's marker among the rows", {}, false, "\r\r\n", {{23, "#USERINFO_END"}}},
-        // The section then runs to the end of the file.
+        // The section then runs to the end of the file, past any other marker among its rows.
         {"no end marker", {{27, ""}}, false},
+        {"no end marker, and another section's marker among the rows", {{27, ""}}, false, "\r\r\n",
+         {{23, "#USERINFO_END"}}},
         // Numbers that read as none, or wrap as the C conversion does.
         {"an empty SW_ID", {{26, "\t1\ttool.exe\tC:\\Acme"}}, false},
         {"an empty USERINFO_ID", {{26, "3\t\ttool.exe\tC:\\Acme"}}, false},
