@@ -78,6 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::Check(fromNumbers.UsageByPc() == full.UsageByPc() && fromNumbers.UsageBySw() == full.UsageBySw() &&
                             fromNumbers.ResultSheet(true) == full.ResultSheet(true),
                         "the pages of a result loaded for its reports are those of a full load");
+            // An edit reads the history only as far as it must: with a program deleted (so the rest are
+            // renumbered), saving gives the file a full load gives.
+            CRstFile kept;
+            fuzz::Check(kept.LoadLeavingHistory(path), "a result that loads loads leaving its history");
+            rst.DeletePrograms({0});
+            kept.DeletePrograms({0});
+            const std::string keptOut = fuzz::Folder() + "/kept.dat";
+            if (rst.Save(out) && kept.Save(keptOut)) {
+                std::string a, b, error;
+                fuzz::Check(CUtility::ReadFileBytes(out, a, error, true) &&
+                                CUtility::ReadFileBytes(keptOut, b, error, true) && a == b,
+                            "an edit saves what a full load saves");
+            }
             // Saving drops deleted rows and regroups the history, so the count may only shrink.
             SavesAndLoadsAgain(rst, out);
         }
