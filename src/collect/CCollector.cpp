@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
 #include "collect/CTlsFile.h"
+#include "core/CFileBytes.h"
 #include "core/CSingleTable.h"
 #include "core/CUtility.h"
 
@@ -67,21 +68,11 @@ bool HashHead(const std::string& path, uint64_t& hash) {
     std::string error;
     const int fd = CUtility::OpenDataFile(path, size, error);
     if (fd < 0) return false;
-    char head[kHeadBytes];
-    size_t got = 0;
-    while (got < sizeof(head)) {
-        const ssize_t n = pread(fd, head + got, sizeof(head) - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
+    CFileBytes head;
+    const bool read = head.Read(fd, 0, static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes)));
     close(fd);
-    hash = std::hash<std::string_view>{}(std::string_view(head, got));
-    return true;
+    if (read) hash = std::hash<std::string_view>{}(head.Bytes());
+    return read;
 }
 
 bool ReadBytes(const std::string& path, std::string& bytes) {

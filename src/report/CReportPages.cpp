@@ -38,8 +38,8 @@ constexpr size_t kPiece = 64 * 1024;
 constexpr size_t kBytesPiece = 1 << 20;
 
 // Hands the page built so far over once it has grown to a piece.
-void HandOverPiece(std::string& page, const CReportPages::TPageSink& sink) {
-    if (page.size() < kPiece) return;
+void HandOverPiece(std::string& page, const CReportPages::TPageSink& sink, size_t piece = kPiece) {
+    if (page.size() < piece) return;
     sink(page);
     page.clear();
 }
@@ -523,10 +523,7 @@ void CReportPages::UsageByPc(const TPageSink& sink, bool cp949) const {
         AppendNum(page, count);
         page += sumClose;
         grandTotal += count;
-        if (page.size() >= piece) {
-            sink(page);
-            page.clear();
-        }
+        HandOverPiece(page, sink, piece);
     }
     std::string tail = "<br>";
     tail += "<table width='100%' cellspacing='0' cellpadding='0' style='border:1px solid #000000'  bgcolor='#E6E6FA'>";
