@@ -45,6 +45,8 @@ public:
         AddSingleSection("#HEADER", "Version\tDate");
         m_pList = AddMultiSection("#SWLIST", "ID\tCOMPANY\tPRODUCT\tVERSION\tFILE\tPATH\tGUBUN\tSTATUS\tCOUNT\tPRICE",
                                   "BENCH SWLIST INSERT FALE : ");
+        // Kept as a collection keeps its history, the list of a million rows.
+        m_pList->KeepRowsAsText();
     }
     bool Load(const std::string& path) override { return ReadSectionFile(path, kTexts); }
     bool Save(const std::string& path) override { return WriteSectionFile(path, kTexts); }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "collect/CHistoryIndex.h"
 
-#include <algorithm>
-
 #include "core/CMultiTable.h"
 
 CHistoryIndex::CHistoryIndex(int statusColumn, int listIdColumn)
@@ -31,9 +29,9 @@ void CHistoryIndex::Sync(const CMultiTable& history) {
     int count = history.GetCount();
     if (count < m_indexedRows) Invalidate();
     for (int r = m_indexedRows; r < count; ++r) {
-        const CStringArray& row = *history.GetRow(r);
-        if (!HasColumns(row)) continue;
-        KeyOf(row[m_statusColumn], row[m_listIdColumn]);
+        const std::string_view status = history.GetText(r, m_statusColumn), listId = history.GetText(r, m_listIdColumn);
+        if (!HasColumns(status, listId)) continue;
+        KeyOf(status, listId);
         auto it = m_rows.find(std::string_view(m_key));
         if (it == m_rows.end()) it = m_rows.emplace(m_key, std::vector<int>()).first;
         it->second.push_back(r);
@@ -44,8 +42,9 @@ void CHistoryIndex::Sync(const CMultiTable& history) {
 bool CHistoryIndex::StillMatches(const CMultiTable& history, const std::vector<int>& rows,
                                  std::string_view status, std::string_view listId) const {
     for (int r : rows) {
-        const CStringArray* row = history.GetRow(r);
-        if (!row || !HasColumns(*row) || (*row)[m_statusColumn] != status || (*row)[m_listIdColumn] != listId) {
+        const std::string_view rowStatus = history.GetText(r, m_statusColumn);
+        const std::string_view rowListId = history.GetText(r, m_listIdColumn);
+        if (!HasColumns(rowStatus, rowListId) || rowStatus != status || rowListId != listId) {
             return false;
         }
     }
@@ -56,7 +55,8 @@ void CHistoryIndex::KeyOf(std::string_view status, std::string_view listId) {
     m_key.assign(status).append(1, '\t').append(listId);
 }
 
-// A row emptied by a result made from the collection (its texts moved out) holds neither column.
-bool CHistoryIndex::HasColumns(const CStringArray& row) const {
-    return row.size() > static_cast<size_t>(std::max(m_statusColumn, m_listIdColumn));
+// A row emptied by a result made from the collection (its texts moved out) holds neither column, and
+// answers two empty texts, which a row read or collected never holds (an empty cell is "-").
+bool CHistoryIndex::HasColumns(std::string_view status, std::string_view listId) {
+    return !status.empty() || !listId.empty();
 }

@@ -38,7 +38,7 @@ private:
         size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
     };
     void KeyOf(std::string_view status, std::string_view listId);
-    bool HasColumns(const CStringArray& row) const;
+    static bool HasColumns(std::string_view status, std::string_view listId);
 
     int m_statusColumn;
     int m_listIdColumn;

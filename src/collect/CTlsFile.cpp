@@ -28,6 +28,8 @@ CTlsFile::CTlsFile() : m_historyIndex(kHistStatus, kHistListId) {
                         "TLS USERINFO INSERT FALE : ");
     m_t.history = AddMultiSection(kPcHistory, "STATUS\tLIST_ID\tUSERINFO_ID\tEXE_FILE\tPATH",
                                   "TLS PCHISTORY INSERT FALE : ");
+    // The history, a million rows in a large organisation, is mostly read: it is kept as its lines.
+    m_t.history->KeepRowsAsText();
     m_pMerger = std::make_unique<CTlsMerger>(m_t);
 }
 
@@ -97,10 +99,9 @@ int CTlsFile::GetHistory(const std::string& status, const std::string& listId, s
     exeFiles.clear();
     paths.clear();
     for (int h : HistoryRows(status, listId)) {
-        const CStringArray& row = *m_t.history->GetRow(h);
-        userIds.push_back(CUtility::ToInt(row[kHistUserInfoId]));
-        exeFiles.push_back(row[kHistExeFile]);
-        paths.push_back(row[kHistPath]);
+        userIds.push_back(CUtility::ToInt(m_t.history->GetText(h, kHistUserInfoId)));
+        exeFiles.emplace_back(m_t.history->GetText(h, kHistExeFile));
+        paths.emplace_back(m_t.history->GetText(h, kHistPath));
     }
     return m_t.history->GetCount();
 }

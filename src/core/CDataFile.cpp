@@ -30,25 +30,29 @@ uint32_t ToPos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kN
 // A cell must not hold a line break or a tab, or the row would not read back; such a cell is flattened.
 bool NeedsFlattening(std::string_view cell) { return cell.find_first_of("\t\r\n") != std::string_view::npos; }
 
-// ASCII without a tab, CR or LF: written as it is. Eight bytes at a time: a byte equal to one of the
-// three leaves a zero byte after XOR with it, which the carry trick finds.
-bool IsPlainCell(std::string_view cell) {
+// ASCII without a tab (unless tabs are allowed), CR or LF: written as it is. Eight bytes at a time: a byte
+// equal to one of the three leaves a zero byte after XOR with it, which the carry trick finds.
+bool IsPlainText(std::string_view text, bool tabs) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHigh = 0x8080808080808080ull;
     auto hasZero = [](uint64_t x) { return (x - kOnes) & ~x; };
+    // With tabs allowed the tab test looks for a byte that never appears where this is asked (a CR again).
+    const char tab = tabs ? '\r' : '\t';
     size_t i = 0;
-    for (; i + 8 <= cell.size(); i += 8) {
+    for (; i + 8 <= text.size(); i += 8) {
         uint64_t w;
-        std::memcpy(&w, cell.data() + i, 8);
-        const uint64_t found = w | hasZero(w ^ (kOnes * '\t')) | hasZero(w ^ (kOnes * '\r')) | hasZero(w ^ (kOnes * '\n'));
+        std::memcpy(&w, text.data() + i, 8);
+        const uint64_t found = w | hasZero(w ^ (kOnes * tab)) | hasZero(w ^ (kOnes * '\r')) | hasZero(w ^ (kOnes * '\n'));
         if (found & kHigh) return false;
     }
-    for (char c : cell.substr(i)) {
+    for (char c : text.substr(i)) {
         const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 || b == '\t' || b == '\r' || b == '\n') return false;
+        if (b >= 0x80 || b == tab || b == '\r' || b == '\n') return false;
     }
     return true;
 }
+
+bool IsPlainCell(std::string_view cell) { return IsPlainText(cell, false); }
 
 // Calls found(line, end) for each whole line at the front of block that begins with head (after any CRs),
 // where end is the offset in block just past the line's LF; answers the bytes those whole lines take.
@@ -223,7 +227,14 @@ bool CDataFile::WriteSectionFile(const std::string& path, const SFileTexts& text
         file.Write(Utf8ToCp949(StartMarker(table->GetName())));
         file.Write(kLineEnd);
         table->SetStart(ToPos(file.Offset()));
-        for (int row = 0; row < table->GetCount(); ++row) WriteRow(file, *table->GetRow(row));
+        std::string_view text;
+        for (int row = 0; row < table->GetCount(); ++row) {
+            if (table->GetRowText(row, '\t', text)) {
+                WriteRowText(file, text);
+            } else {
+                WriteRow(file, *table->GetRow(row));
+            }
+        }
         file.Write(Utf8ToCp949(EndMarker(table->GetName())));
         file.Write(kLineEnd);
         table->SetEnd(ToPos(file.Offset()));
@@ -257,6 +268,16 @@ void CDataFile::WriteRow(CSafeFile& file, const CStringArray& row) {
     }
     line += kLineEnd;
     file.Write(line);
+}
+
+void CDataFile::WriteRowText(CSafeFile& file, std::string_view text) {
+    // The usual row is ASCII, and was read as one line: its text is the line.
+    if (IsPlainText(text, true)) {
+        file.Write(text);
+        file.Write(kLineEnd);
+        return;
+    }
+    WriteRow(file, CUtility::Split(text, "\t"));
 }
 
 void CDataFile::KeepReferenceReader(std::unique_ptr<CScrambledLines> /*reader*/) {}

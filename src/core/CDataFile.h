@@ -85,6 +85,8 @@ protected:
     static std::string TooLongText(std::string_view head);
     // Writes one row line: cells joined by tabs, CP949, CR CR LF.
     static void WriteRow(CSafeFile& file, const CStringArray& row);
+    // Writes a row the table keeps as text (its cells joined by tabs) as WriteRow writes its cells.
+    static void WriteRowText(CSafeFile& file, std::string_view text);
 
     std::vector<std::unique_ptr<CDataTable>> m_tables;
     std::vector<std::string> m_rejectTexts; // parallel to m_tables

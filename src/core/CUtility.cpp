@@ -183,6 +183,27 @@ size_t CUtility::CountPieces(std::string_view text, std::string_view separator) 
     return pieces + (pos < text.size() ? 1 : 0);
 }
 
+size_t CUtility::CountWholePieces(std::string_view text, char separator) {
+    if (text.empty() || text.front() == separator || text.back() == separator) return 0;
+    // Looked through eight bytes at a time, as Split does; a separator right after another ends the count.
+    size_t pieces = 1, last = 0, i = 0;
+    auto at = [&](size_t pos) {
+        if (pos == last + 1 && pieces > 1) return false;
+        last = pos;
+        ++pieces;
+        return true;
+    };
+    for (; i + 8 <= text.size(); i += 8) {
+        for (uint64_t found = ByteMatches(text.data() + i, separator); found != 0; found &= found - 1) {
+            if (!at(i + static_cast<size_t>(std::countr_zero(found)) / 8)) return 0;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (text[i] == separator && !at(i)) return 0;
+    }
+    return pieces;
+}
+
 void CUtility::DashIfEmpty(std::string& value) {
     if (value.empty()) value = "-";
 }

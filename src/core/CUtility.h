@@ -62,6 +62,10 @@ public:
     static void Split(std::string_view text, std::string_view separator, std::vector<std::string>& out);
     // How many pieces Split makes, without making them.
     static size_t CountPieces(std::string_view text, std::string_view separator);
+    // How many pieces Split makes of text when it makes them as they stand, so that they give text back
+    // joined by separator; 0 when a piece would be empty (Split makes it "-") or text ends with the
+    // separator (Split drops that piece), and for an empty text.
+    static size_t CountWholePieces(std::string_view text, char separator);
     static void DashIfEmpty(std::string& value);
     static void DashIfEmpty(CCell& value);
     static std::string GetExtension(const std::string& path);

@@ -114,9 +114,7 @@ int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CR
                 if (StartsWithBrandPcs(row) && lines) {
                     for (const auto& h : lines->RowsOf(listIndex)) preset += IsBrandPc(tls, lines->Row(h).pc);
                 } else if (StartsWithBrandPcs(row)) {
-                    for (int h : found) {
-                        preset += IsBrandPc(tls, CUtility::ToInt((*tlsHistory.GetRow(h))[kHistUserInfoId]));
-                    }
+                    for (int h : found) preset += IsBrandPc(tls, CUtility::ToInt(tlsHistory.GetText(h, kHistUserInfoId)));
                 }
                 row[CRstFile::kSwRightCnt] = CUtility::IntToText(preset);
             }
@@ -128,20 +126,28 @@ int CResultMaker::Make(CTlsFile& tls, const std::vector<SProgramRow>& chosen, CR
             } else if (swId >= 0) {
                 const CCell id(CUtility::IntToText(swId));
                 for (int h : found) {
-                    CStringArray& from = *tlsHistory.GetRow(h);
-                    const CCell user(CUtility::IntToText(CUtility::ToInt(from[kHistUserInfoId])));
-                    // The collection done with, its row becomes the result's, cells and room alike (the
-                    // widths are the same): the two histories are never held whole at once and no row
-                    // is made anew. Moving leaves the collection's row empty.
-                    const bool reuse = move && from.size() == CRstFile::kHistColumnCount;
-                    CStringArray to = reuse ? std::move(from) : CStringArray(CRstFile::kHistColumnCount);
-                    if (reuse) {
-                        to[CRstFile::kHistExeFile] = std::move(to[kHistExeFile]);
-                        to[CRstFile::kHistPath] = std::move(to[kHistPath]);
+                    const CCell user(CUtility::IntToText(CUtility::ToInt(tlsHistory.GetText(h, kHistUserInfoId))));
+                    CStringArray to;
+                    if (tlsHistory.HasRowsAsText()) {
+                        // A row kept as text gives its two texts over as new cells.
+                        to = CStringArray(CRstFile::kHistColumnCount);
+                        to[CRstFile::kHistExeFile] = tlsHistory.GetText(h, kHistExeFile);
+                        to[CRstFile::kHistPath] = tlsHistory.GetText(h, kHistPath);
                     } else {
-                        to[CRstFile::kHistExeFile] = from[kHistExeFile];
-                        to[CRstFile::kHistPath] = from[kHistPath];
-                        if (move) CStringArray().swap(from);
+                        CStringArray& from = *tlsHistory.GetRow(h);
+                        // The collection done with, its row becomes the result's, cells and room alike (the
+                        // widths are the same): the two histories are never held whole at once and no row
+                        // is made anew. Moving leaves the collection's row empty.
+                        const bool reuse = move && from.size() == CRstFile::kHistColumnCount;
+                        to = reuse ? std::move(from) : CStringArray(CRstFile::kHistColumnCount);
+                        if (reuse) {
+                            to[CRstFile::kHistExeFile] = std::move(to[kHistExeFile]);
+                            to[CRstFile::kHistPath] = std::move(to[kHistPath]);
+                        } else {
+                            to[CRstFile::kHistExeFile] = from[kHistExeFile];
+                            to[CRstFile::kHistPath] = from[kHistPath];
+                            if (move) CStringArray().swap(from);
+                        }
                     }
                     to[CRstFile::kHistSwId] = id;
                     to[CRstFile::kHistUserId] = user;

@@ -210,6 +210,31 @@ TEST_F(DataFileTest, RejectedRowsAreLoggedTwiceAndDoNotFailTheLoad) {
                                         "MULTI TABLE ADD FALSE : 한\t\t", "XYZ SWLIST INSERT FALE : 한\t\t"}));
 }
 
+// A list kept as its lines saves the bytes the same list kept as cells saves, whatever its lines hold.
+TEST_F(DataFileTest, AListKeptAsTextSavesWhatItsCellsWould) {
+    struct CTextFile : CSampleFile {
+        CTextFile() { m_list->KeepRowsAsText(); }
+    };
+    const std::string path = m_home.Write(
+        "t.tls", Lines({"#HEADER_START", "1\t2", "#HEADER_END", "#SWLIST_START", "Acme\tPaint\t3", "한빛\t워드\t2024",
+                        "a\t\tc", "\tb\tc\t", "a\tb", "x\tC:\\Program Files\\X\t1"}) +
+                     "A\tB\r\tC\r\r\n" + Utf8ToCp949("값\t\t") + "\x81\r\r\n" +
+                     Lines({"#SWLIST_END", "#KEYLIST_START", "#KEYLIST_END"}));
+    CSampleFile cells;
+    ASSERT_TRUE(cells.Load(path));
+    const std::vector<std::string> logged = m_log.Lines();
+    m_log.Clear();
+    CTextFile text;
+    ASSERT_TRUE(text.Load(path));
+    EXPECT_EQ(m_log.Lines(), logged);
+    EXPECT_TRUE(text.m_list->HasRowsAsText());
+    ASSERT_TRUE(cells.Save(m_home / "cells.tls"));
+    ASSERT_TRUE(text.Save(m_home / "text.tls"));
+    EXPECT_EQ(ReadFileBytes(m_home / "text.tls"), ReadFileBytes(m_home / "cells.tls"));
+    EXPECT_EQ(Rows(text.m_list), Rows(cells.m_list));
+    EXPECT_EQ(cells.m_list->GetCount(), 7);
+}
+
 TEST_F(DataFileTest, LastOccurrenceOfAMarkerCounts) {
     const std::string path = m_home.Write(
         "g.ipt", Lines({"#HEADER_START", "old", "#HEADER_START", "new", "#HEADER_END", "#SWLIST_START",

@@ -35,6 +35,65 @@ TEST(MultiTable, AddRowTextAppliesTheDashRuleAndRejectsWrongWidths) {
     EXPECT_EQ(table.GetCount(), 2);
 }
 
+// A table that keeps its rows as text answers, refuses and logs exactly as one that keeps cells, before
+// and after its cells are made.
+TEST(MultiTable, RowsKeptAsTextAnswerAsCellsDo) {
+    CaptureLog log;
+    CMultiTable cells, text;
+    InitList(cells);
+    InitList(text);
+    text.KeepRowsAsText();
+    const char* rows[] = {"Acme\tPaint\t3", "Acme\t\t3",   "\tPaint\t1", "Acme\tPaint\t", "Acme\tPaint\t\t",
+                          "",               "a\tb\tc\td", "only",       "한빛\t워드\t2024", "x\ty\tz"};
+    for (const char* row : rows) {
+        log.Clear();
+        const int asCells = cells.AddRowText(row, "\t");
+        const std::vector<std::string> logged = log.Lines();
+        log.Clear();
+        EXPECT_EQ(text.AddRowText(row, "\t"), asCells) << row;
+        EXPECT_EQ(log.Lines(), logged) << row;
+    }
+    auto expectSame = [&] {
+        ASSERT_EQ(text.GetCount(), cells.GetCount());
+        for (int r = 0; r < cells.GetCount(); ++r) {
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(text.GetText(r, c), (*cells.GetRow(r))[c].view()) << r << c;
+            std::string_view joined;
+            ASSERT_TRUE(text.GetRowText(r, '\t', joined));
+            EXPECT_EQ(joined, cells.JoinRow(r));
+        }
+    };
+    ASSERT_TRUE(text.HasRowsAsText());
+    expectSame();
+    // Deleting and swapping rows keeps them as text.
+    ASSERT_TRUE(text.DeleteRow(1) && cells.DeleteRow(1));
+    ASSERT_TRUE(text.SwapRows(0, 3) && cells.SwapRows(0, 3));
+    expectSame();
+    std::string_view unused;
+    EXPECT_FALSE(text.GetRowText(0, ',', unused));
+    EXPECT_FALSE(text.GetRowText(text.GetCount(), '\t', unused));
+    EXPECT_EQ(text.GetText(-1, 0), "");
+    EXPECT_EQ(text.GetText(0, 3), "");
+    EXPECT_EQ(text.GetText(text.GetCount(), 0), "");
+
+    // The first row asked for makes every row's cells; rows added later are cells too.
+    ASSERT_NE(text.GetRow(2), nullptr);
+    EXPECT_FALSE(text.HasRowsAsText());
+    for (int r = 0; r < cells.GetCount(); ++r) EXPECT_EQ(*text.GetRow(r), *cells.GetRow(r));
+    EXPECT_EQ(text.AddRowText("p\tq\tr", "\t"), cells.GetCount());
+    EXPECT_FALSE(text.HasRowsAsText());
+    EXPECT_EQ(text.GetText(cells.GetCount(), 1), "q");
+    EXPECT_FALSE(text.GetRowText(0, '\t', unused));
+
+    // Emptied, the table keeps text again; a row added as cells makes the cells of those before it.
+    text.RemoveAllRows();
+    EXPECT_EQ(text.AddRowText("a\tb\tc", "\t"), 0);
+    EXPECT_TRUE(text.HasRowsAsText());
+    EXPECT_EQ(text.AddRow(CStringArray{"d", "e", "f"}), 1);
+    EXPECT_FALSE(text.HasRowsAsText());
+    EXPECT_EQ(text.JoinRow(0), "a\tb\tc");
+    EXPECT_EQ(text.JoinRow(1), "d\te\tf");
+}
+
 TEST(MultiTable, AddRowChecksTheWidthAndCopies) {
     CaptureLog log;
     CMultiTable table;
