@@ -49,7 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     {
         CTlsFile tls;
-        if (tls.Load(path)) SavesAndLoadsAgain(tls, out);
+        if (tls.Load(path)) {
+            // The history is kept as its lines; made into cells, it saves the same bytes.
+            CTlsFile cells;
+            fuzz::Check(cells.Load(path), "a collection loads twice");
+            cells.GetHistoryTable()->GetRow(0);
+            const std::string other = fuzz::Folder() + "/other.dat";
+            if (tls.Save(out) && cells.Save(other)) {
+                std::string a, b, error;
+                fuzz::Check(CUtility::ReadFileBytes(out, a, error, true) && CUtility::ReadFileBytes(other, b, error, true) &&
+                                a == b,
+                            "a history kept as lines saves what its cells save");
+            }
+            SavesAndLoadsAgain(tls, out);
+        }
     }
     {
         // A result made from a collection whose history stayed in its lines is the one a full read makes.
