@@ -36,7 +36,7 @@ bool IsPlainText(std::string_view text, bool tabs) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHigh = 0x8080808080808080ull;
     auto hasZero = [](uint64_t x) { return (x - kOnes) & ~x; };
-    // With tabs allowed the tab test looks for a byte that never appears where this is asked (a CR again).
+    // With tabs allowed, the tab test becomes a second CR test and finds nothing more.
     const char tab = tabs ? '\r' : '\t';
     size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
