@@ -280,13 +280,13 @@ void CTlsMerger::OrderByVendor() {
     // A history row follows its entry. An entry that moved never comes back to where it stood (a vendor
     // entry moves once, to a lower position, and stays; any other only to higher positions), so "it
     // moved" is "where[x] != x".
-    const int historyRows = m_t.history->GetCount();
+    CMultiTable& history = *m_t.history;
+    const int historyRows = history.GetCount();
     for (int h = 0; h < historyRows; ++h) {
-        CStringArray& row = *m_t.history->GetRow(h);
-        if (row[kHistStatus] != kStatusSwList) continue;
-        int x = CUtility::ToInt(row[kHistListId]);
+        if (history.GetText(h, kHistStatus) != kStatusSwList) continue;
+        int x = CUtility::ToInt(history.GetText(h, kHistListId));
         if (x < 0 || x >= n || where[x] == x) continue;
-        row[kHistListId] = CUtility::IntToText(where[x]);
+        history.SetText(h, kHistListId, CUtility::IntToText(where[x]));
     }
     m_swByKeyA.Invalidate();
     m_swByKeyB.Invalidate();
@@ -294,6 +294,17 @@ void CTlsMerger::OrderByVendor() {
 
 void CTlsMerger::AddHistory(const char* status, int listId, int userInfoId, std::string_view exeFile,
                             std::string_view path) {
+    // The history keeps its rows as their text: the usual row, whose two texts are cells as a file
+    // reads them (none empty, no tab or line break), is added as that text.
+    auto plain = [](std::string_view cell) { return !cell.empty() && cell.find_first_of("\t\r\n") == std::string_view::npos; };
+    if (plain(exeFile) && plain(path)) {
+        m_line.assign(status).append(1, '\t');
+        m_line.append(CUtility::IntToText(listId)).append(1, '\t');
+        m_line.append(CUtility::IntToText(userInfoId)).append(1, '\t');
+        m_line.append(exeFile).append(1, '\t').append(path);
+        m_t.history->AddRowText(m_line, "\t");
+        return;
+    }
     // Built in place: a braced list would copy every cell once more.
     CStringArray row;
     row.reserve(kHistPath + 1);

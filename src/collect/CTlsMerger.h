@@ -58,6 +58,7 @@ private:
     CFirstRowIndex m_addListIndex;  // likewise
     CFirstRowIndex m_packageIndex;  // DB_ID, COMPANY, PRODUCT, PRICE
     std::string m_key;
+    std::string m_line; // a history row's text, as it is put together
     // MergeSwList's keys made ahead of their questions.
     static constexpr size_t kKeysAhead = 4;
     struct SKeyAhead {

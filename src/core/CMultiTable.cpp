@@ -143,14 +143,38 @@ std::string_view CMultiTable::GetText(int row, int column) const {
         return static_cast<size_t>(column) < cells.size() ? cells[column].view() : std::string_view();
     }
     const std::string_view text = TextOf(m_texts[row]);
-    size_t start = 0;
+    size_t start, end;
+    return FindText(text, column, start, end) ? text.substr(start, end - start) : std::string_view();
+}
+
+bool CMultiTable::SetText(int row, int column, std::string_view value) {
+    if (row < 0 || row >= GetCount() || column < 0 || static_cast<size_t>(column) >= m_columns.size()) return false;
+    if (!m_texts.empty() && !value.empty() && value.find(m_textSeparator) == std::string_view::npos) {
+        // The row's new text goes to the blocks as a new record; the old one stays unused there.
+        const std::string_view text = TextOf(m_texts[row]);
+        size_t start, end;
+        if (!FindText(text, column, start, end)) return false;
+        std::string changed;
+        changed.reserve(text.size() - (end - start) + value.size());
+        changed.append(text.substr(0, start)).append(value).append(text.substr(end));
+        m_texts[row] = StoreText(changed);
+        return true;
+    }
+    CStringArray& cells = *GetRow(row);
+    if (static_cast<size_t>(column) >= cells.size()) return false;
+    cells[column] = value;
+    return true;
+}
+
+bool CMultiTable::FindText(std::string_view text, int column, size_t& start, size_t& end) const {
+    start = 0;
     for (int c = 0; c < column; ++c) {
         const size_t at = text.find(m_textSeparator, start);
-        if (at == std::string_view::npos) return {};
+        if (at == std::string_view::npos) return false;
         start = at + 1;
     }
-    const size_t end = text.find(m_textSeparator, start);
-    return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    end = std::min(text.find(m_textSeparator, start), text.size());
+    return true;
 }
 
 bool CMultiTable::GetRowText(int index, char separator, std::string_view& text) const {
@@ -175,6 +199,11 @@ std::string_view CMultiTable::TextOf(const char* record) {
 }
 
 int CMultiTable::KeepText(std::string_view text) {
+    m_texts.push_back(StoreText(text));
+    return static_cast<int>(m_texts.size()) - 1;
+}
+
+const char* CMultiTable::StoreText(std::string_view text) {
     const size_t need = kTextHead + text.size();
     if (m_textBlocks.empty() || m_textUsed + need > m_textBlocks.back().size) {
         size_t size = m_textBlocks.empty() ? kFirstTextBlock
@@ -190,8 +219,7 @@ int CMultiTable::KeepText(std::string_view text) {
     std::memcpy(record, &size, sizeof size);
     if (!text.empty()) std::memcpy(record + kTextHead, text.data(), text.size());
     m_textUsed += need;
-    m_texts.push_back(record);
-    return static_cast<int>(m_texts.size()) - 1;
+    return record;
 }
 
 void CMultiTable::MakeCells() {

@@ -45,6 +45,9 @@ public:
     bool HasRowsAsText() const { return !m_texts.empty(); }
     // The cell (*GetRow(row))[column], without making the row's cells; empty when either is out of range.
     std::string_view GetText(int row, int column) const;
+    // (*GetRow(row))[column] = value, without making the row's cells when value can stand in a row kept
+    // as text (not empty, no separator in it); FALSE when either is out of range.
+    bool SetText(int row, int column, std::string_view value);
 
 protected:
     bool SwapRowPointers(int a, int b) override;
@@ -56,6 +59,10 @@ private:
     static std::string_view TextOf(const char* record);
     // Keeps text (a row whose cells joined by separator give it back) as a row; the row's index.
     int KeepText(std::string_view text);
+    // Copies text into the blocks; the record.
+    const char* StoreText(std::string_view text);
+    // Where the cell column of a row kept as text lies in its text; FALSE past its last cell.
+    bool FindText(std::string_view text, int column, size_t& start, size_t& end) const;
     // Makes the cells of the rows kept as text, if there are any.
     void MakeCells();
     void DropTexts();

@@ -68,6 +68,15 @@ TEST(MultiTable, RowsKeptAsTextAnswerAsCellsDo) {
     ASSERT_TRUE(text.DeleteRow(1) && cells.DeleteRow(1));
     ASSERT_TRUE(text.SwapRows(0, 3) && cells.SwapRows(0, 3));
     expectSame();
+    // Changing a cell keeps the rows as text too.
+    for (CMultiTable* table : {&text, &cells}) {
+        ASSERT_TRUE(table->SetText(0, 1, "Brush"));
+        ASSERT_TRUE(table->SetText(2, 2, "10"));
+        EXPECT_FALSE(table->SetText(0, 3, "x"));
+        EXPECT_FALSE(table->SetText(table->GetCount(), 0, "x"));
+    }
+    expectSame();
+    ASSERT_TRUE(text.HasRowsAsText());
     std::string_view unused;
     EXPECT_FALSE(text.GetRowText(0, ',', unused));
     EXPECT_FALSE(text.GetRowText(text.GetCount(), '\t', unused));
@@ -92,6 +101,14 @@ TEST(MultiTable, RowsKeptAsTextAnswerAsCellsDo) {
     EXPECT_FALSE(text.HasRowsAsText());
     EXPECT_EQ(text.JoinRow(0), "a\tb\tc");
     EXPECT_EQ(text.JoinRow(1), "d\te\tf");
+    // So does a value that could not stand in a row kept as text.
+    for (const char* value : {"", "x\ty"}) {
+        text.RemoveAllRows();
+        text.AddRowText("a\tb\tc", "\t");
+        ASSERT_TRUE(text.SetText(0, 1, value));
+        EXPECT_FALSE(text.HasRowsAsText());
+        EXPECT_EQ((*text.GetRow(0))[1], value);
+    }
 }
 
 TEST(MultiTable, AddRowChecksTheWidthAndCopies) {
