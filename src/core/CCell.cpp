@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <new>
 
@@ -38,11 +39,35 @@ char* MapBlocks(size_t bytes) noexcept {
     return memory;
 }
 
+// A few blocks given back wait for the next ones needed instead of going back to the system: a block new
+// to the process costs the clearing of its 2 MB at its first touch, one used before nothing. A reader of
+// many files (a collection) gives back a block and takes a new one every few files.
+constexpr size_t kSpareBlocks = 4;
+std::mutex g_spareLock;
+char* g_spare[kSpareBlocks];
+size_t g_spareCount = 0;
+
+char* TakeBlock() noexcept {
+    {
+        std::lock_guard<std::mutex> lock(g_spareLock);
+        if (g_spareCount > 0) return g_spare[--g_spareCount];
+    }
+    return MapBlocks(kBlockSize);
+}
+
+void GiveBackBlock(char* block) noexcept {
+    {
+        std::lock_guard<std::mutex> lock(g_spareLock);
+        if (g_spareCount < kSpareBlocks) return void(g_spare[g_spareCount++] = block);
+    }
+    munmap(block, kBlockSize);
+}
+
 void DropCounts(char* block, int64_t counts) noexcept {
     auto* head = reinterpret_cast<SBlockHead*>(block);
     if (head->cells.fetch_sub(counts, std::memory_order_acq_rel) == counts) {
         head->~SBlockHead();
-        munmap(block, kBlockSize);
+        GiveBackBlock(block);
     }
 }
 
@@ -80,7 +105,7 @@ char* CutPiece(size_t bytes, bool array) noexcept {
     // A piece always starts inside its block, even an empty one.
     if (t.block == nullptr || offset + bytes >= kBlockSize) {
         t.Leave();
-        char* block = MapBlocks(kBlockSize);
+        char* block = TakeBlock();
         if (block == nullptr) return nullptr;
         new (block) SBlockHead{kHeld};
         t.block = block;
