@@ -9,6 +9,12 @@ std::string CDataTable::GetCell(int row, const std::string& columnName) const {
     return (*values)[column];
 }
 
+std::string_view CDataTable::GetText(int row, int column) const {
+    const CStringArray* values = GetRow(row);
+    if (values == nullptr || column < 0 || static_cast<size_t>(column) >= values->size()) return {};
+    return (*values)[static_cast<size_t>(column)].view();
+}
+
 std::string CDataTable::JoinRow(int index) const {
     const CStringArray* values = GetRow(index);
     if (values == nullptr) return {};

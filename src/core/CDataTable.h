@@ -46,6 +46,8 @@ public:
 
     // Columns as given to SetColumns.
     virtual const CStringArray& GetColumns() const = 0;
+    // The cell (*GetRow(row))[column] without changing the table; empty when either is out of range.
+    virtual std::string_view GetText(int row, int column) const;
     // The row as the text it was added as, its cells joined by separator, when the table keeps it so (see
     // CMultiTable::KeepRowsAsText); FALSE when the row's cells are to be read instead.
     virtual bool GetRowText(int /*index*/, char /*separator*/, std::string_view& /*text*/) const { return false; }

@@ -150,10 +150,15 @@ std::string_view CMultiTable::GetText(int row, int column) const {
 bool CMultiTable::SetText(int row, int column, std::string_view value) {
     if (row < 0 || row >= GetCount() || column < 0 || static_cast<size_t>(column) >= m_columns.size()) return false;
     if (!m_texts.empty() && !value.empty() && value.find(m_textSeparator) == std::string_view::npos) {
-        // The row's new text goes to the blocks as a new record; the old one stays unused there.
+        // A value as long as the old one is written over it; otherwise the row's new text goes to the
+        // blocks as a new record, and the old one stays there unused.
         const std::string_view text = TextOf(m_texts[row]);
         size_t start, end;
         if (!FindText(text, column, start, end)) return false;
+        if (value.size() == end - start) {
+            std::memcpy(m_texts[row] + kTextHead + start, value.data(), value.size());
+            return true;
+        }
         std::string changed;
         changed.reserve(text.size() - (end - start) + value.size());
         changed.append(text.substr(0, start)).append(value).append(text.substr(end));
@@ -203,7 +208,7 @@ int CMultiTable::KeepText(std::string_view text) {
     return static_cast<int>(m_texts.size()) - 1;
 }
 
-const char* CMultiTable::StoreText(std::string_view text) {
+char* CMultiTable::StoreText(std::string_view text) {
     const size_t need = kTextHead + text.size();
     if (m_textBlocks.empty() || m_textUsed + need > m_textBlocks.back().size) {
         size_t size = m_textBlocks.empty() ? kFirstTextBlock

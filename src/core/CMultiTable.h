@@ -43,10 +43,11 @@ public:
     void KeepRowsAsText() { m_bKeepText = true; }
     // TRUE while there are rows kept as text.
     bool HasRowsAsText() const { return !m_texts.empty(); }
-    // The cell (*GetRow(row))[column], without making the row's cells; empty when either is out of range.
-    std::string_view GetText(int row, int column) const;
+    // Reads a row kept as text without making its cells.
+    std::string_view GetText(int row, int column) const override;
     // (*GetRow(row))[column] = value, without making the row's cells when value can stand in a row kept
-    // as text (not empty, no separator in it); FALSE when either is out of range.
+    // as text (not empty, no separator in it; one as long as the cell's is written over it in place);
+    // FALSE when either is out of range.
     bool SetText(int row, int column, std::string_view value);
 
 protected:
@@ -60,7 +61,7 @@ private:
     // Keeps text (a row whose cells joined by separator give it back) as a row; the row's index.
     int KeepText(std::string_view text);
     // Copies text into the blocks; the record.
-    const char* StoreText(std::string_view text);
+    char* StoreText(std::string_view text);
     // Where the cell column of a row kept as text lies in its text; FALSE past its last cell.
     bool FindText(std::string_view text, int column, size_t& start, size_t& end) const;
     // Makes the cells of the rows kept as text, if there are any.
@@ -77,7 +78,7 @@ private:
     // Rows kept as text, in table order (m_rows is empty while there are any), in blocks of their own.
     bool m_bKeepText = false;
     char m_textSeparator = '\t';
-    std::vector<const char*, CBulkAllocator<const char*>> m_texts;
+    std::vector<char*, CBulkAllocator<char*>> m_texts;
     struct STextBlock {
         char* bytes;
         size_t size;

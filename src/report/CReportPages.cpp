@@ -384,8 +384,7 @@ SProgramsByPc ProgramsByPc(const CDataTable& users, const CDataTable& sw, const 
         if (swCol >= 0 && pcCol >= 0) {
             fromTable.Reserve(static_cast<size_t>(history.GetCount()));
             for (int h = 0; h < history.GetCount(); ++h) {
-                const CStringArray& row = *history.GetRow(h);
-                fromTable.Add(CUtility::ToInt(row[swCol]), CUtility::ToInt(row[pcCol]));
+                fromTable.Add(CUtility::ToInt(history.GetText(h, swCol)), CUtility::ToInt(history.GetText(h, pcCol)));
             }
         }
         ids = &fromTable;

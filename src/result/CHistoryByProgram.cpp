@@ -12,7 +12,7 @@ void CHistoryByProgram::Build(const CRstFile& rst) {
     std::vector<int> owner(static_cast<size_t>(history.GetCount()));
     m_starts.assign(programs + 1, 0);
     for (int h = 0; h < history.GetCount(); ++h) {
-        const int program = CUtility::ToInt((*history.GetRow(h))[CRstFile::kHistSwId].view());
+        const int program = CUtility::ToInt(history.GetText(h, CRstFile::kHistSwId));
         owner[static_cast<size_t>(h)] = program;
         if (program >= 0 && static_cast<size_t>(program) < programs) {
             ++m_starts[static_cast<size_t>(program) + 1];

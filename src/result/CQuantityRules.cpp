@@ -98,19 +98,18 @@ void CQuantityRules::MarkRemovals(int program, int remove) {
     std::vector<std::vector<int>> units;
     std::map<std::string, size_t> unitOfPc;
     for (int h : History().Rows(program)) {
-        const CStringArray& row = *history->GetRow(h);
         if (!package) {
             units.push_back({h});
             continue;
         }
-        auto [it, added] = unitOfPc.try_emplace(row[CRstFile::kHistUserId], units.size());
+        auto [it, added] = unitOfPc.try_emplace(std::string(history->GetText(h, CRstFile::kHistUserId)), units.size());
         if (added) units.emplace_back();
         units[it->second].push_back(h);
     }
     Shuffle(units);
     for (const std::vector<int>& unit : units) {
         const char* mark = remove > 0 ? "Y" : "N";
-        for (int h : unit) (*history->GetRow(h))[CRstFile::kHistDelete] = mark;
+        for (int h : unit) history->SetText(h, CRstFile::kHistDelete, mark);
         if (remove > 0) --remove;
     }
 }

@@ -269,6 +269,8 @@ CRstFile::CRstFile() {
     m_pSwList = AddMultiSection(kSwList, kSwColumns, "RST SWLIST INSERT FALE : ");
     m_pUser = AddMultiSection(kUserInfo, kUserColumns, "RST USERINFO INSERT FALE : ");
     m_pHistory = AddMultiSection(kHistory, kHistoryColumns, "RST PCHISTORY INSERT FALE : ");
+    // The history, a million rows in a large organisation, is mostly read: it is kept as its lines.
+    m_pHistory->KeepRowsAsText();
 }
 
 CRstFile::~CRstFile() = default;
@@ -510,13 +512,18 @@ void CRstFile::AddFileRow(int section, std::string_view text, CStringArray& cell
     default: table = m_pHistory, suffix = "\tN"; break;
     }
     bool appended = *suffix != '\0';
+    if (table == m_pHistory) {
+        // The line and the cell Load adds, which the table cuts as SplitTabs would (every piece of the
+        // line counts, as more follows) and keeps as text.
+        m_line.assign(text).append(suffix);
+        if (m_pHistory->AddRowText(m_line, "\t") < 0) LogWrite(reject + m_line);
+        return;
+    }
     // A row of the right width is built in a vector of exactly that size, which the table then keeps.
     cells.reserve(table->GetColumns().size());
     SplitTabs(text, appended, cells);
     if (table == m_pSwList) {
         cells.emplace_back("0");
-        cells.emplace_back("N");
-    } else if (table == m_pHistory) {
         cells.emplace_back("N");
     }
     if (cells.size() == table->GetColumns().size()) {
@@ -545,9 +552,8 @@ void CRstFile::GroupLiveHistory(std::vector<size_t>& starts, std::vector<int>& r
     std::vector<int> owner(static_cast<size_t>(history), -1);
     starts.assign(static_cast<size_t>(programs) + 1, 0);
     for (int h = 0; h < history; ++h) {
-        const CStringArray& row = *m_pHistory->GetRow(h);
-        if (row[kHistDelete] != "N") continue;
-        int program = ExactIndex(row[kHistSwId], programs);
+        if (m_pHistory->GetText(h, kHistDelete) != "N") continue;
+        int program = ExactIndex(m_pHistory->GetText(h, kHistSwId), programs);
         if (program < 0 || (*m_pSwList->GetRow(program))[kSwDelete] != "N") continue;
         owner[static_cast<size_t>(h)] = program;
         ++starts[static_cast<size_t>(program) + 1];
@@ -592,6 +598,12 @@ enum class EPrefetch { kRow, kCells, kText };
 
 void PrefetchHistoryRow(CMultiTable& history, const std::vector<int>& rows, size_t k, EPrefetch what) {
     if (k >= rows.size()) return;
+    std::string_view text;
+    if (history.GetRowText(rows[k], '\t', text)) {
+        // A row kept as text is one piece of memory, asked for when the cells would be.
+        if (what == EPrefetch::kCells) __builtin_prefetch(text.data());
+        return;
+    }
     const CStringArray* row = history.GetRow(rows[k]);
     if (what == EPrefetch::kRow) {
         __builtin_prefetch(row);
@@ -661,11 +673,23 @@ bool CRstFile::WriteFile(const std::string& path) {
             PrefetchHistoryRow(*m_pHistory, rows, k + 24, EPrefetch::kRow);
             PrefetchHistoryRow(*m_pHistory, rows, k + 16, EPrefetch::kCells);
             PrefetchHistoryRow(*m_pHistory, rows, k + 8, EPrefetch::kText);
-            const CStringArray& row = *m_pHistory->GetRow(rows[k]);
             line = id;
-            for (int c = kHistUserId; c < kHistFileColumns; ++c) {
-                line += '\t';
-                AppendCell(line, row[static_cast<size_t>(c)]);
+            std::string_view text;
+            if (m_pHistory->GetRowText(rows[k], '\t', text)) {
+                // The cells between SW_ID and DELETE, the first and the last.
+                const size_t first = text.find('\t'), last = text.rfind('\t');
+                for (size_t from = first; from < last;) {
+                    const size_t to = text.find('\t', from + 1);
+                    line += '\t';
+                    AppendCell(line, text.substr(from + 1, to - from - 1));
+                    from = to;
+                }
+            } else {
+                const CStringArray& row = *m_pHistory->GetRow(rows[k]);
+                for (int c = kHistUserId; c < kHistFileColumns; ++c) {
+                    line += '\t';
+                    AppendCell(line, row[static_cast<size_t>(c)]);
+                }
             }
             WriteLine(out, line, kLineEnd);
         }
@@ -834,9 +858,10 @@ int CRstFile::DeletePrograms(const std::vector<int>& indexes) {
     }
     if (found == 0) return 0;
     for (int h = 0; h < m_pHistory->GetCount(); ++h) {
-        CStringArray& row = *m_pHistory->GetRow(h);
-        int program = CUtility::ToInt(row[kHistSwId]);
-        if (program >= 0 && program < programs && marked[static_cast<size_t>(program)]) row[kHistDelete] = "Y";
+        int program = CUtility::ToInt(m_pHistory->GetText(h, kHistSwId));
+        if (program >= 0 && program < programs && marked[static_cast<size_t>(program)]) {
+            m_pHistory->SetText(h, kHistDelete, "Y");
+        }
     }
     return found;
 }

@@ -190,4 +190,5 @@ private:
     CHistoryIds m_historyIds;
     bool m_historyIdsKept = false;
     std::string m_errorText;
+    std::string m_line; // a history row's text as it is added
 };

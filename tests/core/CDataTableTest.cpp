@@ -101,7 +101,13 @@ TEST(MultiTable, RowsKeptAsTextAnswerAsCellsDo) {
     EXPECT_FALSE(text.HasRowsAsText());
     EXPECT_EQ(text.JoinRow(0), "a\tb\tc");
     EXPECT_EQ(text.JoinRow(1), "d\te\tf");
-    // So does a value that could not stand in a row kept as text.
+    // A value as long as the old one is written over it; a longer one is not cut short.
+    text.RemoveAllRows();
+    text.AddRowText("a\tb\tc", "\t");
+    ASSERT_TRUE(text.SetText(0, 1, "x") && text.SetText(0, 2, "long"));
+    ASSERT_TRUE(text.GetRowText(0, '\t', unused));
+    EXPECT_EQ(unused, "a\tx\tlong");
+    // A value that could not stand in a row kept as text makes the cells.
     for (const char* value : {"", "x\ty"}) {
         text.RemoveAllRows();
         text.AddRowText("a\tb\tc", "\t");

@@ -29,7 +29,7 @@ void CInstallListModel::ShowProgram(int program) {
     if (m_pRst && m_pIndex) {
         const CMultiTable& history = *m_pRst->GetHistoryTable();
         for (int h : m_pIndex->Rows(program)) {
-            if ((*history.GetRow(h))[CRstFile::kHistDelete].view() == "N") {
+            if (history.GetText(h, CRstFile::kHistDelete) == "N") {
                 m_rows.push_back(h);
             }
         }
@@ -44,8 +44,9 @@ QString CInstallListModel::CellText(int row, int column) const {
     if (!m_pRst || row < 0 || row >= static_cast<int>(m_rows.size())) {
         return {};
     }
-    const CStringArray& entry = *m_pRst->GetHistoryTable()->GetRow(m_rows[static_cast<size_t>(row)]);
-    auto text = [](const CCell& cell) {
+    const CMultiTable& history = *m_pRst->GetHistoryTable();
+    const int entry = m_rows[static_cast<size_t>(row)];
+    auto text = [](std::string_view cell) {
         return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
     };
     switch (column) {
@@ -56,16 +57,16 @@ QString CInstallListModel::CellText(int row, int column) const {
     case kUser: {
         // The PC's row of "#USERINFO": group, PC and user are its first three columns.
         const CMultiTable& users = *m_pRst->GetUserTable();
-        const int user = CUtility::ToInt(entry[CRstFile::kHistUserId].view());
+        const int user = CUtility::ToInt(history.GetText(entry, CRstFile::kHistUserId));
         if (user < 0 || user >= users.GetCount()) {
             return {};
         }
         return text((*users.GetRow(user))[static_cast<size_t>(column - kGroup)]);
     }
     case kExeFile:
-        return text(entry[CRstFile::kHistExeFile]);
+        return text(history.GetText(entry, CRstFile::kHistExeFile));
     case kPath:
-        return text(entry[CRstFile::kHistPath]);
+        return text(history.GetText(entry, CRstFile::kHistPath));
     default:
         return {};
     }
