@@ -28,6 +28,15 @@ template <typename T> void SavesAndLoadsAgain(T& loaded, const std::string& path
     fuzz::Check(RowCount(again) <= rows, "saving adds no rows");
 }
 
+// Saves both files: when both save, they must be the same bytes.
+void SaveTheSame(CDataFile& a, CDataFile& b, const char* what) {
+    const std::string first = fuzz::Folder() + "/first.dat", second = fuzz::Folder() + "/second.dat";
+    if (!a.Save(first) || !b.Save(second)) return;
+    std::string x, y, error;
+    fuzz::Check(CUtility::ReadFileBytes(first, x, error, true) && CUtility::ReadFileBytes(second, y, error, true) && x == y,
+                what);
+}
+
 CPackageFile& Package() {
     static CPackageFile* package = [] {
         auto* p = new CPackageFile;
@@ -54,13 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CTlsFile cells;
             fuzz::Check(cells.Load(path), "a collection loads twice");
             cells.GetHistoryTable()->GetRow(0);
-            const std::string other = fuzz::Folder() + "/other.dat";
-            if (tls.Save(out) && cells.Save(other)) {
-                std::string a, b, error;
-                fuzz::Check(CUtility::ReadFileBytes(out, a, error, true) && CUtility::ReadFileBytes(other, b, error, true) &&
-                                a == b,
-                            "a history kept as lines saves what its cells save");
-            }
+            SaveTheSame(tls, cells, "a history kept as lines saves what its cells save");
             SavesAndLoadsAgain(tls, out);
         }
     }
@@ -72,13 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CRstFile fromFull, fromLines;
             CResultMaker::Make(full, CResultMaker::ListRows(full), fromFull, {}, CResultMaker::EHistoryTexts::kMove);
             CResultMaker::Make(lines, CResultMaker::ListRows(lines), fromLines, {}, CResultMaker::EHistoryTexts::kMove);
-            const std::string other = fuzz::Folder() + "/other.dat";
-            if (fromFull.Save(out) && fromLines.Save(other)) {
-                std::string a, b, error;
-                fuzz::Check(CUtility::ReadFileBytes(out, a, error, true) && CUtility::ReadFileBytes(other, b, error, true) &&
-                                a == b,
-                            "both results are the same file");
-            }
+            SaveTheSame(fromFull, fromLines, "both results are the same file");
         }
     }
     {
@@ -95,15 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // renumbered), saving gives the file a full load gives.
             CRstFile kept;
             fuzz::Check(kept.LoadLeavingHistory(path), "a result that loads loads leaving its history");
-            rst.DeletePrograms({0});
-            kept.DeletePrograms({0});
-            const std::string keptOut = fuzz::Folder() + "/kept.dat";
-            if (rst.Save(out) && kept.Save(keptOut)) {
-                std::string a, b, error;
-                fuzz::Check(CUtility::ReadFileBytes(out, a, error, true) &&
-                                CUtility::ReadFileBytes(keptOut, b, error, true) && a == b,
-                            "an edit saves what a full load saves");
-            }
+            // So does one whose history, kept as its lines, was made into cells.
+            CRstFile cells;
+            fuzz::Check(cells.Load(path), "a result loads twice");
+            cells.GetHistoryTable()->GetRow(0);
+            for (CRstFile* file : {&rst, &kept, &cells}) file->DeletePrograms({0});
+            SaveTheSame(rst, kept, "an edit saves what a full load saves");
+            SaveTheSame(rst, cells, "a history kept as lines saves what its cells save");
             // Saving drops deleted rows and regroups the history, so the count may only shrink.
             SavesAndLoadsAgain(rst, out);
         }
