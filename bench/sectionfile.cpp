@@ -4,8 +4,9 @@
 // against the file size. argv[1] is a scratch folder.
 //
 // The load and the save run in a child process of their own, so the peak resident size reported belongs
-// to that load alone and not to the generator; the best of three such runs counts. Ratios are of CPU times (ours, and cat's as a child), so
-// they stay meaningful on a machine that other work shares; wall-clock times are printed beside them.
+// to that load alone and not to the generator; the best of three such runs counts. Ratios are of CPU
+// times (ours, and cat's as a child), so they stay meaningful on a machine that other work shares;
+// wall-clock times are printed beside them.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

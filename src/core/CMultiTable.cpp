@@ -137,11 +137,8 @@ void CMultiTable::Reserve(size_t rows) {
 }
 
 std::string_view CMultiTable::GetText(int row, int column) const {
+    if (m_texts.empty()) return CDataTable::GetText(row, column);
     if (row < 0 || row >= GetCount() || column < 0) return {};
-    if (m_texts.empty()) {
-        const CStringArray& cells = *m_rows[row];
-        return static_cast<size_t>(column) < cells.size() ? cells[column].view() : std::string_view();
-    }
     const std::string_view text = TextOf(m_texts[row]);
     size_t start, end;
     return FindText(text, column, start, end) ? text.substr(start, end - start) : std::string_view();

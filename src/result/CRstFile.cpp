@@ -674,22 +674,9 @@ bool CRstFile::WriteFile(const std::string& path) {
             PrefetchHistoryRow(*m_pHistory, rows, k + 16, EPrefetch::kCells);
             PrefetchHistoryRow(*m_pHistory, rows, k + 8, EPrefetch::kText);
             line = id;
-            std::string_view text;
-            if (m_pHistory->GetRowText(rows[k], '\t', text)) {
-                // The cells between SW_ID and DELETE, the first and the last.
-                const size_t first = text.find('\t'), last = text.rfind('\t');
-                for (size_t from = first; from < last;) {
-                    const size_t to = text.find('\t', from + 1);
-                    line += '\t';
-                    AppendCell(line, text.substr(from + 1, to - from - 1));
-                    from = to;
-                }
-            } else {
-                const CStringArray& row = *m_pHistory->GetRow(rows[k]);
-                for (int c = kHistUserId; c < kHistFileColumns; ++c) {
-                    line += '\t';
-                    AppendCell(line, row[static_cast<size_t>(c)]);
-                }
+            for (int c = kHistUserId; c < kHistFileColumns; ++c) {
+                line += '\t';
+                AppendCell(line, m_pHistory->GetText(rows[k], c));
             }
             WriteLine(out, line, kLineEnd);
         }
