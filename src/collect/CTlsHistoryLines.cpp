@@ -101,6 +101,7 @@ bool CTlsHistoryLines::Take(int fd, uint64_t start, uint64_t end, const std::arr
         }
         pos = lf + 1;
     }
+    if (m_bytes.Damaged()) return false;
     for (size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
     m_firsts = counts;
     m_lines.resize(found.size());

@@ -46,6 +46,9 @@ public:
     std::span<const SLine> RowsOf(int listIndex) const;
     SRow Row(const SLine& line) const;
     std::string_view Bytes(const SLine& line) const { return m_bytes.Bytes().substr(line.from, line.size); }
+    // TRUE when the file was cut short while its lines were looked at (see CFileBytes): the lines read
+    // since Take are then not the file's.
+    bool Damaged() const { return m_bytes.Damaged(); }
 
 private:
     CFileBytes m_bytes;

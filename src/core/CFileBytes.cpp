@@ -8,9 +8,11 @@
 #include <utility>
 
 bool CFileBytes::Read(int fd, uint64_t offset, size_t length) {
+    m_map.Unmap();
     m_data.reset();
     m_length = 0;
     if (length == 0) return true;
+    if (length >= CFileMap::kWorthMapping && m_map.Map(fd, offset, length)) return true;
     TFileBuffer data;
     try {
         data = NewFileBuffer(length);

@@ -36,10 +36,16 @@ bool CFileLineReader::Open(const std::string& path) {
     m_pos = 0;
     m_offset = 0;
     m_bEof = false;
+    // A large file is looked at where it lies, whole: no chunk is read, and no line is ever cut.
+    if (size >= CFileMap::kWorthMapping && m_map.Map(fd, 0, static_cast<size_t>(size))) {
+        m_len = static_cast<size_t>(size);
+        m_bEof = true;
+    }
     return true;
 }
 
 void CFileLineReader::Close() {
+    m_map.Unmap();
     if (m_fd >= 0) close(m_fd);
     m_fd = -1;
 }
@@ -87,7 +93,7 @@ bool CFileLineReader::NextView(std::string_view& line) {
     m_bTooLong = false;
     size_t scanned = m_pos;
     for (;;) {
-        const char* base = m_data.get();
+        const char* base = Base();
         // Before the first fill there is no buffer at all, and memchr must not be given a null pointer.
         const void* lf = scanned < m_len ? memchr(base + scanned, '\n', m_len - scanned) : nullptr;
         if (lf != nullptr) {
@@ -104,21 +110,21 @@ bool CFileLineReader::NextView(std::string_view& line) {
         if (!Fill()) break;
     }
     if (m_pos >= m_len || !m_error.empty()) return false;
-    line = std::string_view(m_data.get() + m_pos, m_len - m_pos);
+    line = std::string_view(Base() + m_pos, m_len - m_pos);
     m_offset += m_len - m_pos;
     m_pos = m_len;
     return true;
 }
 
 bool CFileLineReader::SkipLongLine(std::string_view& line) {
-    m_tooLongHead.assign(m_data.get() + m_pos, kTooLongHeadBytes);
+    m_tooLongHead.assign(Base() + m_pos, kTooLongHeadBytes);
     m_bTooLong = true;
     line = m_tooLongHead;
     // From here on the buffer holds no more than one read: the rest of the line is only looked through.
     for (;;) {
-        const void* lf = m_pos < m_len ? memchr(m_data.get() + m_pos, '\n', m_len - m_pos) : nullptr;
+        const void* lf = m_pos < m_len ? memchr(Base() + m_pos, '\n', m_len - m_pos) : nullptr;
         if (lf != nullptr) {
-            const size_t end = static_cast<const char*>(lf) - m_data.get();
+            const size_t end = static_cast<const char*>(lf) - Base();
             m_offset += end + 1 - m_pos;
             m_pos = end + 1;
             return true;
@@ -131,6 +137,11 @@ bool CFileLineReader::SkipLongLine(std::string_view& line) {
 
 bool CFileLineReader::Seek(uint64_t offset) {
     if (m_fd < 0) return false;
+    if (m_map.IsMapped()) {
+        m_pos = static_cast<size_t>(std::min<uint64_t>(offset, m_len));
+        m_offset = offset;
+        return true;
+    }
     // Within the bytes read, no read is needed: the file's own position is still at their end, where
     // the next read goes on.
     if (m_error.empty() && offset >= m_bufferStart && offset - m_bufferStart <= m_len) {
@@ -148,4 +159,10 @@ bool CFileLineReader::Seek(uint64_t offset) {
     m_bufferStart = offset;
     m_bEof = false;
     return true;
+}
+
+const std::string& CFileLineReader::Error() const {
+    // Lines read from pages the file lost while mapped were zeros, not the file's.
+    if (m_error.empty() && m_map.Damaged()) m_error = "The file was cut short while it was read";
+    return m_error;
 }

@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "core/CFileBuffer.h"
+#include "core/CFileMap.h"
 
-// Reads a file line by line through a large buffer, keeping the byte offset of the next line, so
-// that a reader can note where a line ends and seek back there later. Lines are cut at LF only; the
-// LF is dropped, CRs are left in the line. A last line without LF is still a line.
+// Reads a file line by line through a large buffer, or a mapping of the whole file when it is large,
+// keeping the byte offset of the next line, so that a reader can note where a line ends and seek back
+// there later. Lines are cut at LF only; the LF is dropped, CRs are left in the line. A last line
+// without LF is still a line.
 class CFileLineReader {
 public:
     // No sound line of ours comes near this; a longer one is damage, and holding it whole would let one
@@ -35,11 +37,11 @@ public:
     // is past it), and the view holds only its first kTooLongHeadBytes.
     bool LineTooLong() const { return m_bTooLong; }
     bool Seek(uint64_t offset);
-    // The bytes already read from the file beyond the last line returned, for a reader that looks
-    // through many lines at once: valid until the next call of Next, NextView, Seek or Skip. Empty
-    // until the first line has been read.
+    // The bytes already read from the file beyond the last line returned (of a mapped file, all the rest
+    // of it), for a reader that looks through many lines at once: valid until the next call of Next,
+    // NextView, Seek or Skip. May be empty before the first line has been read.
     std::string_view Buffered() const {
-        return m_pos < m_len ? std::string_view(m_data.get() + m_pos, m_len - m_pos) : std::string_view();
+        return m_pos < m_len ? std::string_view(Base() + m_pos, m_len - m_pos) : std::string_view();
     }
     // Passes over the first bytes of Buffered(), which the caller has taken as whole lines.
     void Skip(size_t bytes) {
@@ -51,13 +53,15 @@ public:
     uint64_t Offset() const { return m_offset; }
     // The file's size when it was opened.
     uint64_t Size() const { return m_size; }
-    const std::string& Error() const { return m_error; }
+    // Also set when the file was cut short while mapped: check it after the lines wanted were read.
+    const std::string& Error() const;
     // The open file (-1 when none), for a reader that keeps it past Close with dup.
     int Fd() const { return m_fd; }
 
 private:
     bool Fill();
     bool SkipLongLine(std::string_view& line);
+    const char* Base() const { return m_map.IsMapped() ? m_map.Bytes().data() : m_data.get(); }
 
     // Not a std::string: growing one zero-fills it, and a reader of many small files paid for
     // clearing a megabyte per file.
@@ -72,8 +76,10 @@ private:
     size_t m_pos = 0;
     uint64_t m_offset = 0;
     uint64_t m_size = 0;
-    std::string m_error;
+    mutable std::string m_error;
     std::string m_tooLongHead;
+    // The whole file, when it is mapped; then m_data is not used.
+    CFileMap m_map;
     int m_fd = -1;
     bool m_bEof = false;
     bool m_bTooLong = false;

@@ -825,6 +825,8 @@ int CRstFile::WriteHistoryLines(CSafeFile& out) const {
         written += static_cast<int>(rows.size());
     }
     out.Write(block);
+    // Lines the collection file lost while they were looked at read as zeros: such a result is not kept.
+    if (lines.Damaged()) out.Fail(EIO);
     return written;
 }
 

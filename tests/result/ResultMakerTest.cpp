@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "collect/CTlsFile.h"
 #include "core/CMultiTable.h"
@@ -215,6 +216,27 @@ TEST_F(ResultMakerTest, AHistoryLeftInItsLinesMakesTheResultAFullReadMakes) {
             }
         }
     }
+}
+
+// The history left in a collection's lines is looked at where it lies in the file. A collection cut
+// short meanwhile, before the result is saved, gives no result at all, never one with rows of zeros.
+TEST_F(ResultMakerTest, ACollectionCutShortBeforeTheSaveGivesNoResult) {
+    TempDir dir;
+    // Rows enough for the history to be looked at where it lies (it is read into memory when small).
+    for (int i = 0; i < 60000; ++i) {
+        ASSERT_GE(m_tls.GetHistoryTable()->AddRowText("1\t2\t1\tb.exe\tC:\\B\\" + std::to_string(i), "\t"), 0);
+    }
+    ASSERT_TRUE(m_tls.Save(dir / "big.tls"));
+    CTlsFile tls;
+    ASSERT_TRUE(tls.LoadLeavingHistory(dir / "big.tls"));
+    ASSERT_NE(tls.HistoryLines(), nullptr);
+    CRstFile made;
+    ASSERT_EQ(CResultMaker::Make(tls, CResultMaker::ListRows(tls), made, {}, CResultMaker::EHistoryTexts::kMove), 9);
+    const size_t history = ReadFileBytes(dir / "big.tls").find("#PCHISTORY_START");
+    ASSERT_EQ(truncate((dir / "big.tls").c_str(), static_cast<off_t>(history)), 0);
+    CaptureLog log;
+    EXPECT_FALSE(made.Save(dir / "made.rst"));
+    EXPECT_FALSE(FileExists(dir / "made.rst"));
 }
 
 } // namespace
