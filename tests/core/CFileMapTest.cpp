@@ -87,7 +87,8 @@ TEST(FileMap, PagesAFileLosesWhileMappedReadAsZerosAndTheViewSaysSo) {
     close(otherFd);
 }
 
-// The handler stands aside for a fault that is not in one of its mappings: that still ends the program.
+// The handler stands aside for a fault that is not in one of its mappings: that still ends the program
+// (killed by SIGBUS, or by the handler that was there before, such as a sanitizer's).
 TEST(FileMapDeathTest, AFaultOutsideItsMappingsStillEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempDir dir;
@@ -98,12 +99,12 @@ TEST(FileMapDeathTest, AFaultOutsideItsMappingsStillEndsTheProgram) {
     ASSERT_TRUE(ours.Map(fd, 0, 4096));
     auto faultElsewhere = [&] {
         void* raw = mmap(nullptr, 3 * 4096, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (raw == MAP_FAILED || ftruncate(fd, 0) != 0) _exit(3);
+        if (raw == MAP_FAILED || ftruncate(fd, 0) != 0) _exit(0);
         volatile char c = static_cast<const char*>(raw)[2 * 4096];
         (void)c;
         _exit(0);
     };
-    EXPECT_EXIT(faultElsewhere(), ::testing::KilledBySignal(SIGBUS), "");
+    EXPECT_DEATH(faultElsewhere(), "");
     close(fd);
 }
 
