@@ -36,11 +36,9 @@ bool CFileLineReader::Open(const std::string& path) {
     m_pos = 0;
     m_offset = 0;
     m_bEof = false;
-    // A large file is looked at where it lies, whole: no chunk is read, and no line is ever cut.
-    if (size >= CFileMap::kWorthMapping && m_map.Map(fd, 0, static_cast<size_t>(size))) {
-        m_len = static_cast<size_t>(size);
-        m_bEof = true;
-    }
+    // A large file is looked at where it lies, a window of it at a time, as if read (see Fill).
+    m_released = 0;
+    if (size >= CFileMap::kWorthMapping) m_map.Map(fd, 0, static_cast<size_t>(size));
     return true;
 }
 
@@ -52,6 +50,23 @@ void CFileLineReader::Close() {
 
 bool CFileLineReader::Fill() {
     if (m_fd < 0 || m_bEof) return false;
+    if (m_map.IsMapped()) {
+        // The window reaches on over the mapping; the pages behind the line being read are given back
+        // to the system a few megabytes at a time, so that going through a large file takes no more
+        // memory than going through a small one. (Their lines are no longer handed out.)
+        const std::string_view file = m_map.Bytes();
+        if (m_len >= file.size()) {
+            m_bEof = true;
+            return false;
+        }
+        if (m_pos >= m_released + kWindow) {
+            const size_t upTo = m_pos & ~(kWindow - 1);
+            m_map.Release(m_released, upTo - m_released);
+            m_released = upTo;
+        }
+        m_len = std::min(file.size(), m_len + kWindow);
+        return true;
+    }
     const size_t old = m_len - m_pos;
     if (old + m_chunk > m_cap) {
         // Doubling: a long line is then copied a few times in all, not once for every chunk read. The
@@ -105,9 +120,10 @@ bool CFileLineReader::NextView(std::string_view& line) {
             return true;
         }
         if (m_len - m_pos > kMaxLineBytes) return SkipLongLine(line);
-        // Fill moves the unread part to the front of the buffer.
-        scanned = m_len - m_pos;
+        // Fill may move the unread part to the front of the buffer: what was looked through moves with it.
+        const size_t lookedThrough = m_len - m_pos;
         if (!Fill()) break;
+        scanned = m_pos + lookedThrough;
     }
     if (m_pos >= m_len || !m_error.empty()) return false;
     line = std::string_view(Base() + m_pos, m_len - m_pos);
@@ -138,8 +154,11 @@ bool CFileLineReader::SkipLongLine(std::string_view& line) {
 bool CFileLineReader::Seek(uint64_t offset) {
     if (m_fd < 0) return false;
     if (m_map.IsMapped()) {
-        m_pos = static_cast<size_t>(std::min<uint64_t>(offset, m_len));
+        // The window starts afresh at the offset (the pages given back come again from the cache).
+        m_pos = m_len = static_cast<size_t>(std::min<uint64_t>(offset, m_map.Bytes().size()));
+        m_released = std::min(m_released, m_pos & ~(kWindow - 1));
         m_offset = offset;
+        m_bEof = false;
         return true;
     }
     // Within the bytes read, no read is needed: the file's own position is still at their end, where

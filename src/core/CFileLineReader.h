@@ -78,8 +78,11 @@ private:
     uint64_t m_size = 0;
     mutable std::string m_error;
     std::string m_tooLongHead;
-    // The whole file, when it is mapped; then m_data is not used.
+    // The whole file, when it is mapped: then m_data is not used, m_pos and m_len are offsets in the file
+    // (m_bufferStart stays 0), and the pages before m_released have been given back.
+    static constexpr size_t kWindow = size_t{4} << 20;
     CFileMap m_map;
+    size_t m_released = 0;
     int m_fd = -1;
     bool m_bEof = false;
     bool m_bTooLong = false;

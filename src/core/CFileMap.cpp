@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -108,6 +109,14 @@ void CFileMap::Unmap() {
     m_data = nullptr;
     m_length = 0;
     m_slot = -1;
+}
+
+void CFileMap::Release(size_t offset, size_t length) {
+    if (m_base == nullptr || offset >= m_length) return;
+    length = std::min(length, m_length - offset);
+    const auto first = (reinterpret_cast<uintptr_t>(m_data) + offset + g_pageSize - 1) & ~(g_pageSize - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(m_data) + offset + length) & ~(g_pageSize - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
 bool CFileMap::Damaged() const {

@@ -28,6 +28,9 @@ public:
     void Unmap();
     bool IsMapped() const { return m_base != nullptr; }
     std::string_view Bytes() const { return {m_data, m_length}; }
+    // Lets the system take back the pages that lie wholly within length bytes of the view from offset,
+    // which the caller has passed: they still read as the file, from its cache, if looked at again.
+    void Release(size_t offset, size_t length);
     // TRUE once a page of the view read as zeros because the file no longer had it (until Unmap).
     bool Damaged() const;
 

@@ -42,11 +42,12 @@ std::vector<std::pair<uint64_t, std::string>> ReadAll(CFileLineReader& reader) {
 
 // The reader sizes its buffer to a small file and seeks inside what it already read once it met the
 // end; a seek anywhere, in any order, must give the same lines as reading from the top, for files
-// below, at and above the sizes where the buffer changes.
+// below, at and above the sizes where the buffer changes, and for one mapped and gone through in several
+// windows, whose pages behind are given back.
 TEST(FileLineReader, SeekingBackGivesTheLinesAsReadFromTheTop) {
     TempDir home{true};
     unsigned round = 0;
-    for (size_t size : {0, 1, 4095, 4096, 4097, 70000, (1 << 20) - 1, 1 << 20, (1 << 20) + 1, 3 << 20}) {
+    for (size_t size : {0, 1, 4095, 4096, 4097, 70000, (1 << 20) - 1, 1 << 20, (1 << 20) + 1, 3 << 20, 9 << 20}) {
         for (bool finalBreak : {true, false}) {
             SCOPED_TRACE(std::to_string(size) + (finalBreak ? " with" : " without") + " a final break");
             ++round;
