@@ -53,6 +53,9 @@ public:
         while (m_bits == 0) {
             m_block += 64;
             if (m_block >= m_text.size()) return kNone;
+            // A text mapped from a file lies on pages of its own, across which the processor does not
+            // fetch ahead by itself: asked for a kilobyte ahead, the next page is there when it is needed.
+            __builtin_prefetch(m_text.data() + m_block + 1024);
             m_bits = BreakBits(m_text.data() + m_block, m_text.size() - m_block);
         }
         const size_t pos = m_block + static_cast<size_t>(std::countr_zero(m_bits));
