@@ -19,6 +19,7 @@
 #include "core/CSingleTable.h"
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
+#include "core/CFileBuffer.h"
 #include "core/CFileLineReader.h"
 #include "core/CSafeFile.h"
 #include "result/CQuantityRules.h"
@@ -790,41 +791,59 @@ void CRstFile::TakeHistoryLines(std::shared_ptr<const CTlsHistoryLines> lines, s
 int CRstFile::WriteHistoryLines(CSafeFile& out) const {
     static_assert(kLineEnd == CTlsHistoryLines::kPlainEnd);
     const CTlsHistoryLines& lines = *m_historyLines;
-    // Lines gather in a block that goes to the file as it is once it reaches the file's buffer size.
-    constexpr size_t kBlock = size_t{1} << 20;
-    std::string block;
-    block.reserve(kBlock + 4096);
-    int fileIndex = 0, written = 0;
-    char pc[16];
+    // The rows of the live programs, in the order they are written (a program's index in the file is its
+    // place here).
+    std::vector<std::span<const CTlsHistoryLines::SLine>> runs;
     for (int i = 0; i < m_pSwList->GetCount(); ++i) {
         if ((*m_pSwList->GetRow(i))[kSwDelete] != "N") continue;
-        const std::string id = std::to_string(fileIndex++);
         const int listRow = static_cast<size_t>(i) < m_historyLineRows.size() ? m_historyLineRows[static_cast<size_t>(i)] : -1;
-        const std::span<const CTlsHistoryLines::SLine> rows = lines.RowsOf(listRow);
-        for (size_t k = 0; k < rows.size(); ++k) {
-            // The rows lie in PC order in the lines, and are written in program order: asking for a
-            // line a few rows ahead lets it arrive meanwhile.
-            if (k + 16 < rows.size()) {
-                const std::string_view ahead = lines.Bytes(rows[k + 16]);
-                __builtin_prefetch(ahead.data());
-                __builtin_prefetch(ahead.data() + ahead.size() - 1);
-            }
-            block.append(id).append(1, '\t');
-            if (rows[k].plain) {
-                block.append(lines.Bytes(rows[k]));
+        runs.push_back(lines.RowsOf(listRow));
+    }
+    // The rows lie in PC order in the lines and are written in program order: asking for the line a few
+    // rows ahead, across programs, lets it arrive meanwhile.
+    size_t aheadRun = 0, aheadRow = 0;
+    auto askAhead = [&] {
+        while (aheadRun < runs.size() && aheadRow >= runs[aheadRun].size()) ++aheadRun, aheadRow = 0;
+        if (aheadRun == runs.size()) return;
+        const std::string_view ahead = lines.Bytes(runs[aheadRun][aheadRow++]);
+        __builtin_prefetch(ahead.data());
+        __builtin_prefetch(ahead.data() + ahead.size() - 1);
+    };
+    for (int n = 0; n < 16; ++n) askAhead();
+    // Lines gather in a block that goes to the file as it is when full.
+    constexpr size_t kBlock = size_t{1} << 20;
+    const TFileBuffer block = NewFileBuffer(kBlock);
+    size_t used = 0;
+    auto put = [&](std::string_view bytes) {
+        if (used + bytes.size() > kBlock) {
+            out.Write(std::string_view(block.get(), used));
+            used = 0;
+            if (bytes.size() > kBlock) return void(out.Write(bytes));
+        }
+        memcpy(block.get() + used, bytes.data(), bytes.size());
+        used += bytes.size();
+    };
+    int written = 0;
+    char pc[16];
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const std::string id = std::to_string(r) + '\t';
+        for (const CTlsHistoryLines::SLine& line : runs[r]) {
+            askAhead();
+            put(id);
+            if (line.plain) {
+                put(lines.Bytes(line));
             } else {
-                const CTlsHistoryLines::SRow row = lines.Row(rows[k]);
+                const CTlsHistoryLines::SRow row = lines.Row(line);
                 const char* pcEnd = std::to_chars(pc, pc + sizeof pc, row.pc).ptr;
-                block.append(pc, static_cast<size_t>(pcEnd - pc)).append(1, '\t').append(row.tail).append(kLineEnd);
-            }
-            if (block.size() >= kBlock) {
-                out.Write(block);
-                block.clear();
+                put(std::string_view(pc, static_cast<size_t>(pcEnd - pc)));
+                put("\t");
+                put(row.tail);
+                put(kLineEnd);
             }
         }
-        written += static_cast<int>(rows.size());
+        written += static_cast<int>(runs[r].size());
     }
-    out.Write(block);
+    out.Write(std::string_view(block.get(), used));
     // Lines the collection file lost while they were looked at read as zeros: such a result is not kept.
     if (lines.Damaged()) out.Fail(EIO);
     return written;

@@ -160,6 +160,10 @@ TEST_F(ResultMakerTest, AHistoryLeftInItsLinesMakesTheResultAFullReadMakes) {
         {"as saved", asSaved, true},
         {"CP949 text and bytes no character has", with(Utf8ToCp949("1\t1\t0\thwp.exe\tC:\\한글\\") + "\x80\xFF\x81"), true},
         {"a lead byte before a tab", with("1\t1\t2\thwp\x81\tC:\\HNC"), true},
+        {"paths longer than the block the writer gathers lines in",
+         with("1\t1\t0\thwp.exe\tC:\\" + std::string(1536 << 10, 'p')) + "1\t1\t007\thwp.exe\tC:\\" +
+             std::string(1100 << 10, 'q') + "\r\r\n",
+         true},
         {"lines that end in LF", "1\t1\t0\thwp.exe\tC:\\HNC\n0\t0\t1\twinword.exe\tC:\\Office\n", true},
         {"lines that end in one CR or three", asSaved + "1\t1\t0\thwp.exe\tC:\\HNC\r\n0\t0\t1\tw.exe\tC:\\O\r\r\r\n", true},
         {"no rows", "", true},
