@@ -37,9 +37,9 @@ public:
     // is past it), and the view holds only its first kTooLongHeadBytes.
     bool LineTooLong() const { return m_bTooLong; }
     bool Seek(uint64_t offset);
-    // The bytes already read from the file beyond the last line returned (of a mapped file, all the rest
-    // of it), for a reader that looks through many lines at once: valid until the next call of Next,
-    // NextView, Seek or Skip. May be empty before the first line has been read.
+    // The bytes already read from the file beyond the last line returned (of a mapped file, the rest of
+    // the window looked at), for a reader that looks through many lines at once: valid until the next
+    // call of Next, NextView, Seek or Skip. May be empty before the first line has been read.
     std::string_view Buffered() const {
         return m_pos < m_len ? std::string_view(Base() + m_pos, m_len - m_pos) : std::string_view();
     }

@@ -38,11 +38,11 @@ TEST(FileMap, AStretchIsMappedOnlyWhenTheFileHoldsItAll) {
     };
     const SCase cases[] = {
         {0, bytes.size(), true},
-        {4095, 2, true},                     // across a page boundary, from an offset within a page
-        {bytes.size() - 1, 1, true},         // the last byte
-        {bytes.size() - 1, 2, false},        // one byte past the end
-        {bytes.size() + 4096, 1, false},     // wholly past it
-        {0, 0, false},                       // nothing to map
+        {4095, 2, true},                  // across a page boundary, from an offset within a page
+        {bytes.size() - 1, 1, true},      // the last byte
+        {bytes.size() - 1, 2, false},     // one byte past the end
+        {bytes.size() + 4096, 1, false},  // wholly past it
+        {0, 0, false},                    // nothing to map
     };
     for (const SCase& c : cases) {
         CFileMap map;
