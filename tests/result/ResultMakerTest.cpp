@@ -156,6 +156,13 @@ TEST_F(ResultMakerTest, AHistoryLeftInItsLinesMakesTheResultAFullReadMakes) {
     };
     const std::string asSaved = saved.substr(rows, end - rows);
     auto with = [&](const std::string& row) { return asSaved + row + "\r\r\n"; };
+    // Rows of three programs in turn, more of each than fit in one chunk of the lines.
+    std::string many;
+    for (int i = 0; i < 100; ++i) {
+        const std::string n = std::to_string(i);
+        many += "1\t1\t" + std::to_string(i % 3) + "\thwp.exe\tC:\\HNC" + n + "\r\r\n0\t0\t1\tw.exe\tC:\\O" + n +
+                "\r\r\n" + (i % 2 ? "1\t4\t2\t-\t/S" + n + "\r\r\n" : "");
+    }
     const std::vector<SCase> cases = {
         {"as saved", asSaved, true},
         {"CP949 text and bytes no character has", with(Utf8ToCp949("1\t1\t0\thwp.exe\tC:\\한글\\") + "\x80\xFF\x81"), true},
@@ -167,6 +174,7 @@ TEST_F(ResultMakerTest, AHistoryLeftInItsLinesMakesTheResultAFullReadMakes) {
         {"lines that end in LF", "1\t1\t0\thwp.exe\tC:\\HNC\n0\t0\t1\twinword.exe\tC:\\Office\n", true},
         {"lines that end in one CR or three", asSaved + "1\t1\t0\thwp.exe\tC:\\HNC\r\n0\t0\t1\tw.exe\tC:\\O\r\r\r\n", true},
         {"no rows", "", true},
+        {"many rows of a program, between rows of others", asSaved + many, true},
         {"STATUS and LIST_ID that lead to no program",
          with("4\t0\t0\tx.exe\tC:\\X") + "1\t01\t0\tx.exe\tC:\\X\r\r\n1\t5\t0\tx.exe\tC:\\X\r\r\n1\t-1\t0\tx.exe\tC:\\X\r\r\n"
              "10\t0\t0\tx.exe\tC:\\X\r\r\n1\t99999999999\t0\tx.exe\tC:\\X\r\r\n",
