@@ -19,7 +19,6 @@
 #include "core/CSingleTable.h"
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
-#include "core/CFileBuffer.h"
 #include "core/CFileLineReader.h"
 #include "core/CSafeFile.h"
 #include "result/CQuantityRules.h"
@@ -810,40 +809,26 @@ int CRstFile::WriteHistoryLines(CSafeFile& out) const {
         __builtin_prefetch(ahead.data() + ahead.size() - 1);
     };
     for (int n = 0; n < 16; ++n) askAhead();
-    // Lines gather in a block that goes to the file as it is when full.
-    constexpr size_t kBlock = size_t{1} << 20;
-    const TFileBuffer block = NewFileBuffer(kBlock);
-    size_t used = 0;
-    auto put = [&](std::string_view bytes) {
-        if (used + bytes.size() > kBlock) {
-            out.Write(std::string_view(block.get(), used));
-            used = 0;
-            if (bytes.size() > kBlock) return void(out.Write(bytes));
-        }
-        memcpy(block.get() + used, bytes.data(), bytes.size());
-        used += bytes.size();
-    };
     int written = 0;
     char pc[16];
     for (size_t r = 0; r < runs.size(); ++r) {
         const std::string id = std::to_string(r) + '\t';
         for (const CTlsHistoryLines::SLine& line : runs[r]) {
             askAhead();
-            put(id);
+            out.Write(id);
             if (line.plain) {
-                put(lines.Bytes(line));
+                out.Write(lines.Bytes(line));
             } else {
                 const CTlsHistoryLines::SRow row = lines.Row(line);
                 const char* pcEnd = std::to_chars(pc, pc + sizeof pc, row.pc).ptr;
-                put(std::string_view(pc, static_cast<size_t>(pcEnd - pc)));
-                put("\t");
-                put(row.tail);
-                put(kLineEnd);
+                out.Write(std::string_view(pc, static_cast<size_t>(pcEnd - pc)));
+                out.Write("\t");
+                out.Write(row.tail);
+                out.Write(kLineEnd);
             }
         }
         written += static_cast<int>(runs[r].size());
     }
-    out.Write(std::string_view(block.get(), used));
     // Lines the collection file lost while they were looked at read as zeros: such a result is not kept.
     if (lines.Damaged()) out.Fail(EIO);
     return written;
