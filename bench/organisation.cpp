@@ -3,9 +3,10 @@
 // after the scan, end to end, on a generated organisation of 10,000 PCs: `veskar collect`,
 // `veskar result make`, `result set` / `delete` / `company` and `report --kind all`, each run as the
 // program itself in a home folder of its own. Every command is held against `cat` of its input in the
-// same run (best of five runs each), and its peak memory against the input's size, so that the next
+// same run (the best of seven runs each), and its peak memory against the input's size, so that the next
 // change can be measured against these figures. The ratio is taken of CPU time (user and system), which
-// a machine busy with other work disturbs far less than the wall-clock time printed beside it.
+// a machine busy with other work disturbs far less than the wall-clock time printed beside it. The
+// command and its `cat` take turns, so that a busy stretch of the machine falls on both alike.
 // argv[1] is a scratch folder.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -31,8 +32,9 @@ namespace {
 using namespace bench;
 
 // Runs of each side, of which the best counts: a shared machine (a virtual one above all) slows single
-// runs by half or more now and then, and three runs were often not enough to see one undisturbed.
-constexpr int kRuns = 5;
+// runs by half or more now and then, for minutes at a time, and five runs were often not enough to see
+// one undisturbed.
+constexpr int kRuns = 7;
 
 struct SRun {
     double seconds = -1;  // wall clock
@@ -69,24 +71,34 @@ SRun RunOnce(const std::vector<std::string>& argv) {
     return run;
 }
 
-// The best time and the highest peak over some runs; before each run `prepare` (untimed) may restore the
-// input the command changes.
+// The best time and the highest peak over some runs.
+void Keep(SRun& best, const SRun& run) {
+    best.seconds = std::min(best.seconds, run.seconds);
+    best.cpu = std::min(best.cpu, run.cpu);
+    best.peakKiB = std::max(best.peakKiB, run.peakKiB);
+}
+
+struct SPair {
+    SRun veskar, cat;
+};
+
+// The command and cat of its input in turn, the best of each; before each run of the command `prepare`
+// (untimed) may restore the input it changes. Both runs are failed (seconds < 0) when one fails.
 template <typename Prepare>
-SRun Best(const std::vector<std::string>& argv, Prepare prepare) {
-    SRun best{1e9, 1e9, 0};
+SPair Against(const std::vector<std::string>& argv, const std::vector<std::string>& cat, Prepare prepare) {
+    SPair best{{1e9, 1e9, 0}, {1e9, 1e9, 0}};
     for (int i = 0; i < kRuns; ++i) {
         prepare();
-        const SRun run = RunOnce(argv);
-        if (run.seconds < 0) return {};
-        best.seconds = std::min(best.seconds, run.seconds);
-        best.cpu = std::min(best.cpu, run.cpu);
-        best.peakKiB = std::max(best.peakKiB, run.peakKiB);
+        const SRun run = RunOnce(argv), catRun = RunOnce(cat);
+        if (run.seconds < 0 || catRun.seconds < 0) return {};
+        Keep(best.veskar, run);
+        Keep(best.cat, catRun);
     }
     return best;
 }
 
-SRun Best(const std::vector<std::string>& argv) {
-    return Best(argv, [] {});
+SPair Against(const std::vector<std::string>& argv, const std::vector<std::string>& cat) {
+    return Against(argv, cat, [] {});
 }
 
 void Copy(const std::string& from, const std::string& to) {
@@ -111,7 +123,7 @@ std::string ChecklistPlainText(int n) {
 struct SLine {
     std::string command, input;
     long inputBytes;
-    SRun veskar, cat;
+    SPair runs;
     double target;
 };
 
@@ -176,48 +188,49 @@ int main(int argc, char** argv) {
     // Warm the page cache for the files, then take the best of the runs of each side.
     const std::vector<std::string> catIpt = {"sh", "-c", "find '" + iptFolder + "' -name '*.ipt' -print0 | xargs -0 cat"};
     RunOnce(catIpt);
-    lines.push_back({"collect --all", "10,000 IPT files", iptBytes,
-                     Best(with({"collect", "--all", "-o", tls})), Best(catIpt), 5});
+    lines.push_back({"collect --all", "10,000 IPT files", iptBytes, Against(with({"collect", "--all", "-o", tls}), catIpt), 5});
     const std::vector<std::string> names = {"--check-dept", "감사팀", "--checker", "홍길동", "--confirm-dept",
                                             "전산실", "--confirmer", "김철수"};
     std::vector<std::string> make = with({"result", "make", tls, "-o", rst});
     make.insert(make.end(), names.begin(), names.end());
-    lines.push_back({"result make", "TLS", FileSize(tls), Best(make), Best({"cat", tls}), 12});
+    lines.push_back({"result make", "TLS", FileSize(tls), Against(make, {"cat", tls}), 12});
     const long rstBytes = FileSize(rst);
-    const SRun catRst = Best({"cat", rst});
+    const std::vector<std::string> catRst = {"cat", rst};
     auto fresh = [&] { Copy(rst, work); };
     lines.push_back({"result set --genuine", "RST", rstBytes,
-                     Best(with({"result", "set", work, "--seq", "2", "--genuine", "1"}), fresh), catRst, 8});
+                     Against(with({"result", "set", work, "--seq", "2", "--genuine", "1"}), catRst, fresh), 8});
     lines.push_back({"result delete", "RST", rstBytes,
-                     Best(with({"result", "delete", work, "--seq", "3,5,8"}), fresh), catRst, 8});
+                     Against(with({"result", "delete", work, "--seq", "3,5,8"}), catRst, fresh), 8});
     lines.push_back({"result company --memo", "RST", rstBytes,
-                     Best(with({"result", "company", work, "--memo", "다시 점검"}), fresh), catRst, 8});
-    lines.push_back({"report --kind all", "RST", rstBytes, Best(with({"report", rst, "--kind", "all"})), catRst, 10});
+                     Against(with({"result", "company", work, "--memo", "다시 점검"}), catRst, fresh), 8});
+    lines.push_back({"report --kind all", "RST", rstBytes, Against(with({"report", rst, "--kind", "all"}), catRst), 10});
 
     bool ok = true;
     std::printf("%-22s %-17s %7s %10s %10s %7s %7s %9s %9s %8s %7s\n", "command", "input", "MB", "veskar CPU",
                 "cat CPU", "ratio", "target", "wall s", "cat wall", "peak MB", "/input");
     for (const SLine& l : lines) {
-        if (l.veskar.seconds < 0 || l.cat.seconds < 0) {
+        const SRun& veskarRun = l.runs.veskar;
+        const SRun& catRun = l.runs.cat;
+        if (veskarRun.seconds < 0 || catRun.seconds < 0) {
             std::printf("%-22s FAILED\n", l.command.c_str());
             ok = false;
             continue;
         }
-        const double ratio = l.veskar.cpu / std::max(l.cat.cpu, 1e-3);
+        const double ratio = veskarRun.cpu / std::max(catRun.cpu, 1e-3);
         std::printf("%-22s %-17s %7.1f %10.3f %10.3f %6.1fx %6.0fx %9.3f %9.3f %8.1f %6.1fx %s\n", l.command.c_str(),
-                    l.input.c_str(), l.inputBytes / 1e6, l.veskar.cpu, l.cat.cpu, ratio, l.target, l.veskar.seconds,
-                    l.cat.seconds, l.veskar.peakKiB / 1024.0,
-                    l.veskar.peakKiB * 1024.0 / static_cast<double>(l.inputBytes), ratio <= l.target ? "met" : "NOT MET");
+                    l.input.c_str(), l.inputBytes / 1e6, veskarRun.cpu, catRun.cpu, ratio, l.target, veskarRun.seconds,
+                    catRun.seconds, veskarRun.peakKiB / 1024.0,
+                    veskarRun.peakKiB * 1024.0 / static_cast<double>(l.inputBytes), ratio <= l.target ? "met" : "NOT MET");
     }
     // What a save costs the system alone: the bytes of a result copied into a new file's pages, which on
     // some machines (fresh memory expensive, as in many virtual machines) is a large part of every edit.
     const std::string copy = home + "/copy.rst";
-    const SRun write = Best({"sh", "-c", "exec cat '" + rst + "' > '" + copy + "'"});
+    const SPair write = Against({"sh", "-c", "exec cat '" + rst + "' > '" + copy + "'"}, catRst);
     std::remove(copy.c_str());
-    if (write.seconds >= 0) {
+    if (write.veskar.seconds >= 0) {
         std::printf("(writing the RST's bytes to a new file, as every save of an edit or a make does: %.3f s CPU, "
                     "%.1fx cat's read of it)\n",
-                    write.cpu, write.cpu / std::max(catRst.cpu, 1e-3));
+                    write.veskar.cpu, write.veskar.cpu / std::max(write.cat.cpu, 1e-3));
     }
     const SRun idle = RunOnce(with({"--help"}));
     std::printf("(10,000 PCs; the program alone peaks at %.1f MB; result make's memory target: <= 3x the TLS)\n",
