@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/CBreakCursor.h"
 #include "core/CDataFile.h"
 #include "core/CLogSink.h"
 #include "core/CMultiTable.h"
@@ -296,7 +297,7 @@ void CTlsMerger::AddHistory(const char* status, int listId, int userInfoId, std:
                             std::string_view path) {
     // The history keeps its rows as their text: the usual row, whose two texts are cells as a file
     // reads them (none empty, no tab or line break), is added as that text.
-    auto plain = [](std::string_view cell) { return !cell.empty() && cell.find_first_of("\t\r\n") == std::string_view::npos; };
+    auto plain = [](std::string_view cell) { return !cell.empty() && !HoldsBreak(cell); };
     if (plain(exeFile) && plain(path)) {
         m_line.assign(status).append(1, '\t');
         m_line.append(CUtility::IntToText(listId)).append(1, '\t');

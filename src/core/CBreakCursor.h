@@ -42,6 +42,15 @@ uint64_t ByteBits(const char* p, size_t n) {
 
 inline uint64_t BreakBits(const char* p, size_t n) { return ByteBits<'\t', '\r', '\n'>(p, n); }
 
+// Whether a text holds a tab or a line break, which a cell must not if its row is to read back as one
+// row. (find_first_of("\t\r\n") looks the three up once per character: slow for a million cells.)
+inline bool HoldsBreak(std::string_view text) {
+    for (size_t at = 0; at < text.size(); at += 64) {
+        if (BreakBits(text.data() + at, text.size() - at) != 0) return true;
+    }
+    return false;
+}
+
 // The tabs and line breaks of a text one after another, found 64 bytes at a time: a history row has
 // six of them, and looking for each with a search of its own cost more than the rest of the load.
 class CBreakCursor {

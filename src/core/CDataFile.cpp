@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/CBreakCursor.h"
 #include "core/CIniFile.h"
 #include "core/CFileLineReader.h"
 #include "core/CLogSink.h"
@@ -28,7 +29,7 @@ void RemoveCr(std::string& line) {
 uint32_t ToPos(uint64_t pos) { return pos >= CDataTable::kNoPos ? CDataTable::kNoPos - 1 : static_cast<uint32_t>(pos); }
 
 // A cell must not hold a line break or a tab, or the row would not read back; such a cell is flattened.
-bool NeedsFlattening(std::string_view cell) { return cell.find_first_of("\t\r\n") != std::string_view::npos; }
+bool NeedsFlattening(std::string_view cell) { return HoldsBreak(cell); }
 
 // ASCII without a tab (unless tabs are allowed), CR or LF: written as it is. Eight bytes at a time: a byte
 // equal to one of the three leaves a zero byte after XOR with it, which the carry trick finds.

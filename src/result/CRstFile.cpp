@@ -35,16 +35,13 @@ std::string AbsolutePath(const std::string& path) {
     return error ? path : full.lexically_normal().string();
 }
 
-// A cell must not hold a tab or a line break, or its row would not read back as one row. Tested with a
-// plain loop: find_first_of searches the set once per character, which showed in saves of a million rows.
+// A cell must not hold a tab or a line break, or its row would not read back as one row.
 void AppendCell(std::string& line, std::string_view cell) {
-    for (char c : cell) {
-        if (c == '\t' || c == '\r' || c == '\n') {
-            line += CUtility::FlattenText(std::string(cell));
-            return;
-        }
+    if (HoldsBreak(cell)) {
+        line += CUtility::FlattenText(std::string(cell));
+    } else {
+        line += cell;
     }
-    line += cell;
 }
 
 // Writes one line of UTF-8 text as CP949; ASCII (most lines) is the same in both encodings.
