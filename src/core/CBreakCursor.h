@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -45,10 +46,25 @@ inline uint64_t BreakBits(const char* p, size_t n) { return ByteBits<'\t', '\r',
 // Whether a text holds a tab or a line break, which a cell must not if its row is to read back as one
 // row. (find_first_of("\t\r\n") looks the three up once per character: slow for a million cells.)
 inline bool HoldsBreak(std::string_view text) {
-    for (size_t at = 0; at < text.size(); at += 64) {
-        if (BreakBits(text.data() + at, text.size() - at) != 0) return true;
+    const char* p = text.data();
+    const size_t n = text.size();
+    size_t at = 0;
+    for (; at + 64 <= n; at += 64) {
+        if (BreakBits(p + at, 64) != 0) return true;
     }
-    return false;
+    if (n < 8) return BreakBits(p, n) != 0;
+    // The rest, under 64 bytes, eight at a time; the last word ends with the text (and may look again at
+    // bytes of the one before).
+    constexpr uint64_t kBytes01 = 0x0101010101010101ull;
+    auto breaks = [](const char* from) {
+        uint64_t w;
+        std::memcpy(&w, from, 8);
+        return ZeroBytes(w ^ ('\t' * kBytes01)) | ZeroBytes(w ^ ('\r' * kBytes01)) | ZeroBytes(w ^ ('\n' * kBytes01));
+    };
+    for (; at + 8 < n; at += 8) {
+        if (breaks(p + at) != 0) return true;
+    }
+    return breaks(p + n - 8) != 0;
 }
 
 // The tabs and line breaks of a text one after another, found 64 bytes at a time: a history row has
