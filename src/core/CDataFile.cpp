@@ -278,6 +278,16 @@ void CDataFile::WriteRowText(CSafeFile& file, std::string_view text) {
         file.Write(kLineEnd);
         return;
     }
+    // A row kept as text has no empty cell. Without a line break in it, no cell needs flattening and
+    // its cells convert as the whole text does (character by character; a tab ends any sequence).
+    if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos) {
+        thread_local std::string line;
+        line.clear();
+        AppendUtf8ToCp949(line, text);
+        line += kLineEnd;
+        file.Write(line);
+        return;
+    }
     WriteRow(file, CUtility::Split(text, "\t"));
 }
 

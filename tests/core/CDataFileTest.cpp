@@ -218,21 +218,24 @@ TEST_F(DataFileTest, AListKeptAsTextSavesWhatItsCellsWould) {
     const std::string path = m_home.Write(
         "t.tls", Lines({"#HEADER_START", "1\t2", "#HEADER_END", "#SWLIST_START", "Acme\tPaint\t3", "한빛\t워드\t2024",
                         "a\t\tc", "\tb\tc\t", "a\tb", "x\tC:\\Program Files\\X\t1"}) +
-                     "A\tB\r\tC\r\r\n" + Utf8ToCp949("값\t\t") + "\x81\r\r\n" +
-                     Lines({"#SWLIST_END", "#KEYLIST_START", "#KEYLIST_END"}));
+                     "A\tB\r\tC\r\r\n" + Utf8ToCp949("값\t\t") + "\x81\r\r\n" + Utf8ToCp949("끝") + "\x81\t\x81" +
+                     Utf8ToCp949("가\t나") + "\r\r\n" + Lines({"#SWLIST_END", "#KEYLIST_START", "#KEYLIST_END"}));
     CSampleFile cells;
     ASSERT_TRUE(cells.Load(path));
+    // A line break set into a cell afterwards is flattened on saving.
+    cells.m_list->SetText(1, 1, "워\r\n드");
     const std::vector<std::string> logged = m_log.Lines();
     m_log.Clear();
     CTextFile text;
     ASSERT_TRUE(text.Load(path));
     EXPECT_EQ(m_log.Lines(), logged);
+    text.m_list->SetText(1, 1, "워\r\n드");
     EXPECT_TRUE(text.m_list->HasRowsAsText());
     ASSERT_TRUE(cells.Save(m_home / "cells.tls"));
     ASSERT_TRUE(text.Save(m_home / "text.tls"));
     EXPECT_EQ(ReadFileBytes(m_home / "text.tls"), ReadFileBytes(m_home / "cells.tls"));
     EXPECT_EQ(Rows(text.m_list), Rows(cells.m_list));
-    EXPECT_EQ(cells.m_list->GetCount(), 7);
+    EXPECT_EQ(cells.m_list->GetCount(), 8);
 }
 
 TEST_F(DataFileTest, LastOccurrenceOfAMarkerCounts) {
