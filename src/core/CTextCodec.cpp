@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Byte sequences above 0x7F are decoded through tables built once from iconv: one iconv call per line
@@ -264,11 +268,20 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 bool IsAsciiWithoutCr(std::string_view text) {
+    const char* p = text.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Every line of a file is asked this: sixteen bytes at a time, a byte with its top bit set or equal
+    // to CR shows in the mask.
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, cr))) != 0) return false;
+    }
+#endif
     // Eight bytes at a time, like IsAscii; a CR is found as a zero byte after XOR with CRs.
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHigh = 0x8080808080808080ull;
-    const char* p = text.data();
-    size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         uint64_t w;
         __builtin_memcpy(&w, p + i, 8);

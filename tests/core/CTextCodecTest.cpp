@@ -79,10 +79,11 @@ TEST(TextCodec, AsciiRunsAroundKoreanAndInvalidBytesDecodeExactly) {
 }
 
 // The word-at-a-time checks against a byte-by-byte rule, with the odd byte at every place of texts up
-// to three words long: CR, bytes just below and above it, high bytes, and bytes next to 0x80.
+// to five words long (two 16-byte blocks and a rest): CR, bytes just below and above it, high bytes, and
+// bytes next to 0x80.
 TEST(TextCodec, AsciiChecksAgreeWithTheByteRuleAtEveryPosition) {
     const unsigned char odd[] = {'\r', '\x0C', '\x0E', '\n', 0x00, 0x7F, 0x80, 0x8D, 0xFF};
-    for (size_t size = 0; size <= 24; ++size) {
+    for (size_t size = 0; size <= 40; ++size) {
         for (size_t at = 0; at <= size; ++at) {  // at == size: no odd byte
             for (unsigned char b : odd) {
                 std::string text(size, 'a');
