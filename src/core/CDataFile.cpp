@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/CBreakCursor.h"
 #include "core/CIniFile.h"
 #include "core/CFileLineReader.h"
@@ -40,6 +44,16 @@ bool IsPlainText(std::string_view text, bool tabs) {
     // With tabs allowed, the tab test becomes a second CR test and finds nothing more.
     const char tab = tabs ? '\r' : '\t';
     size_t i = 0;
+#if defined(__SSE2__)
+    // Every row saved is asked this: first sixteen bytes at a time.
+    const __m128i t = _mm_set1_epi8(tab), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i found = _mm_or_si128(_mm_or_si128(v, _mm_cmpeq_epi8(v, t)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (_mm_movemask_epi8(found) != 0) return false;
+    }
+#endif
     for (; i + 8 <= text.size(); i += 8) {
         uint64_t w;
         std::memcpy(&w, text.data() + i, 8);

@@ -271,13 +271,14 @@ TEST_F(DataFileTest, CellsWithLineBreaksAreFlattenedSoTheFileStaysReadable) {
     EXPECT_EQ(Rows(loaded.m_list), (std::vector<CStringArray>{{"multi line", "tab here", "x"}}));
 }
 
-// The writer takes plain ASCII cells as they are after a word-at-a-time look; a tab, CR, LF or
-// Korean letter at any place of a cell up to three words long must still be flattened or encoded.
+// The writer takes plain ASCII cells as they are after a look at a block or a word at a time; a tab, CR,
+// LF or Korean letter at any place of a cell up to 40 bytes long (two 16-byte blocks and a rest) must still
+// be flattened or encoded.
 TEST_F(DataFileTest, EveryByteThatNeedsWorkIsFoundWhereverItStands) {
     const std::string odd[] = {"\t", "\r", "\n", "\r\n", "한", "\x7f"};
     CSampleFile file;
     std::string expected = Lines({"#HEADER_START", "#HEADER_END", "#SWLIST_START"});
-    for (size_t size = 1; size <= 24; ++size) {
+    for (size_t size = 1; size <= 40; ++size) {
         for (size_t at = 0; at < size; ++at) {
             for (const std::string& o : odd) {
                 std::string cell(size, 'a');
