@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -287,19 +288,26 @@ double CUtility::ToDouble(std::string_view text) {
 std::string CUtility::IntToText(int n) { return std::to_string(n); }
 
 std::string CUtility::DoubleToText(double x) {
+    // printf's "%.f" (round half to even), which to_chars with a precision is defined to give, at a
+    // fraction of printf's cost: the result sheet prints two amounts a program.
     char text[400];
+    const auto [end, error] = std::to_chars(text, text + sizeof(text), x, std::chars_format::fixed, 0);
+    if (error == std::errc()) return std::string(text, end);
     snprintf(text, sizeof(text), "%.f", x);
     return text;
 }
 
 std::string CUtility::GroupThousands(double x) {
-    std::string digits = DoubleToText(x);
+    const std::string digits = DoubleToText(x);
+    // A comma before every third character from the right.
+    const size_t n = digits.size();
     std::string result;
-    while (digits.size() > 3) {
-        result = "," + digits.substr(digits.size() - 3) + result;
-        digits.resize(digits.size() - 3);
+    result.reserve(n + n / 3);
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) result += ',';
+        result += digits[i];
     }
-    return digits + result;
+    return result;
 }
 
 void CUtility::SortNumericTexts(CStringArray& texts, bool ascending) {

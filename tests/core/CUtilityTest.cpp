@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <regex>
 
 #include "core/CUtility.h"
@@ -91,11 +92,19 @@ TEST(Utility, TextConversions) {
     EXPECT_EQ(CUtility::IntToText(-42), "-42");
     EXPECT_EQ(CUtility::DoubleToText(2.5), "2"); // rounds half to even, as printf does
     EXPECT_EQ(CUtility::DoubleToText(1234.7), "1235");
+    // Whatever the value, the text printf's "%.f" gives.
+    for (const double x : {0.0, -0.0, 0.5, 1.5, -2.5, 0.49999999999999994, 4503599627370497.0, 9007199254740993.0,
+                           1e22, 1.7976931348623157e308, -123456789.5, 3.0e-300, 1.0 / 0.0, -1.0 / 0.0}) {
+        char expected[400];
+        std::snprintf(expected, sizeof(expected), "%.f", x);
+        EXPECT_EQ(CUtility::DoubleToText(x), expected) << x;
+    }
 
     struct {
         double x;
         const char* text;
-    } groups[] = {{1000, "1,000"}, {100, "100"}, {1234567, "1,234,567"}, {0, "0"}, {999999, "999,999"}};
+    } groups[] = {{1000, "1,000"}, {100, "100"}, {1234567, "1,234,567"}, {0, "0"}, {999999, "999,999"},
+                  {1e20, "100,000,000,000,000,000,000"}};
     for (const auto& c : groups) EXPECT_EQ(CUtility::GroupThousands(c.x), c.text) << c.x;
 }
 
