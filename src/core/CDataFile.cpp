@@ -410,7 +410,7 @@ std::string CDataFile::ScrambleKey() {
 std::string CDataFile::Scramble(const std::string& plainBytes) {
     std::string out(plainBytes);
     CScrambledLines::XorWithKey(out.data(), out.size(), ScrambleKey(), 0);
-    std::reverse(out.begin(), out.end());
+    CScrambledLines::ReverseBytes(out.data(), out.size());
     return out;
 }
 
@@ -421,19 +421,6 @@ std::string CDataFile::Unscramble(const std::string& storedBytes) {
 }
 
 void CDataFile::UnscrambleInPlace(std::string& bytes) {
-    // Reversed eight bytes from each end at a time (a whole reference file passes through here at each
-    // load), then the key.
-    char* p = bytes.data();
-    size_t i = 0, j = bytes.size();
-    for (; j - i >= 16; i += 8, j -= 8) {
-        uint64_t front, back;
-        std::memcpy(&front, p + i, 8);
-        std::memcpy(&back, p + j - 8, 8);
-        front = __builtin_bswap64(front);
-        back = __builtin_bswap64(back);
-        std::memcpy(p + i, &back, 8);
-        std::memcpy(p + j - 8, &front, 8);
-    }
-    std::reverse(p + i, p + j);
+    CScrambledLines::ReverseBytes(bytes.data(), bytes.size());
     CScrambledLines::XorWithKey(bytes.data(), bytes.size(), ScrambleKey(), 0);
 }

@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "core/CDataFile.h"
@@ -37,7 +39,7 @@ bool CScrambledLines::ReadPiece(uint64_t done, size_t size) {
         left -= static_cast<size_t>(n);
         offset += static_cast<uint64_t>(n);
     }
-    std::reverse(out, out + size);
+    ReverseBytes(out, size);
     XorWithKey(out, size, m_key, done);
     return true;
 }
@@ -52,6 +54,21 @@ std::string_view CScrambledLines::PlainLine(std::string_view raw, std::string& c
     }
     std::erase(changed, '\r');
     return changed;
+}
+
+// Eight bytes from each end at a time: a whole reference file passes through here at each load.
+void CScrambledLines::ReverseBytes(char* p, size_t size) {
+    size_t i = 0, j = size;
+    for (; j - i >= 16; i += 8, j -= 8) {
+        uint64_t front, back;
+        std::memcpy(&front, p + i, 8);
+        std::memcpy(&back, p + j - 8, 8);
+        front = __builtin_bswap64(front);
+        back = __builtin_bswap64(back);
+        std::memcpy(p + i, &back, 8);
+        std::memcpy(p + j - 8, &front, 8);
+    }
+    std::reverse(p + i, p + j);
 }
 
 // A key whose length divides 64 (the usual 16 bytes) is laid out as one 64-byte pattern and applied

@@ -49,6 +49,8 @@ public:
 
     // XORs byte i with key[(phase + i) mod key length], the key's part of scrambling both ways.
     static void XorWithKey(char* p, size_t size, const std::string& key, uint64_t phase);
+    // Reverses the order of the bytes, the other part.
+    static void ReverseBytes(char* p, size_t size);
 
 private:
     static constexpr size_t kPiece = 64 * 1024;
