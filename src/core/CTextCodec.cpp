@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/CTextCodec.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -14,29 +13,18 @@
 
 namespace {
 
-// Byte sequences above 0x7F are decoded through tables built once from iconv: one iconv call per line
-// would dominate the load time of a large file, and the tables make the codec easy to keep lossless.
+// Byte sequences above 0x7F are decoded through tables: one iconv call per line would dominate the load
+// time of a large file, and the tables make the codec easy to keep lossless. They are iconv's own, taken
+// when the program was built (Cp949Tables.inc); the encoder is made from them at the first use.
+#include "Cp949Tables.inc"
+
 class CCp949Tables {
 public:
-    CCp949Tables() {
-        m_pair.assign(kLeads * kTrails, 0);
+    CCp949Tables() : m_pair(std::begin(kCp949Pairs), std::end(kCp949Pairs)) {
+        static_assert(std::size(kCp949Pairs) == kLeads * kTrails);
         m_single.fill(0);
+        for (int b = 0x80; b <= 0xFF; ++b) m_single[b] = kCp949Singles[b - 0x80];
         m_encode.assign(65536, 0);
-        iconv_t cd = iconv_open("UTF-32LE", "CP949");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return;
-        for (int b = 0x80; b <= 0xFF; ++b) {
-            char in[1] = {static_cast<char>(b)};
-            uint32_t cp = Convert(cd, in, 1);
-            if (cp >= 0x80) m_single[b] = cp;
-        }
-        for (int lead = kLeadFirst; lead <= kLast; ++lead) {
-            for (int trail = kTrailFirst; trail <= kLast; ++trail) {
-                char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                uint32_t cp = Convert(cd, in, 2);
-                if (cp >= 0x80 && cp < 0x10000) m_pair[PairIndex(lead, trail)] = static_cast<uint16_t>(cp);
-            }
-        }
-        iconv_close(cd);
         BuildEncoder();
     }
 
@@ -50,18 +38,6 @@ public:
     uint16_t Encode(uint32_t cp) const { return cp < 0x10000 ? m_encode[cp] : 0; }
 
 private:
-    static uint32_t Convert(iconv_t cd, char* in, size_t len) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        uint32_t out[2] = {0, 0};
-        char* inp = in;
-        size_t inLeft = len;
-        char* outp = reinterpret_cast<char*>(out);
-        size_t outLeft = sizeof(out);
-        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) return 0;
-        if (inLeft != 0 || sizeof(out) - outLeft != 4) return 0;
-        return out[0];
-    }
-
     // A code point that two byte sequences decode to is encoded as the first one only; the other
     // sequence is then treated as undecodable, so decoding and encoding again gives the same bytes.
     void BuildEncoder() {

@@ -155,3 +155,40 @@ TEST(TextCodec, EveryTwoByteSequenceDecodesAsIconvDoes) {
     iconv_close(cd);
     EXPECT_GT(decoded, 17000); // the Hangul syllables and hanja alone
 }
+
+// The built-in tables are the system's iconv's: every byte and every two-byte sequence that iconv
+// decodes to one character above ASCII decodes to it here and encodes back to the same bytes, the first
+// sequence of a character in byte order (a later one stays its bytes, so that encoding gives them back).
+TEST(TextCodec, DecodesEverySequenceAsTheSystemsIconvDoes) {
+    iconv_t cd = iconv_open("UTF-8", "CP949");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    // iconv's UTF-8 for the bytes when it is one character above ASCII (within the BMP), else "".
+    auto oneCharacter = [&](const std::string& bytes) -> std::string {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        std::string in = bytes;
+        char out[16];
+        char* inp = in.data();
+        char* outp = out;
+        size_t inLeft = in.size(), outLeft = sizeof(out);
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return "";
+        const std::string utf8(out, static_cast<size_t>(outp - out));
+        const auto lead = utf8.empty() ? 0 : static_cast<unsigned char>(utf8[0]);
+        const bool one = (utf8.size() == 2 && lead >= 0xC2 && lead <= 0xDF) || (utf8.size() == 3 && lead >= 0xE0 && lead <= 0xEF);
+        return one ? utf8 : "";
+    };
+    std::set<std::string> taken;
+    int checked = 0;
+    auto check = [&](const std::string& bytes) {
+        const std::string utf8 = oneCharacter(bytes);
+        if (utf8.empty() || !taken.insert(utf8).second) return;
+        ++checked;
+        ASSERT_EQ(Cp949ToUtf8(bytes), utf8) << std::hex << int{static_cast<unsigned char>(bytes[0])};
+        ASSERT_EQ(Utf8ToCp949(utf8), bytes) << utf8;
+    };
+    for (int b = 0x80; b <= 0xFF; ++b) check(std::string(1, static_cast<char>(b)));
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x41; trail <= 0xFE; ++trail) check({static_cast<char>(lead), static_cast<char>(trail)});
+    }
+    iconv_close(cd);
+    EXPECT_GT(checked, 17000); // KS X 1001 and the extended Hangul syllables
+}
