@@ -176,6 +176,21 @@ void CUtility::Split(std::string_view text, std::string_view separator, std::vec
 
 size_t CUtility::CountPieces(std::string_view text, std::string_view separator) {
     if (separator.empty()) return text.empty() ? 0 : 1;
+    if (separator.size() == 1) {
+        // Every separator ends a piece, and text after the last one is one more; counted in one sweep
+        // (a reference file's every row is measured so).
+        const char sep = separator[0];
+        size_t ends = 0, i = 0;
+#if defined(__SSE2__)
+        const __m128i seps = _mm_set1_epi8(sep);
+        for (; i + 16 <= text.size(); i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            ends += static_cast<size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, seps)))));
+        }
+#endif
+        for (; i < text.size(); ++i) ends += text[i] == sep ? 1 : 0;
+        return ends + (!text.empty() && text.back() != sep ? 1 : 0);
+    }
     size_t pieces = 0, pos = 0;
     for (size_t i = text.find(separator); i != std::string_view::npos; i = text.find(separator, pos)) {
         ++pieces;

@@ -26,7 +26,14 @@ TEST(Split, CutsWithTheDashRule) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CUtility::Split(c.text, c.separator), c.pieces) << c.text;
+        EXPECT_EQ(CUtility::CountPieces(c.text, c.separator), c.pieces.size()) << c.text;
     }
+    // Rows long enough to be counted sixteen bytes at a time, with and without text after the last tab.
+    std::string row;
+    for (int i = 0; i < 40; ++i) row += "cell" + std::to_string(i) + "\t";
+    EXPECT_EQ(CUtility::CountPieces(row, "\t"), 40u);
+    row += "last";
+    EXPECT_EQ(CUtility::CountPieces(row, "\t"), 41u);
     CStringArray out = {"stale"};
     CUtility::Split("x", "\t", out);
     EXPECT_EQ(out, CStringArray{"x"});
