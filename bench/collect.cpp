@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // A collection of 10,000 PCs: generated IPT files (about 80 "#SWLIST" and 20 "#KEYLIST" rows each, drawn
-// from 3,000 products and 30 packages), collected into one TLS file. Prints the time against `cat` of the
-// same files, the time per file from 1,000 to 10,000 files (it should stay flat: the merge is linear),
+// from 3,000 products and 30 packages), collected into one TLS file. Prints the CPU time against `cat` of
+// the same files, the time per file from 1,000 to 10,000 files (it should stay flat: the merge is linear),
 // the speed-up over matching by scanning the lists on 1,000 files, and the peak memory of a whole
 // collection against the TLS file's size. argv[1] is a scratch folder.
 #include <sys/stat.h>
@@ -40,14 +40,18 @@ public:
     }
 };
 
-// Collects the first n files into a new TLS file; answers the seconds taken or -1.
-double Collect(CPackageFile& package, const std::vector<std::string>& files, size_t n, const std::string& out) {
+// Collects the first n files into a new TLS file; answers the seconds taken or -1, and the CPU seconds in
+// cpu when asked.
+double Collect(CPackageFile& package, const std::vector<std::string>& files, size_t n, const std::string& out,
+               double* cpu = nullptr) {
     CTlsFile tls;
     CCollector collector;
     CQuietObserver observer;
     const std::vector<std::string> subset(files.begin(), files.begin() + static_cast<long>(n));
     const auto start = Clock::now();
+    const double cpuStart = CpuNow();
     if (collector.Run(tls, &package, subset, out, observer) != ECollectResult::kSaved) return -1;
+    if (cpu != nullptr) *cpu = CpuNow() - cpuStart;
     return Seconds(start);
 }
 
@@ -202,16 +206,28 @@ int main(int argc, char** argv) {
     }
 
     std::printf("collect (merge, vendor order, save):\n");
-    double whole = 0;
     for (size_t n : {1000u, 2500u, 5000u, 10000u}) {
         const double s = Collect(package, files, n, scratch + "/out.tls");
         if (s < 0) return 1;
         std::printf("  %5zu files: %6.2f s, %.3f ms per file\n", n, s, s * 1e3 / static_cast<double>(n));
-        whole = s;
+    }
+    // The whole collection against cat of its files in CPU time, which a busy machine disturbs far less
+    // than the wall clock (a save's sync waits for the disk), the two taking turns, the best of three each.
+    double collectCpu = 1e9, catCpu = 1e9, collectWall = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        double cpu = 0;
+        const double wall = Collect(package, files, files.size(), scratch + "/out.tls", &cpu);
+        if (wall < 0) return 1;
+        collectWall = std::min(collectWall, wall);
+        collectCpu = std::min(collectCpu, cpu);
+        const double childrenBefore = ChildrenCpu();
+        if (std::system(cat.c_str()) != 0) return 1;
+        catCpu = std::min(catCpu, ChildrenCpu() - childrenBefore);
     }
     const long tlsBytes = FileSize(scratch + "/out.tls");
-    std::printf("10,000 files: %.2f s, cat %.2f s, ratio %.1fx (target <= 5x); TLS file %.1f MB\n", whole, catSeconds,
-                whole / catSeconds, tlsBytes / 1e6);
+    std::printf("10,000 files: %.2f s CPU, cat %.2f s CPU, ratio %.1fx (target <= 5x); wall %.2f s against %.2f s; "
+                "TLS file %.1f MB\n",
+                collectCpu, catCpu, collectCpu / std::max(catCpu, 1e-3), collectWall, catSeconds, tlsBytes / 1e6);
 
     // Matching by scanning the lists against the indexes, on 1,000 files, with the same tables.
     {
