@@ -2,11 +2,14 @@
 #include "core/CDataTable.h"
 
 std::string CDataTable::GetCell(int row, const std::string& columnName) const {
-    int column = FindColumn(columnName);
+    return std::string(GetCellText(row, FindColumn(columnName)));
+}
+
+std::string_view CDataTable::GetCellText(int row, int column) const {
     if (column < 0) return "ERROR : Out Of Bounds Index";
     const CStringArray* values = GetRow(row);
     if (values == nullptr || static_cast<size_t>(column) >= values->size()) return "ERROR : NULL";
-    return (*values)[column];
+    return (*values)[static_cast<size_t>(column)].view();
 }
 
 std::string_view CDataTable::GetText(int row, int column) const {

@@ -41,6 +41,8 @@ public:
 
     // Never fails: answers "ERROR : Out Of Bounds Index" or "ERROR : NULL" as if they were cells.
     std::string GetCell(int row, const std::string& columnName) const;
+    // The same for a column looked up once with FindColumn, without copying the cell.
+    std::string_view GetCellText(int row, int column) const;
     std::string JoinRow(int index) const;
     bool SwapRows(int a, int b);
 

@@ -94,14 +94,6 @@ std::string Money(double x) {
     return CUtility::GroupThousands(x);
 }
 
-// The cell as GetCell answers it, error texts included, for a column looked up once; not copied.
-std::string_view CellText(const CDataTable& table, int row, int column) {
-    if (column < 0) return "ERROR : Out Of Bounds Index";
-    const CStringArray* values = table.GetRow(row);
-    if (values == nullptr || static_cast<size_t>(column) >= values->size()) return "ERROR : NULL";
-    return (*values)[static_cast<size_t>(column)].view();
-}
-
 // Escape's text appended to out, the runs between markup characters copied whole.
 void AppendEscaped(std::string& out, std::string_view value) {
     size_t from = 0;
@@ -214,18 +206,18 @@ void CReportPages::AppendSheetRows(std::string& page, bool withPrices, const TPa
     const int companyCol = sw.FindColumn("COMPANY");
     const int priceCol = sw.FindColumn("PRICE");
     for (int i = 0; i < sw.GetCount(); ++i) {
-        const long long installed = CUtility::ToCount(CellText(sw, i, installedCol));
-        const long long genuine = CUtility::ToCount(CellText(sw, i, genuineCol));
+        const long long installed = CUtility::ToCount(sw.GetCellText(i, installedCol));
+        const long long genuine = CUtility::ToCount(sw.GetCellText(i, genuineCol));
         const long long copies = installed - genuine;
         page += "  <tr>";
         page += numberCell;
         AppendNum(page, i + 1);
         page += "</td>";
         page += productCell;
-        AppendEscaped(page, CellText(sw, i, productCol));
+        AppendEscaped(page, sw.GetCellText(i, productCol));
         page += "</td>";
         page += companyCell;
-        AppendEscaped(page, CellText(sw, i, companyCol));
+        AppendEscaped(page, sw.GetCellText(i, companyCol));
         page += "</td>";
         for (long long count : {installed, genuine, copies}) {
             page += countCell;
@@ -235,7 +227,7 @@ void CReportPages::AppendSheetRows(std::string& page, bool withPrices, const TPa
         if (withPrices) {
             // A price that is not a number prints "-" and leaves the amount sum alone, rather than
             // printing -1 and subtracting the copies from the sum.
-            const double price = CUtility::ToDouble(CellText(sw, i, priceCol));
+            const double price = CUtility::ToDouble(sw.GetCellText(i, priceCol));
             double amount = 0;
             if (!CResultTotals::RowAmount(copies, price, amount)) {
                 page += PriceCell("-") + PriceCell("-");
@@ -328,21 +320,21 @@ void CReportPages::UsageBySw(const TPageSink& sink) const {
     const int companyCol = sw.FindColumn("COMPANY");
     const int productCol = sw.FindColumn("PRODUCT");
     for (int i = 0; i < sw.GetCount(); ++i) {
-        const long long installed = CUtility::ToCount(CellText(sw, i, installedCol));
+        const long long installed = CUtility::ToCount(sw.GetCellText(i, installedCol));
         installedSum += installed;
         std::string remark;
-        if (CellText(sw, i, statusCol) == "1") {
-            remark = CUtility::GetCategoryLabel(std::string(CellText(sw, i, kindCol)),
-                                                std::string(CellText(sw, i, dbIdCol)),
-                                                std::string(CellText(sw, i, fileCol)));
+        if (sw.GetCellText(i, statusCol) == "1") {
+            remark = CUtility::GetCategoryLabel(std::string(sw.GetCellText(i, kindCol)),
+                                                std::string(sw.GetCellText(i, dbIdCol)),
+                                                std::string(sw.GetCellText(i, fileCol)));
         }
         if (remark.empty()) remark = "&nbsp;";
         page += "  <tr>    <td width='10%' height='30' align='center'>";
         AppendNum(page, i + 1);
         page += "</td>    <td width='30%' align='center'>";
-        AppendEscaped(page, CellText(sw, i, companyCol));
+        AppendEscaped(page, sw.GetCellText(i, companyCol));
         page += "</td>    <td width='35%' align='center'>";
-        AppendEscaped(page, CellText(sw, i, productCol));
+        AppendEscaped(page, sw.GetCellText(i, productCol));
         page += "</td>    <td width='15%' align='center'>";
         AppendNum(page, installed);
         page += "</td>    <td width='10%' align='center'>";
@@ -474,8 +466,8 @@ void CReportPages::UsageByPc(const TPageSink& sink, bool cp949) const {
         const int productCol = sw.FindColumn("PRODUCT");
         for (int p = 0; p < sw.GetCount(); ++p) {
             std::string company, product;
-            AppendEscaped(company, CellText(sw, p, companyCol));
-            AppendEscaped(product, CellText(sw, p, productCol));
+            AppendEscaped(company, sw.GetCellText(p, companyCol));
+            AppendEscaped(product, sw.GetCellText(p, productCol));
             firstRows[static_cast<size_t>(p)] = encode("    <td width='25%' align='center'>" + company +
                                                        "</td>    <td width='35%' align='center'>" + product +
                                                        "</td>  </tr>");
@@ -494,7 +486,7 @@ void CReportPages::UsageByPc(const TPageSink& sink, bool cp949) const {
     std::string cell;
     auto appendCell = [&](int u, int column) {
         cell.clear();
-        AppendEscaped(cell, CellText(users, u, column));
+        AppendEscaped(cell, users.GetCellText(u, column));
         appendEncoded(page, cell);
     };
     const size_t piece = cp949 ? kBytesPiece : kPiece;

@@ -15,18 +15,22 @@ bool CResultTotals::RowAmount(long long copies, double price, double& amount) {
 SResultTotals CResultTotals::Compute(const CDataTable& swList, const CDataTable& users, bool liveOnly) {
     SResultTotals totals;
     totals.pcs = users.GetCount();
-    const bool hasDelete = liveOnly && swList.FindColumn("DELETE") >= 0;
+    // Each column looked up once: the sheets and the result view sum thousands of programs.
+    const int deleteCol = liveOnly ? swList.FindColumn("DELETE") : -1;
+    const int installedCol = swList.FindColumn("INSTALL_CNT");
+    const int genuineCol = swList.FindColumn("RIGHT_CNT");
+    const int priceCol = swList.FindColumn("PRICE");
     for (int i = 0; i < swList.GetCount(); ++i) {
-        if (hasDelete && swList.GetCell(i, "DELETE") == "Y") {
+        if (deleteCol >= 0 && swList.GetCellText(i, deleteCol) == "Y") {
             continue;
         }
-        const long long installed = CUtility::ToCount(swList.GetCell(i, "INSTALL_CNT"));
-        const long long genuine = CUtility::ToCount(swList.GetCell(i, "RIGHT_CNT"));
+        const long long installed = CUtility::ToCount(swList.GetCellText(i, installedCol));
+        const long long genuine = CUtility::ToCount(swList.GetCellText(i, genuineCol));
         ++totals.programs;
         totals.installed += installed;
         totals.genuine += genuine;
         double amount = 0;
-        if (RowAmount(installed - genuine, CUtility::ToDouble(swList.GetCell(i, "PRICE")), amount)) {
+        if (RowAmount(installed - genuine, CUtility::ToDouble(swList.GetCellText(i, priceCol)), amount)) {
             totals.unlicensedAmount += amount;
         }
     }
