@@ -19,11 +19,6 @@ constexpr size_t kBufferSize = 1 << 20;
 // extra write.
 constexpr size_t kDirectWrite = 1 << 18;
 
-// The buffer of the last file this thread wrote, kept for its next one: a buffer new to the process costs
-// the clearing of its pages at the first touch, and a report writes four files, an edit or a make one
-// after reading another.
-thread_local TFileBuffer t_spareBuffer;
-
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -90,10 +85,7 @@ int CSafeFile::CreateLocked(std::string& pattern) {
     return -1;
 }
 
-CSafeFile::~CSafeFile() {
-    Abort();
-    if (!t_spareBuffer) t_spareBuffer = std::move(m_buffer);
-}
+CSafeFile::~CSafeFile() { Abort(); }
 
 bool CSafeFile::Open(const std::string& path) {
     Abort();
@@ -117,7 +109,7 @@ bool CSafeFile::Open(const std::string& path) {
     fchmod(fd, 0666 & ~mask);
     m_fd = fd;
     m_tempPath = pattern;
-    if (!m_buffer) m_buffer = t_spareBuffer ? std::move(t_spareBuffer) : NewFileBuffer(kBufferSize);
+    if (!m_buffer) m_buffer = NewFileBuffer(kBufferSize);
     m_buffered = 0;
     return true;
 }
