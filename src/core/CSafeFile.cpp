@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,9 @@ constexpr size_t kBufferSize = 1 << 20;
 // Blocks from this size on are written as they are: copying them into the buffer costs more than the
 // extra write.
 constexpr size_t kDirectWrite = 1 << 18;
+// Writes past the cache must cover whole blocks of the disk, from memory aligned as much; no disk has
+// larger ones than this (and a write one refuses goes through the cache instead).
+constexpr size_t kDiskBlock = 4096;
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -108,15 +112,37 @@ bool CSafeFile::Open(const std::string& path) {
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     m_fd = fd;
+    m_bBypass = false;
     m_tempPath = pattern;
     if (!m_buffer) m_buffer = NewFileBuffer(kBufferSize);
     m_buffered = 0;
     return true;
 }
 
+void CSafeFile::BypassCache() {
+    const bool aligned = reinterpret_cast<uintptr_t>(m_buffer.get()) % kDiskBlock == 0;
+    if (m_fd >= 0 && !m_bFailed && m_offset == 0 && aligned) m_bBypass = SetBypass(true);
+}
+
+bool CSafeFile::SetBypass(bool on) {
+    const int flags = fcntl(m_fd, F_GETFL);
+    return flags >= 0 && fcntl(m_fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) == 0;
+}
+
 bool CSafeFile::Write(std::string_view bytes) {
     if (m_fd < 0 || m_bFailed) return false;
     m_offset += bytes.size();
+    if (m_bBypass) {
+        // Everything through the (aligned) buffer, which goes to the file whenever it is full.
+        while (!bytes.empty()) {
+            const size_t n = std::min(bytes.size(), kBufferSize - m_buffered);
+            std::memcpy(m_buffer.get() + m_buffered, bytes.data(), n);
+            m_buffered += n;
+            bytes.remove_prefix(n);
+            if (m_buffered == kBufferSize && !Flush()) return false;
+        }
+        return true;
+    }
     // A large block goes to the file as it is, after what the buffer holds, without passing through it.
     if (bytes.size() >= kDirectWrite) return Flush() && WriteDirect(bytes);
     if (m_buffered + bytes.size() > kBufferSize && !Flush()) return false;
@@ -127,7 +153,7 @@ bool CSafeFile::Write(std::string_view bytes) {
 
 bool CSafeFile::CopyFrom(int fd, uint64_t offset, uint64_t length) {
     if (m_fd < 0 || m_bFailed) return false;
-    if (!Flush()) return false;
+    if (!EndBypass() || !Flush()) return false;
     m_offset += length;
     auto from = static_cast<off_t>(offset);
     bool kernelCopy = true;
@@ -167,6 +193,12 @@ bool CSafeFile::WriteDirect(std::string_view bytes) {
     while (left > 0) {
         ssize_t n = write(m_fd, p, left);
         if (n < 0 && errno == EINTR) continue;
+        // A file system that opened the file for writes past the cache may still refuse one (or a
+        // short write left the offset between blocks): the rest goes through the cache.
+        if (n < 0 && errno == EINVAL && m_bBypass && SetBypass(false)) {
+            m_bBypass = false;
+            continue;
+        }
         if (n <= 0) return Fail(n < 0 ? errno : EIO);
         p += n;
         left -= static_cast<size_t>(n);
@@ -174,9 +206,20 @@ bool CSafeFile::WriteDirect(std::string_view bytes) {
     return true;
 }
 
+bool CSafeFile::EndBypass() {
+    if (!m_bBypass) return true;
+    const size_t whole = m_buffered & ~(kDiskBlock - 1);
+    if (!WriteDirect(std::string_view(m_buffer.get(), whole))) return false;
+    std::memmove(m_buffer.get(), m_buffer.get() + whole, m_buffered - whole);
+    m_buffered -= whole;
+    if (m_bBypass && !SetBypass(false)) return Fail(errno);
+    m_bBypass = false;
+    return true;
+}
+
 bool CSafeFile::Commit() {
     if (m_fd < 0) return Fail(EBADF);
-    if (m_bFailed || !Flush()) {
+    if (m_bFailed || !EndBypass() || !Flush()) {
         Abort();
         return false;
     }
@@ -201,6 +244,7 @@ void CSafeFile::Abort() {
         close(m_fd);
         m_fd = -1;
     }
+    m_bBypass = false;
     if (!m_tempPath.empty()) {
         unlink(m_tempPath.c_str());
         m_tempPath.clear();

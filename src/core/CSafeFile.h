@@ -22,6 +22,11 @@ public:
     bool Open(const std::string& path);
     // Buffered; FALSE once any write has failed (later writes are ignored).
     bool Write(std::string_view bytes);
+    // Has what follows go past the system's file cache, straight to the disk: for a large file that is
+    // read, if at all, long after it is written (a report page), whose copy in the cache costs the copying,
+    // the sync's writing it out and, when it is replaced, freeing it again. Only before the first write;
+    // where the file system does not take such writes, the file is written as any other.
+    void BypassCache();
     // Appends length bytes of another open file, read from offset (its own file position is not used), as
     // if they were given to Write: the kernel copies them without bringing them into this program. FALSE,
     // like Write, on any failure, including a file shorter than offset + length.
@@ -50,6 +55,9 @@ public:
 private:
     bool Flush();
     bool WriteDirect(std::string_view bytes);
+    // Back to writes through the cache, the buffer's whole disk blocks written past it first.
+    bool EndBypass();
+    bool SetBypass(bool on);
     // mkostemp and the lock, retried when a concurrent RemoveStale took the new file for a stale one.
     int CreateLocked(std::string& pattern);
 
@@ -61,4 +69,6 @@ private:
     uint64_t m_offset = 0;
     int m_fd = -1;
     bool m_bFailed = false;
+    // Writes go past the cache: then only whole disk blocks, from the buffer, at block offsets.
+    bool m_bBypass = false;
 };

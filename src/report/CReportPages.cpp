@@ -32,14 +32,13 @@ const char* const kSpacer = "<table width='100%' cellspacing='0' cellpadding='0'
                             "align='center' height='10'> </td></tr></table><br>";
 const char* const kFullWidthPercent = "％";
 
-// The pages go to their sink in pieces of about this size, each ending after a whole row; the usage
-// by PC in CP949 in larger ones.
+// The pages go to their sink in pieces of about this size, each ending after a whole row: small enough
+// to be still in the processor's cache when the sink copies them on.
 constexpr size_t kPiece = 64 * 1024;
-constexpr size_t kBytesPiece = 1 << 20;
 
 // Hands the page built so far over once it has grown to a piece.
-void HandOverPiece(std::string& page, const CReportPages::TPageSink& sink, size_t piece = kPiece) {
-    if (page.size() < piece) return;
+void HandOverPiece(std::string& page, const CReportPages::TPageSink& sink) {
+    if (page.size() < kPiece) return;
     sink(page);
     page.clear();
 }
@@ -489,8 +488,7 @@ void CReportPages::UsageByPc(const TPageSink& sink, bool cp949) const {
         AppendEscaped(cell, users.GetCellText(u, column));
         appendEncoded(page, cell);
     };
-    const size_t piece = cp949 ? kBytesPiece : kPiece;
-    page.reserve(piece + kPiece);
+    page.reserve(2 * kPiece);
     long long grandTotal = 0;
     for (int u = 0; u < users.GetCount(); ++u) {
         const int count = lists.count[static_cast<size_t>(u)];
@@ -514,7 +512,7 @@ void CReportPages::UsageByPc(const TPageSink& sink, bool cp949) const {
         AppendNum(page, count);
         page += sumClose;
         grandTotal += count;
-        HandOverPiece(page, sink, piece);
+        HandOverPiece(page, sink);
     }
     std::string tail = "<br>";
     tail += "<table width='100%' cellspacing='0' cellpadding='0' style='border:1px solid #000000'  bgcolor='#E6E6FA'>";

@@ -24,9 +24,9 @@ void TextMode(std::string& bytes, size_t from) {
     bytes += out;
 }
 
-// The page's CP949 bytes are gathered into blocks this large before they go to the file, which writes
-// a block of at least its own buffer's size as it is instead of copying it into the buffer.
-constexpr size_t kBlock = 1 << 20;
+// The page's CP949 bytes are gathered into blocks this large before they go to the file, whose buffer
+// takes them while they are still in the processor's cache.
+constexpr size_t kBlock = 64 * 1024;
 
 } // namespace
 
@@ -93,6 +93,8 @@ std::string CReportWriter::WritePage(EReportKind kind, const CReportPages& pages
     const std::string path = m_folder + "/" + FileName(kind);
     CSafeFile file;
     bool written = file.Open(path);
+    // A page is read (if at all) long after: it need not pass through, and fill, the system's cache.
+    file.BypassCache();
     std::string block;
     // A piece is added to the block (converted, or as it is when the page comes in CP949 already) and
     // the block goes to the file once full.
@@ -111,8 +113,8 @@ std::string CReportWriter::WritePage(EReportKind kind, const CReportPages& pages
     };
     const CReportPages::TPageSink bytesSink = [&](std::string_view piece) {
         if (!written) return;
-        // A piece as large as a block, with no line feed, goes to the file as it is, after the block.
-        if (piece.size() >= kBlock && std::memchr(piece.data(), '\n', piece.size()) == nullptr) {
+        // A piece with no line feed goes to the file as it is, after the block.
+        if (std::memchr(piece.data(), '\n', piece.size()) == nullptr) {
             written = (block.empty() || file.Write(block)) && file.Write(piece);
             block.clear();
             return;
@@ -122,7 +124,7 @@ std::string CReportWriter::WritePage(EReportKind kind, const CReportPages& pages
         added(from);
     };
     if (written) {
-        block.reserve(kBlock + 128 * 1024);
+        block.reserve(2 * kBlock);
         switch (kind) {
         case EReportKind::ResultSheet: pages.ResultSheet(false, sink); break;
         case EReportKind::ResultSheetWithPrices: pages.ResultSheet(true, sink); break;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,4 +73,60 @@ TEST(SafeFile, TemporariesOfKilledSavesAreRemovedAndLiveOnesKept) {
     EXPECT_EQ(ReadFileBytes(target), "newer");
     EXPECT_EQ(Entries(dir.Path()),
               (std::vector<std::string>{".a.rst.tmpLINK00", ".a.rst.tmpPIPE00", "a.rst"}));
+}
+
+// Writes past the cache go in whole disk blocks from the buffer, the tail through the cache at the
+// end: the file holds exactly what was written, in any sizes of pieces, and a copy from another file
+// in the middle (which goes back to the cache) keeps its place.
+TEST(SafeFile, WritesPastTheCacheHoldEveryByteInOrder) {
+    TempDir dir;
+    std::string source(3 * 1024 * 1024 + 777, '\0');
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    dir.Write("source", source);
+    const int sourceFd = open((dir / "source").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(sourceFd, 0);
+    // Piece sizes, a copy of the source's bytes [offset, offset + length) after the pieces.
+    struct SCase {
+        std::vector<size_t> pieces;
+        size_t copyOffset = 0, copyLength = 0;
+    };
+    const SCase cases[] = {
+        {{}},
+        {{1}},
+        {{4095}, 0, 0},
+        {{4096}},
+        {{4097}},
+        {{(1 << 20) - 1, 2}},
+        {{1 << 20}},
+        {{7, 300000, 1 << 20, 65536, 5}},
+        {{3 * 1024 * 1024 + 777}},
+        {{5000}, 4096, 10000},
+        {{1 << 20, 100}, 1, (1 << 20) + 3},
+    };
+    for (const SCase& c : cases) {
+        const std::string target = dir / "page.html";
+        CSafeFile file;
+        ASSERT_TRUE(file.Open(target));
+        file.BypassCache();
+        std::string expected;
+        size_t at = 0;
+        for (size_t piece : c.pieces) {
+            const std::string_view bytes = std::string_view(source).substr(at % 4096, piece);
+            ASSERT_TRUE(file.Write(bytes));
+            expected += bytes;
+            at += piece;
+        }
+        if (c.copyLength > 0) {
+            ASSERT_TRUE(file.CopyFrom(sourceFd, c.copyOffset, c.copyLength));
+            expected += source.substr(c.copyOffset, c.copyLength);
+            ASSERT_TRUE(file.Write("tail"));
+            expected += "tail";
+        }
+        EXPECT_EQ(file.Offset(), expected.size());
+        ASSERT_TRUE(file.Commit());
+        const std::string written = ReadFileBytes(target);
+        EXPECT_EQ(written.size(), expected.size()) << c.pieces.size() << " pieces";
+        EXPECT_TRUE(written == expected) << c.pieces.size() << " pieces";
+    }
+    close(sourceFd);
 }
