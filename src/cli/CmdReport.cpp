@@ -127,6 +127,8 @@ int CmdReport(const std::vector<std::string>& args, CCliIo& io) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (parsed.Has("--out") && folder.empty()) return Usage(io, "--out needs a folder");
     CReportWriter writer = folder.empty() ? CReportWriter(rst) : CReportWriter(rst, folder);
+    // Pages of a command are read, if at all, long after it ends.
+    writer.BypassCache();
     for (EReportKind each : kinds) {
         const std::string path = writer.Write(each);
         if (path.empty()) {

@@ -93,8 +93,7 @@ std::string CReportWriter::WritePage(EReportKind kind, const CReportPages& pages
     const std::string path = m_folder + "/" + FileName(kind);
     CSafeFile file;
     bool written = file.Open(path);
-    // A page is read (if at all) long after: it need not pass through, and fill, the system's cache.
-    file.BypassCache();
+    if (m_bBypassCache) file.BypassCache();
     std::string block;
     // A piece is added to the block (converted, or as it is when the page comes in CP949 already) and
     // the block goes to the file once full.

@@ -26,6 +26,11 @@ public:
     // The page's text (UTF-8) without writing it; empty when the file holds no result.
     std::string Page(EReportKind kind);
 
+    // Pages written from now on go past the system's file cache, straight to the disk, for a caller that
+    // does not read them back (the command line): the cache then never takes, writes out and later frees
+    // the by-PC page, 100 MB for 10,000 PCs. A page shown right after stays in the cache (the default).
+    void BypassCache() { m_bBypassCache = true; }
+
     const std::string& GetFolder() const { return m_folder; }
     const std::string& GetLastError() const { return m_lastError; }
 
@@ -39,4 +44,5 @@ private:
     CDataFile& m_rst;
     std::string m_folder;
     std::string m_lastError;
+    bool m_bBypassCache = false;
 };
