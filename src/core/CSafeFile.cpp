@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr size_t kBufferSize = 1 << 20;
-// Blocks from this size on are written as they are: copying them into the buffer costs more than the
-// extra write.
-constexpr size_t kDirectWrite = 1 << 18;
 // Writes past the cache must cover whole blocks of the disk, from memory aligned as much; no disk has
 // larger ones than this (and a write one refuses goes through the cache instead).
 constexpr size_t kDiskBlock = 4096;
@@ -129,7 +125,7 @@ bool CSafeFile::SetBypass(bool on) {
     return flags >= 0 && fcntl(m_fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) == 0;
 }
 
-bool CSafeFile::Write(std::string_view bytes) {
+bool CSafeFile::WriteMore(std::string_view bytes) {
     if (m_fd < 0 || m_bFailed) return false;
     m_offset += bytes.size();
     if (m_bBypass) {

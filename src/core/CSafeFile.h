@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,7 +23,17 @@ public:
     // Creates the temporary file in the target's folder. FALSE (see Error) when it cannot be made.
     bool Open(const std::string& path);
     // Buffered; FALSE once any write has failed (later writes are ignored).
-    bool Write(std::string_view bytes);
+    bool Write(std::string_view bytes) {
+        // Bytes that fit the buffer with room to spare, as nearly all do (a history row is written as two
+        // pieces, a million of them in a large result), without a call.
+        if (bytes.size() < kBufferSize - m_buffered && bytes.size() < kDirectWrite && m_fd >= 0 && !m_bFailed) {
+            std::memcpy(m_buffer.get() + m_buffered, bytes.data(), bytes.size());
+            m_buffered += bytes.size();
+            m_offset += bytes.size();
+            return true;
+        }
+        return WriteMore(bytes);
+    }
     // Has what follows go past the system's file cache, straight to the disk: for a large file that is
     // read, if at all, long after it is written (a report page), whose copy in the cache costs the copying,
     // the sync's writing it out and, when it is replaced, freeing it again. Only before the first write;
@@ -53,6 +65,12 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
+    static constexpr size_t kBufferSize = size_t{1} << 20;
+    // Blocks from this size on are written as they are: copying them into the buffer costs more than the
+    // extra write.
+    static constexpr size_t kDirectWrite = size_t{1} << 18;
+
+    bool WriteMore(std::string_view bytes);
     bool Flush();
     bool WriteDirect(std::string_view bytes);
     // Back to writes through the cache, the buffer's whole disk blocks written past it first.
