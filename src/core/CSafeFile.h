@@ -68,7 +68,7 @@ private:
     static constexpr size_t kBufferSize = size_t{1} << 20;
     // Blocks from this size on are written as they are: copying them into the buffer costs more than the
     // extra write.
-    static constexpr size_t kDirectWrite = size_t{1} << 18;
+    static constexpr size_t kDirectWrite = size_t{1} << 16;
 
     bool WriteMore(std::string_view bytes);
     bool Flush();
