@@ -43,6 +43,40 @@ uint64_t ByteBits(const char* p, size_t n) {
 
 inline uint64_t BreakBits(const char* p, size_t n) { return ByteBits<'\t', '\r', '\n'>(p, n); }
 
+// The number of bits set in w, in a few operations: std::popcount calls the compiler's library unless
+// the build asks for a processor newer than the x86-64 base.
+constexpr int CountBits(uint64_t w) {
+    w -= (w >> 1) & 0x5555555555555555ull;
+    w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((w * 0x0101010101010101ull) >> 56);
+}
+
+// The tabs, CRs and LFs among 64 bytes, each kind as bits from the lowest.
+struct SBreakMasks {
+    uint64_t tabs, crs, lfs;
+};
+
+// For the 64 bytes at p, all readable.
+inline SBreakMasks BreakMasks(const char* p) {
+#if defined(__SSE2__)
+    SBreakMasks masks{0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        auto bits = [&v, i](char c) {
+            const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+            return static_cast<uint64_t>(static_cast<uint32_t>(hits)) << (16 * i);
+        };
+        masks.tabs |= bits('\t');
+        masks.crs |= bits('\r');
+        masks.lfs |= bits('\n');
+    }
+    return masks;
+#else
+    return {ByteBits<'\t'>(p, 64), ByteBits<'\r'>(p, 64), ByteBits<'\n'>(p, 64)};
+#endif
+}
+
 // Whether a text holds a tab or a line break, which a cell must not if its row is to read back as one
 // row. (find_first_of("\t\r\n") looks the three up once per character: slow for a million cells.)
 inline bool HoldsBreak(std::string_view text) {

@@ -158,6 +158,96 @@ public:
     // needs no look: it reads and writes back unchanged. linesRead, the lines read before, counts the
     // rows taken; no SW_ID of a program can reach it, which keeps a wild one from asking for room.
     size_t TakeRows(std::string_view bytes, uint64_t& linesRead) {
+        const size_t start = TakeBlocks(bytes, linesRead);
+        return start + TakeRowByRow(bytes.substr(start), linesRead);
+    }
+    // The same for one line as read (its LF gone); FALSE when it does not do. A last line without LF
+    // can never be kept: no end marker follows it.
+    bool Take(std::string_view line, uint64_t linesRead) {
+        std::string whole(line);
+        whole += '\n';
+        --linesRead;
+        return TakeRows(whole, linesRead) == whole.size();
+    }
+    // The rows of the whole section for these programs; FALSE when a row names a program beyond them.
+    bool Finish(int programs, CRstFile::SHistoryInFile& kept) {
+        if (static_cast<int>(m_runs.size()) > programs) return false;
+        m_runs.resize(static_cast<size_t>(programs) + 1, m_lineStart);
+        m_firstRows.resize(static_cast<size_t>(programs) + 1, m_rows);
+        kept.runs = std::move(m_runs);
+        kept.firstRows = std::move(m_firstRows);
+        kept.rows = m_rows;
+        return true;
+    }
+
+private:
+    // Takes such rows as TakeRowByRow does, looking at the bytes 64 at a time: what makes a row one is
+    // told for the whole block at once by its tabs, CRs and LFs, and a row whose SW_ID is the one of the
+    // row before needs no more than the count of its tabs. Stops at the first row of a block where
+    // anything else lies, and before the last two blocks: TakeRowByRow goes on from there.
+    size_t TakeBlocks(std::string_view bytes, uint64_t& linesRead) {
+        const char* const p = bytes.data();
+        const size_t n = bytes.size();
+        if (n < 128) return 0;
+        size_t start = 0;
+        // The tabs and LFs, and the CRs, of the block before (its last two bytes count): the first as if
+        // a LF came before the bytes.
+        uint64_t tabsOrLfsBefore = uint64_t{1} << 63, crsBefore = 0;
+        int rowTabs = 0; // the row's tabs in the blocks before, less those before its start in its block
+        // The SW_ID of the last row taken here and the tab after it, for a look at two words of the next
+        // row: the first row is read in full.
+        uint64_t swId[2] = {0, 0}, swIdMask[2] = {0, 0};
+        bool knownSwId = false;
+        SBreakMasks block = BreakMasks(p);
+        for (size_t at = 0; at + 128 <= n; at += 64) {
+            // Pages mapped from a file: see CBreakCursor::Next.
+            __builtin_prefetch(p + at + 1024);
+            const SBreakMasks next = BreakMasks(p + at + 64);
+            const uint64_t tabs = block.tabs, crs = block.crs, lfs = block.lfs;
+            const uint64_t afterTabOrLf = (tabs | lfs) << 1 | tabsOrLfsBefore >> 63;
+            // An empty cell: a tab at a row's start or after a tab, a row's CRs right after a tab or at
+            // its start.
+            uint64_t odd = (tabs | crs) & afterTabOrLf;
+            // A LF without two CRs before it, and a CR that is not one of the two before a LF.
+            odd |= lfs & ~((crs << 1 | crsBefore >> 63) & (crs << 2 | crsBefore >> 62));
+            odd |= crs & ~(lfs >> 1 | lfs >> 2 | next.lfs << 63 | next.lfs << 62);
+            if (odd != 0) break;
+            for (uint64_t l = lfs; l != 0; l &= l - 1) {
+                const int tabsBefore = CountBits(tabs & ((l & -l) - 1));
+                const size_t lf = at + static_cast<size_t>(std::countr_zero(l));
+                if (rowTabs + tabsBefore != 3 || lf - start > CFileLineReader::kMaxLineBytes) return start;
+                rowTabs = -tabsBefore;
+                uint64_t low, high;
+                std::memcpy(&low, p + start, 8);
+                std::memcpy(&high, p + start + 8, 8);
+                if (!knownSwId || (((low ^ swId[0]) & swIdMask[0]) | ((high ^ swId[1]) & swIdMask[1])) != 0) {
+                    const size_t tab = std::string_view(p + start, lf - start).find('\t');
+                    const int program = ExactIndex(std::string_view(p + start, tab),
+                                                   static_cast<int>(std::min<uint64_t>(linesRead + 1, INT32_MAX)));
+                    if (program + 1 < static_cast<int>(m_runs.size())) return start;
+                    while (static_cast<int>(m_runs.size()) <= program) {
+                        m_runs.push_back(m_lineStart);
+                        m_firstRows.push_back(m_rows);
+                    }
+                    // At most ten digits and the tab: two words.
+                    swId[0] = low, swId[1] = high;
+                    swIdMask[0] = tab + 1 >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * (tab + 1))) - 1;
+                    swIdMask[1] = tab + 1 <= 8 ? 0 : (uint64_t{1} << (8 * (tab + 1 - 8))) - 1;
+                    knownSwId = true;
+                }
+                ++m_rows;
+                ++linesRead;
+                m_lineStart += lf + 1 - start;
+                start = lf + 1;
+            }
+            rowTabs += CountBits(tabs);
+            tabsOrLfsBefore = tabs | lfs;
+            crsBefore = crs;
+            block = next;
+        }
+        return start;
+    }
+    size_t TakeRowByRow(std::string_view bytes, uint64_t& linesRead) {
         CBreakCursor breaks(bytes);
         size_t start = 0;
         for (;;) {
@@ -187,26 +277,7 @@ public:
         }
         return start;
     }
-    // The same for one line as read (its LF gone); FALSE when it does not do. A last line without LF
-    // can never be kept: no end marker follows it.
-    bool Take(std::string_view line, uint64_t linesRead) {
-        std::string whole(line);
-        whole += '\n';
-        --linesRead;
-        return TakeRows(whole, linesRead) == whole.size();
-    }
-    // The rows of the whole section for these programs; FALSE when a row names a program beyond them.
-    bool Finish(int programs, CRstFile::SHistoryInFile& kept) {
-        if (static_cast<int>(m_runs.size()) > programs) return false;
-        m_runs.resize(static_cast<size_t>(programs) + 1, m_lineStart);
-        m_firstRows.resize(static_cast<size_t>(programs) + 1, m_rows);
-        kept.runs = std::move(m_runs);
-        kept.firstRows = std::move(m_firstRows);
-        kept.rows = m_rows;
-        return true;
-    }
 
-private:
     uint64_t m_lineStart = 0;
     // m_runs[p]: where the rows of program p begin; a program gets its entry with its first row.
     std::vector<uint64_t> m_runs;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "core/CFileLineReader.h"
@@ -504,6 +505,74 @@ TEST_F(RstFileTest, HistoryLeftInTheFileSavesWhatAFullLoadWould) {
             // A second save from the same memory writes the same again.
             ASSERT_TRUE(kept.Save(m_dir / "again.rst")) << what;
             EXPECT_EQ(ReadFileBytes(m_dir / "again.rst"), ReadFileBytes(m_dir / "full.rst")) << what;
+        }
+    }
+}
+
+// The rows are looked at 64 bytes at a time: one row that a save would write differently sends the
+// section to a full load wherever in such a block its bytes lie, and rows as saved stay in the file
+// wherever their SW_ID changes. Each odd row is put among rows of a program with a two-digit SW_ID, at
+// every place in a block of 64 bytes.
+TEST_F(RstFileTest, AnOddHistoryRowIsSeenWhereverItLiesInABlock) {
+    const std::vector<std::string> sample = SampleRstLines();
+    std::vector<std::string> head(sample.begin(), sample.begin() + 18);
+    constexpr int kPrograms = 12, kRowsEach = 30;
+    for (int p = 4; p < kPrograms; ++p) {
+        head.insert(head.begin() + 7 + p, "0\t1\t1\tAcme\tTool " + std::to_string(p) + "\t1.0\ttool.exe\t1\t0\t0");
+    }
+    std::vector<std::string> rows;
+    for (int r = 0; r < kPrograms * kRowsEach; ++r) {
+        rows.push_back(std::to_string(r / kRowsEach) + "\t" + std::to_string(r % 3) + "\tprog" + std::to_string(r) +
+                       ".exe\tC:\\Vendor\\Product " + std::to_string(r));
+    }
+    constexpr int kOdd = 10 * kRowsEach + 10; // among the rows of program 10
+    struct SCase {
+        const char* what;
+        std::optional<std::string> row; // none leaves the row as it is
+        bool inFile;
+        const char* eol = "\r\r\n";
+    };
+    const std::vector<SCase> cases = {
+        {"no odd row", std::nullopt, true},
+        {"a long row", "10\t1\tx.exe\tC:\\" + std::string(300, 'a'), true},
+        {"an empty SW_ID", "\t1\tx.exe\tC:\\A", false},
+        {"an empty USERINFO_ID", "10\t\tx.exe\tC:\\A", false},
+        {"an empty file name", "10\t1\t\tC:\\A", false},
+        {"a trailing tab", "10\t1\tx.exe\t", false},
+        {"five cells", "10\t1\tx.exe\tC:\\A\tN", false},
+        {"three cells", "10\t1\tx.exe", false},
+        {"a CR inside a cell", "10\t1\tx.e\rxe\tC:\\A", false},
+        {"a CR at the row's start", "\r10\t1\tx.exe\tC:\\A", false},
+        {"an empty line", "", false},
+        {"a line ending in CR LF", std::nullopt, false, "\r\n"},
+        {"a line ending in LF", std::nullopt, false, "\n"},
+        {"a line ending in three CRs", std::nullopt, false, "\r\r\r\n"},
+        {"a SW_ID with a leading zero", "010\t1\tx.exe\tC:\\A", false},
+        {"a SW_ID of no program", "12\t1\tx.exe\tC:\\A", false},
+        {"the SW_ID of the next program", "11\t1\tx.exe\tC:\\A", false},
+        {"a SW_ID that starts as the one before", "1\t1\tx.exe\tC:\\A", false},
+    };
+    for (const SCase& c : cases) {
+        for (int shift = 0; shift < 64; ++shift) {
+            const std::string what = std::string(c.what) + ", moved " + std::to_string(shift);
+            std::string file = OnDisk(head);
+            for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+                std::string row = r == 0 ? rows[0] + std::string(static_cast<size_t>(shift), 'f') : rows[static_cast<size_t>(r)];
+                if (r == kOdd && c.row) row = *c.row;
+                file += OnDisk({row}, r == kOdd ? c.eol : "\r\r\n");
+            }
+            file += OnDisk({"#PCHISTORY_END"});
+            CRstFile full;
+            ASSERT_TRUE(full.Load(m_dir.Write("full.rst", file))) << what;
+            full.DeletePrograms({1});
+            ASSERT_TRUE(full.Save(m_dir / "full.rst")) << what;
+            CRstFile kept;
+            ASSERT_TRUE(kept.LoadLeavingHistory(m_dir.Write("kept.rst", file))) << what;
+            EXPECT_EQ(kept.HistoryInFile(), c.inFile) << what;
+            kept.DeletePrograms({1});
+            ASSERT_TRUE(kept.Save(m_dir / "kept.rst")) << what;
+            EXPECT_EQ(kept.SavedHistoryRows(), full.SavedHistoryRows()) << what;
+            ASSERT_TRUE(ReadFileBytes(m_dir / "kept.rst") == ReadFileBytes(m_dir / "full.rst")) << what;
         }
     }
 }
