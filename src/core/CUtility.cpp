@@ -182,10 +182,17 @@ size_t CUtility::CountPieces(std::string_view text, std::string_view separator) 
         const char sep = separator[0];
         size_t ends = 0, i = 0;
 #if defined(__SSE2__)
+        // Each byte of counts counts the separators in its column, up to 255 rows of 16 bytes; summed
+        // across then (std::popcount would be a call on the x86-64 base).
         const __m128i seps = _mm_set1_epi8(sep);
-        for (; i + 16 <= text.size(); i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-            ends += static_cast<size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, seps)))));
+        while (i + 16 <= text.size()) {
+            __m128i counts = _mm_setzero_si128();
+            for (int rows = 0; rows < 255 && i + 16 <= text.size(); ++rows, i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+                counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, seps));
+            }
+            const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+            ends += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
         }
 #endif
         for (; i < text.size(); ++i) ends += text[i] == sep ? 1 : 0;

@@ -34,6 +34,11 @@ TEST(Split, CutsWithTheDashRule) {
     EXPECT_EQ(CUtility::CountPieces(row, "\t"), 40u);
     row += "last";
     EXPECT_EQ(CUtility::CountPieces(row, "\t"), 41u);
+    // Past the 255 blocks of sixteen bytes whose counts a byte holds: every byte a separator, so that a
+    // count that wraps shows.
+    for (size_t size : {size_t{255 * 16}, size_t{255 * 16 + 16}, size_t{3 * 255 * 16 + 5}}) {
+        EXPECT_EQ(CUtility::CountPieces(std::string(size, '\t'), "\t"), size) << size;
+    }
     CStringArray out = {"stale"};
     CUtility::Split("x", "\t", out);
     EXPECT_EQ(out, CStringArray{"x"});
