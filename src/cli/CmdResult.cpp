@@ -318,6 +318,7 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
            << ", installations " << installations << "\n";
     LeaveForExit(tlsFile, io);
     LeaveForExit(rstFile, io);
+    LeaveForExit(saved, io);
     return kExitOk;
 }
 
@@ -406,8 +407,11 @@ int SetLicences(const std::string& path, const std::string& listPath, bool keepG
     if (applied == 0) return Fail(io, "set", "no line applied: " + path + " is unchanged");
     CCompanyInfo company;
     company.LoadFrom(*rst);
-    if (!SaveAndReload(*rst, company, path, "set", io, kSaved)) return kExitFailure;
+    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "set", io, kSaved);
+    if (!saved) return kExitFailure;
     io.out << "applied " << applied << ", not applied " << failed << "\n";
+    LeaveForExit(rst, io);
+    LeaveForExit(saved, io);
     return kExitOk;
 }
 
@@ -459,6 +463,8 @@ int ResultSet(const std::vector<std::string>& args, CCliIo& io) {
     std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "set", io, kSaved);
     if (!saved) return kExitFailure;
     PrintProgram(*saved, ShownIndex(*rst, program), io.out);
+    LeaveForExit(rst, io);
+    LeaveForExit(saved, io);
     return kExitOk;
 }
 
@@ -496,6 +502,8 @@ int ResultDelete(const std::vector<std::string>& args, CCliIo& io) {
     std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "delete", io, kSaved);
     if (!saved) return kExitFailure;
     io.out << "deleted " << deleted << ", programs " << saved->GetSwTable()->GetCount() << "\n";
+    LeaveForExit(rst, io);
+    LeaveForExit(saved, io);
     return kExitOk;
 }
 
@@ -524,6 +532,8 @@ int ResultCompany(const std::vector<std::string>& args, CCliIo& io) {
     CCompanyInfo stored;
     stored.LoadFrom(*saved);
     PrintCompany(stored, io.out);
+    LeaveForExit(rst, io);
+    LeaveForExit(saved, io);
     return kExitOk;
 }
 
