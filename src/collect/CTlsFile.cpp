@@ -51,16 +51,27 @@ bool CTlsFile::LoadLeavingHistory(const std::string& path) {
     m_leaveHistory = true;
     const bool loaded = ReadSectionFile(path, Texts());
     m_leaveHistory = false;
+    m_lookedLines.reset();
     if (!loaded) m_historyLines.reset();
     return loaded;
 }
 
+// The history's rows are looked at as the load meets them, so that the file is gone through once.
+uint64_t CTlsFile::LookAtSectionLines(size_t index, int fd, uint64_t start, uint64_t size) {
+    if (!m_leaveHistory || m_tables[index].get() != m_t.history) return 0;
+    m_lookedLines = std::make_shared<CTlsHistoryLines>();
+    return m_lookedLines->Look(fd, start, size);
+}
+
 bool CTlsFile::TakeSectionLines(size_t index, int fd, uint64_t start, uint64_t end) {
     if (!m_leaveHistory || m_tables[index].get() != m_t.history) return false;
-    auto lines = std::make_shared<CTlsHistoryLines>();
     const std::array<int, 4> listRows = {m_t.package->GetCount(), m_t.swList->GetCount(), m_t.keyList->GetCount(),
                                          m_t.addList->GetCount()};
-    if (!lines->Take(fd, start, end, listRows)) return false;
+    std::shared_ptr<CTlsHistoryLines> lines = std::move(m_lookedLines);
+    if (!lines || !lines->Finish(start, end, listRows)) {
+        lines = std::make_shared<CTlsHistoryLines>();
+        if (!lines->Take(fd, start, end, listRows)) return false;
+    }
     m_historyLines = std::move(lines);
     return true;
 }

@@ -80,6 +80,7 @@ public:
 
 protected:
     bool TakeSectionLines(size_t index, int fd, uint64_t start, uint64_t end) override;
+    uint64_t LookAtSectionLines(size_t index, int fd, uint64_t start, uint64_t size) override;
 
 private:
     static const SFileTexts& Texts();
@@ -91,5 +92,7 @@ private:
     CHistoryIndex m_historyIndex;
     std::shared_ptr<const CTlsHistoryLines> m_historyLines;
     bool m_leaveHistory = false;
+    // The history's lines as the load met them, until it knows whether they are the section.
+    std::shared_ptr<CTlsHistoryLines> m_lookedLines;
     std::string m_errorText;
 };

@@ -44,68 +44,105 @@ int OwnNumber(std::string_view cell) {
     return value;
 }
 
-// The list row that a STATUS and a LIST_ID lead to, as the result maker looks them up (STATUS exactly
-// "0" to "3", LIST_ID exactly the decimal text of a row of that list); -1 for none.
-int ListIndex(std::string_view status, std::string_view listId, const std::array<int, 4>& listRows) {
-    if (status.size() != 1 || status[0] < '0' || status[0] > '3') return -1;
+constexpr uint32_t kNoList = UINT32_MAX;
+
+// A STATUS and a LIST_ID as the result maker looks them up (STATUS exactly "0" to "3", LIST_ID exactly
+// the decimal text of a row number): the row number times four plus the STATUS; kNoList for any other.
+uint32_t ListKey(std::string_view status, std::string_view listId) {
+    if (status.size() != 1 || status[0] < '0' || status[0] > '3') return kNoList;
     const int row = OwnNumber(listId);
-    if (row < 0) return -1;
-    const int kind = status[0] - '0';
-    if (row >= listRows[static_cast<size_t>(kind)]) return -1;
-    int first = 0;
-    for (int k = 0; k < kind; ++k) first += listRows[static_cast<size_t>(k)];
-    return first + row;
+    if (row < 0) return kNoList;
+    return static_cast<uint32_t>(row) << 2 | static_cast<uint32_t>(status[0] - '0');
 }
 
 } // namespace
 
+bool CTlsHistoryLines::LookAtRows(size_t& rowBytes, size_t& stopEnd) {
+    const std::string_view bytes = m_bytes.Bytes();
+    // One look at every line: is it plain, and which list row may it be of.
+    // Room for rows of 40 bytes on the average (a collection's are nearer 70), so the lists rarely
+    // grow; what they do not fill is never given memory.
+    m_found.clear();
+    m_keys.clear();
+    m_found.reserve(bytes.size() / 40 + 1);
+    m_keys.reserve(bytes.size() / 40 + 1);
+    CBreakCursor breaks(bytes);
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t tabs[4], lineEnd = 0, lf = 0;
+        if (!LookAtRow(bytes, pos, breaks, tabs, lineEnd, lf)) break;
+        const size_t pc = tabs[1] + 1;
+        const bool plain =
+            OwnNumber(bytes.substr(pc, tabs[2] - pc)) >= 0 && bytes.substr(lineEnd, lf + 1 - lineEnd) == kPlainEnd;
+        m_found.push_back({static_cast<uint32_t>(pc), static_cast<uint32_t>(lf + 1 - pc), plain});
+        m_keys.push_back(ListKey(bytes.substr(pos, tabs[0] - pos), bytes.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1)));
+        pos = lf + 1;
+    }
+    if (pos == bytes.size()) return false;
+    rowBytes = pos;
+    const size_t lf = bytes.find('\n', pos);
+    stopEnd = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    return true;
+}
+
 bool CTlsHistoryLines::Take(int fd, uint64_t start, uint64_t end, const std::array<int, 4>& listRows) {
     m_lines.clear();
     m_firsts.clear();
+    m_lookedStart = m_lookedEnd = UINT64_MAX;
     // Lines are noted by 32-bit offsets; a larger section is read row by row.
     if (end < start || end - start > UINT32_MAX || !m_bytes.Read(fd, start, static_cast<size_t>(end - start))) {
         return false;
     }
     // The last line is the end marker; the rows are the whole lines before it.
-    std::string_view bytes = m_bytes.Bytes();
-    size_t body = bytes.size();
-    if (body > 0 && bytes[body - 1] == '\n') --body;
-    const size_t lastLf = bytes.substr(0, body).rfind('\n');
-    bytes = bytes.substr(0, lastLf == std::string_view::npos ? 0 : lastLf + 1);
+    size_t rowBytes = 0, stopEnd = 0;
+    if (!LookAtRows(rowBytes, stopEnd) || stopEnd != end - start) return false;
+    m_lookedStart = start;
+    m_lookedEnd = end;
+    return Finish(start, end, listRows);
+}
 
-    // One look at every line: is it plain, and which list row is it of. The rows that lead to a list
-    // row are noted with it, then grouped by it, history order kept within each.
-    // Room for rows of 40 bytes on the average (a collection's are nearer 70), so the lists rarely
-    // grow; what they do not fill is never given memory.
-    std::vector<SLine> found;
-    std::vector<uint32_t> foundIndex;
-    found.reserve(bytes.size() / 40 + 1);
-    foundIndex.reserve(bytes.size() / 40 + 1);
-    int lists = 0;
-    for (int rows : listRows) lists += rows;
-    std::vector<uint32_t> counts(static_cast<size_t>(lists) + 1, 0);
-    CBreakCursor breaks(bytes);
-    for (size_t pos = 0; pos < bytes.size();) {
-        size_t tabs[4], lineEnd = 0, lf = 0;
-        if (!LookAtRow(bytes, pos, breaks, tabs, lineEnd, lf)) return false;
-        // A row that leads to no list row is in no program's history.
-        const int listIndex =
-            ListIndex(bytes.substr(pos, tabs[0] - pos), bytes.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1), listRows);
-        if (listIndex >= 0) {
-            const size_t pc = tabs[1] + 1;
-            const bool plain = OwnNumber(bytes.substr(pc, tabs[2] - pc)) >= 0 &&
-                               bytes.substr(lineEnd, lf + 1 - lineEnd) == kPlainEnd;
-            found.push_back({static_cast<uint32_t>(pc), static_cast<uint32_t>(lf + 1 - pc), plain});
-            foundIndex.push_back(static_cast<uint32_t>(listIndex));
-            ++counts[static_cast<size_t>(listIndex) + 1];
-        }
-        pos = lf + 1;
+uint64_t CTlsHistoryLines::Look(int fd, uint64_t start, uint64_t size) {
+    m_lines.clear();
+    m_firsts.clear();
+    m_lookedStart = m_lookedEnd = UINT64_MAX;
+    if (size < start || size - start > UINT32_MAX || !m_bytes.Read(fd, start, static_cast<size_t>(size - start))) {
+        return 0;
     }
-    if (m_bytes.Damaged()) return false;
+    size_t rowBytes = 0, stopEnd = 0;
+    if (!LookAtRows(rowBytes, stopEnd)) return 0;
+    m_lookedStart = start;
+    m_lookedEnd = start + stopEnd;
+    return rowBytes;
+}
+
+bool CTlsHistoryLines::Finish(uint64_t start, uint64_t end, const std::array<int, 4>& listRows) {
+    const bool looked = start == m_lookedStart && end == m_lookedEnd && !m_bytes.Damaged();
+    std::vector<SLine> found = std::move(m_found);
+    std::vector<uint32_t> keys = std::move(m_keys);
+    m_found = {};
+    m_keys = {};
+    if (!looked) return false;
+    // The rows that lead to a list row are grouped by it, history order kept within each; the others
+    // are in no program's history.
+    uint32_t firsts[4];
+    uint32_t lists = 0;
+    for (size_t kind = 0; kind < 4; ++kind) {
+        firsts[kind] = lists;
+        lists += static_cast<uint32_t>(listRows[kind]);
+    }
+    std::vector<uint32_t> counts(static_cast<size_t>(lists) + 1, 0);
+    for (uint32_t& key : keys) {
+        if (key == kNoList) continue;
+        const uint32_t kind = key & 3, row = key >> 2;
+        key = row < static_cast<uint32_t>(listRows[kind]) ? firsts[kind] + row : kNoList;
+        if (key != kNoList) ++counts[key + 1];
+    }
     for (size_t i = 1; i < counts.size(); ++i) counts[i] += counts[i - 1];
     m_firsts = counts;
-    m_lines.resize(found.size());
-    for (size_t k = 0; k < found.size(); ++k) m_lines[counts[foundIndex[k]]++] = found[k];
+    m_lines.resize(counts.back());
+    for (size_t k = 0; k < found.size(); ++k) {
+        if (keys[k] != kNoList) m_lines[counts[keys[k]]++] = found[k];
+    }
     return true;
 }
 

@@ -31,6 +31,14 @@ public:
     // row as described above or the section cannot be read.
     bool Take(int fd, uint64_t start, uint64_t end, const std::array<int, 4>& listRows);
 
+    // The same in two steps, for a reader going through the file: Look, as the section's start marker is
+    // met, looks at the rows from start on (up to the file's size) up to the first line that is not such
+    // a row, and answers the bytes of the rows (no marker is among them); 0 when nothing is kept. Finish,
+    // once the file's sections are known, keeps the rows when the section runs from start to the end of
+    // that line (it was the end marker); FALSE otherwise.
+    uint64_t Look(int fd, uint64_t start, uint64_t size);
+    bool Finish(uint64_t start, uint64_t end, const std::array<int, 4>& listRows);
+
     // A row's place in the section: its bytes from the PC cell up to and with the LF. plain: the PC
     // cell is its number's own decimal text and the line ends in kPlainEnd, so that these bytes stand
     // as they are for the PC, the last two cells and a line end of kPlainEnd.
@@ -51,7 +59,16 @@ public:
     bool Damaged() const { return m_bytes.Damaged(); }
 
 private:
+    // Looks at the rows at the front of m_bytes (see Look) into m_found and m_keys, up to the first line
+    // that is not one: rowBytes, and where that line ends (past its LF). FALSE when every line is a row.
+    bool LookAtRows(size_t& rowBytes, size_t& stopEnd);
+
     CFileBytes m_bytes;
+    // What Look found: the rows' places and each one's STATUS and LIST_ID as ListKey makes them; the
+    // section it looked at.
+    std::vector<SLine> m_found;
+    std::vector<uint32_t> m_keys;
+    uint64_t m_lookedStart = UINT64_MAX, m_lookedEnd = UINT64_MAX;
     // m_lines[m_firsts[i]] up to m_lines[m_firsts[i + 1]] are the rows of list row i.
     std::vector<SLine> m_lines;
     std::vector<uint32_t> m_firsts;

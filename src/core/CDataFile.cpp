@@ -84,8 +84,10 @@ size_t ForEachLineStartingWith(std::string_view block, char head, Found&& found)
         size_t start = at;
         while (start > from && data[start - 1] == '\r') --start;
         const size_t lf = static_cast<size_t>(static_cast<const char*>(std::memchr(hit, '\n', whole - at)) - data);
-        if (start == from || data[start - 1] == '\n') found(block.substr(start, lf - start), lf + 1);
+        const bool lineStart = start == from || data[start - 1] == '\n';
         from = lf + 1;
+        // found answers FALSE to stop after this line.
+        if (lineStart && !found(block.substr(start, lf - start), lf + 1)) return from;
     }
     return whole;
 }
@@ -147,20 +149,27 @@ bool CDataFile::ReadSectionFile(const std::string& path, const SFileTexts& texts
     }
     std::vector<uint64_t> startPos(count, kNotFound), endPos(count, kNotFound);
     std::string line;
-    // A line that may be a marker; offset is where it ends in the file (past its LF).
+    // A line that may be a marker; offset is where it ends in the file (past its LF). FALSE when the
+    // pass is to go on past the rows of a section the file object looked at (goOnAt).
+    uint64_t goOnAt = 0;
     auto lookAt = [&](std::string_view view, uint64_t offset) {
         // A line that cannot begin like a marker once its CRs are gone is passed over uncopied.
         const size_t first = view.find_first_not_of('\r');
-        if (first == std::string_view::npos || heads.find(view[first]) == std::string::npos) return;
-        if (view.size() > longest && view.find('\r') == std::string_view::npos) return;
+        if (first == std::string_view::npos || heads.find(view[first]) == std::string::npos) return true;
+        if (view.size() > longest && view.find('\r') == std::string_view::npos) return true;
         line.assign(view);
         RemoveCr(line);
         for (size_t i = 0; i < count; ++i) {
-            if (line == starts[i]) return void(startPos[i] = offset);
+            if (line != starts[i]) continue;
+            startPos[i] = offset;
+            const uint64_t looked = LookAtSectionLines(i, reader.Fd(), offset, reader.Size());
+            goOnAt = offset + looked;
+            return looked == 0;
         }
         for (size_t i = 0; i < count; ++i) {
-            if (line == ends[i]) return void(endPos[i] = offset);
+            if (line == ends[i]) return void(endPos[i] = offset), true;
         }
+        return true;
     };
     std::string_view view;
     for (;;) {
@@ -168,11 +177,19 @@ bool CDataFile::ReadSectionFile(const std::string& path, const SFileTexts& texts
         // its buffer cuts in two comes whole from NextView.
         if (heads.size() == 1) {
             const uint64_t at = reader.Offset();
-            auto found = [&](std::string_view text, size_t end) { lookAt(text, at + end); };
+            bool goOn = false;
+            auto found = [&](std::string_view text, size_t end) {
+                goOn = !lookAt(text, at + end);
+                return !goOn;
+            };
             reader.Skip(ForEachLineStartingWith(reader.Buffered(), heads[0], found));
+            if (goOn) {
+                if (!reader.Seek(goOnAt)) break;
+                continue;
+            }
         }
         if (!reader.NextView(view)) break;
-        if (!reader.LineTooLong()) lookAt(view, reader.Offset());
+        if (!reader.LineTooLong() && !lookAt(view, reader.Offset()) && !reader.Seek(goOnAt)) break;
     }
     if (!reader.Error().empty()) {
         LogWrite(texts.cannotOpen + reader.Error());

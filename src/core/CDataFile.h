@@ -75,6 +75,12 @@ protected:
     // line that ends at end, in the open file fd: TRUE when the file object took the section's lines
     // itself and they are not to be read as rows. The sections before it have been read.
     virtual bool TakeSectionLines(size_t /*index*/, int /*fd*/, uint64_t /*start*/, uint64_t /*end*/) { return false; }
+    // Asked by ReadSectionFile's marker pass as it meets the start marker of section index, which ends at
+    // start, in the open file fd of size bytes: the file object may look at the section's rows there and
+    // then, answering the bytes of rows it looked at (lines that no marker can be), which the pass then
+    // goes past; 0 for none. The pass goes on as always: TakeSectionLines is still asked, and tells
+    // whether what was looked at is the section.
+    virtual uint64_t LookAtSectionLines(size_t /*index*/, int /*fd*/, uint64_t /*start*/, uint64_t /*size*/) { return 0; }
     // The reference-file reader: unscramble, marker pass by line index, damage rule, rows.
     bool ReadReferenceFile(const std::string& path, const SFileTexts& texts);
     // Handed the open file a reference file was just read from, when the read succeeded: a table that

@@ -194,16 +194,21 @@ TEST_F(ResultMakerTest, AHistoryLeftInItsLinesMakesTheResultAFullReadMakes) {
     };
     // Every program, and some of them in an order of their own.
     const std::vector<std::vector<SProgramRow>> choices = {CResultMaker::ListRows(m_tls), {{8, "2"}, {5, "1"}, {1, "0"}}};
+    // Rows enough before the case's own for the file to be looked at where it lies (a small one is read
+    // into memory).
+    std::string ahead;
+    for (int i = 0; ahead.size() < (size_t{3} << 19); ++i) ahead += "0\t0\t1\tw.exe\tC:\\Office\\" + std::to_string(i) + "\r\r\n";
     CaptureLog log;
     for (const SCase& c : cases) {
-        for (bool atEnd : {true, false}) {
-            std::string bytes = saved.substr(0, rows) + c.history + saved.substr(end);
+        for (int variant = 0; variant < 3; ++variant) {
+            const bool atEnd = variant != 1, large = variant == 2;
+            std::string bytes = saved.substr(0, rows) + (large ? ahead : "") + c.history + saved.substr(end);
             // The last line of the file without its line end.
             if (!atEnd) bytes.resize(bytes.size() - 3);
             const std::string tlsPath = dir.Write("c.tls", bytes);
             for (const std::vector<SProgramRow>& chosen : choices) {
-                const std::string what = std::string(c.what) + (atEnd ? "" : ", no last line end") + ", " +
-                                         std::to_string(chosen.size()) + " programs";
+                const std::string what = std::string(c.what) + (atEnd ? "" : ", no last line end") +
+                                         (large ? ", large" : "") + ", " + std::to_string(chosen.size()) + " programs";
                 log.Clear();
                 CTlsFile fullTls;
                 ASSERT_TRUE(fullTls.Load(tlsPath)) << what;
