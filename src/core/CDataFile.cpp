@@ -167,7 +167,9 @@ bool CDataFile::ReadSectionFile(const std::string& path, const SFileTexts& texts
             return looked == 0;
         }
         for (size_t i = 0; i < count; ++i) {
-            if (line == ends[i]) return void(endPos[i] = offset), true;
+            if (line != ends[i]) continue;
+            endPos[i] = offset;
+            break;
         }
         return true;
     };
