@@ -67,15 +67,16 @@ bool CTlsHistoryLines::LookAtRows(size_t& rowBytes, size_t& stopEnd) {
     m_found.reserve(bytes.size() / 40 + 1);
     m_keys.reserve(bytes.size() / 40 + 1);
     CBreakCursor breaks(bytes);
+    const char* const p = bytes.data();
     size_t pos = 0;
     while (pos < bytes.size()) {
         size_t tabs[4], lineEnd = 0, lf = 0;
         if (!LookAtRow(bytes, pos, breaks, tabs, lineEnd, lf)) break;
+        // The cells are views of the row as it lies; the bytes from lineEnd up to the LF are CRs.
         const size_t pc = tabs[1] + 1;
-        const bool plain =
-            OwnNumber(bytes.substr(pc, tabs[2] - pc)) >= 0 && bytes.substr(lineEnd, lf + 1 - lineEnd) == kPlainEnd;
+        const bool plain = lf == lineEnd + kPlainEnd.size() - 1 && OwnNumber(std::string_view(p + pc, tabs[2] - pc)) >= 0;
         m_found.push_back({static_cast<uint32_t>(pc), static_cast<uint32_t>(lf + 1 - pc), plain});
-        m_keys.push_back(ListKey(bytes.substr(pos, tabs[0] - pos), bytes.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1)));
+        m_keys.push_back(ListKey(std::string_view(p + pos, tabs[0] - pos), std::string_view(p + tabs[0] + 1, tabs[1] - tabs[0] - 1)));
         pos = lf + 1;
     }
     if (pos == bytes.size()) return false;
