@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "collect/CTlsHistoryLines.h"
 
+#include <cstring>
+
 #include "core/CBreakCursor.h"
 #include "core/CFileLineReader.h"
 #include "core/CUtility.h"
@@ -33,9 +35,22 @@ bool LookAtRow(std::string_view bytes, size_t pos, CBreakCursor& breaks, size_t 
 }
 
 // The number of a cell that is the decimal text CUtility::ToInt reads and IntToText writes back the
-// same; -1 for any other cell.
-int OwnNumber(std::string_view cell) {
+// same; -1 for any other cell. readable: the bytes from the cell's start that may be read, at least its
+// own; from 8 on, a cell of up to 8 bytes is looked at as one word.
+int OwnNumber(std::string_view cell, size_t readable) {
     if (cell.empty() || cell.size() > 9 || (cell[0] == '0' && cell.size() > 1)) return -1;
+    if (cell.size() <= 8 && readable >= 8) {
+        uint64_t word;
+        std::memcpy(&word, cell.data(), 8);
+        const unsigned unused = 8 * (8 - static_cast<unsigned>(cell.size()));
+        // The digits as their values, moved to the top so that the bytes below read as leading zeros.
+        const uint64_t digits = (word ^ 0x3030303030303030ull) << unused;
+        // A digit's byte is 0 to 9: no high bits, and none once 6 is added.
+        if (((digits | (digits + 0x0606060606060606ull)) & 0xF0F0F0F0F0F0F0F0ull) != 0) return -1;
+        uint64_t v = (digits * 2561) >> 8 & 0x00FF00FF00FF00FFull;
+        v = (v * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
+        return static_cast<int>((v * 42949672960001ull) >> 32);
+    }
     int value = 0;
     for (char c : cell) {
         if (c < '0' || c > '9') return -1;
@@ -48,9 +63,9 @@ constexpr uint32_t kNoList = UINT32_MAX;
 
 // A STATUS and a LIST_ID as the result maker looks them up (STATUS exactly "0" to "3", LIST_ID exactly
 // the decimal text of a row number): the row number times four plus the STATUS; kNoList for any other.
-uint32_t ListKey(std::string_view status, std::string_view listId) {
+uint32_t ListKey(std::string_view status, std::string_view listId, size_t readable) {
     if (status.size() != 1 || status[0] < '0' || status[0] > '3') return kNoList;
-    const int row = OwnNumber(listId);
+    const int row = OwnNumber(listId, readable);
     if (row < 0) return kNoList;
     return static_cast<uint32_t>(row) << 2 | static_cast<uint32_t>(status[0] - '0');
 }
@@ -74,9 +89,11 @@ bool CTlsHistoryLines::LookAtRows(size_t& rowBytes, size_t& stopEnd) {
         if (!LookAtRow(bytes, pos, breaks, tabs, lineEnd, lf)) break;
         // The cells are views of the row as it lies; the bytes from lineEnd up to the LF are CRs.
         const size_t pc = tabs[1] + 1;
-        const bool plain = lf == lineEnd + kPlainEnd.size() - 1 && OwnNumber(std::string_view(p + pc, tabs[2] - pc)) >= 0;
+        const bool plain = lf == lineEnd + kPlainEnd.size() - 1 &&
+                           OwnNumber(std::string_view(p + pc, tabs[2] - pc), bytes.size() - pc) >= 0;
         m_found.push_back({static_cast<uint32_t>(pc), static_cast<uint32_t>(lf + 1 - pc), plain});
-        m_keys.push_back(ListKey(std::string_view(p + pos, tabs[0] - pos), std::string_view(p + tabs[0] + 1, tabs[1] - tabs[0] - 1)));
+        m_keys.push_back(ListKey(std::string_view(p + pos, tabs[0] - pos),
+                                 std::string_view(p + tabs[0] + 1, tabs[1] - tabs[0] - 1), bytes.size() - tabs[0] - 1));
         pos = lf + 1;
     }
     if (pos == bytes.size()) return false;

@@ -180,7 +180,10 @@ TEST_F(ResultMakerTest, AHistoryLeftInItsLinesMakesTheResultAFullReadMakes) {
              "10\t0\t0\tx.exe\tC:\\X\r\r\n1\t99999999999\t0\tx.exe\tC:\\X\r\r\n",
          true},
         {"PCs that are no number or not written as one",
-         with("1\t0\t007\tx.exe\tC:\\X") + "1\t0\tPC\tx.exe\tC:\\X\r\r\n1\t0\t4294967297\tx.exe\tC:\\X\r\r\n", true},
+         with("1\t0\t007\tx.exe\tC:\\X") + "1\t0\tPC\tx.exe\tC:\\X\r\r\n1\t0\t4294967297\tx.exe\tC:\\X\r\r\n"
+             "1\t0\t1:\tx.exe\tC:\\X\r\r\n1\t0\t/1\tx.exe\tC:\\X\r\r\n1\t0\t12345678\tx.exe\tC:\\X\r\r\n"
+             "1\t0\t123456789\tx.exe\tC:\\X\r\r\n1\t1:\t2\tx.exe\tC:\\X\r\r\n1\t/1\t2\tx.exe\tC:\\X\r\r\n",
+         true},
         {"an empty cell", with("1\t1\t0\t\tC:\\HNC"), false},
         {"a trailing tab", with("1\t1\t0\thwp.exe\tC:\\HNC\t"), false},
         {"six cells", with("1\t1\t0\thwp.exe\tC:\\HNC\tN"), false},
