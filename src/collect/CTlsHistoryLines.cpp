@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "collect/CTlsHistoryLines.h"
 
-#include <cstring>
-
 #include "core/CBreakCursor.h"
 #include "core/CFileLineReader.h"
 #include "core/CUtility.h"
@@ -39,18 +37,7 @@ bool LookAtRow(std::string_view bytes, size_t pos, CBreakCursor& breaks, size_t 
 // own; from 8 on, a cell of up to 8 bytes is looked at as one word.
 int OwnNumber(std::string_view cell, size_t readable) {
     if (cell.empty() || cell.size() > 9 || (cell[0] == '0' && cell.size() > 1)) return -1;
-    if (cell.size() <= 8 && readable >= 8) {
-        uint64_t word;
-        std::memcpy(&word, cell.data(), 8);
-        const unsigned unused = 8 * (8 - static_cast<unsigned>(cell.size()));
-        // The digits as their values, moved to the top so that the bytes below read as leading zeros.
-        const uint64_t digits = (word ^ 0x3030303030303030ull) << unused;
-        // A digit's byte is 0 to 9: no high bits, and none once 6 is added.
-        if (((digits | (digits + 0x0606060606060606ull)) & 0xF0F0F0F0F0F0F0F0ull) != 0) return -1;
-        uint64_t v = (digits * 2561) >> 8 & 0x00FF00FF00FF00FFull;
-        v = (v * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
-        return static_cast<int>((v * 42949672960001ull) >> 32);
-    }
+    if (cell.size() <= 8 && readable >= 8) return DecimalWord(cell.data(), cell.size());
     int value = 0;
     for (char c : cell) {
         if (c < '0' || c > '9') return -1;

@@ -52,6 +52,21 @@ constexpr int CountBits(uint64_t w) {
     return static_cast<int>((w * 0x0101010101010101ull) >> 56);
 }
 
+// The value of the size decimal digits at p (size 1 to 8, with 8 bytes readable from p), read as one
+// word; -1 when a byte is no digit. No branch depends on the size: for the short numbers of a file's
+// rows, a loop's end is mispredicted more often than not.
+inline int DecimalWord(const char* p, size_t size) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    // The digits as their values, moved to the top so that the bytes below read as leading zeros.
+    const uint64_t digits = (word ^ 0x3030303030303030ull) << (8 * (8 - size));
+    // A digit's byte is 0 to 9: no high bits, and none once 6 is added.
+    if (((digits | (digits + 0x0606060606060606ull)) & 0xF0F0F0F0F0F0F0F0ull) != 0) return -1;
+    uint64_t value = (digits * 2561) >> 8 & 0x00FF00FF00FF00FFull;
+    value = (value * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
+    return static_cast<int>((value * 42949672960001ull) >> 32);
+}
+
 // The tabs, CRs and LFs among 64 bytes, each kind as bits from the lowest.
 struct SBreakMasks {
     uint64_t tabs, crs, lfs;

@@ -287,8 +287,9 @@ private:
 
 // A history row's SW_ID or USERINFO_ID as the report pages read it: CUtility::ToInt of the cell, an
 // empty cell reading as "-" (no number, -1), as it loads.
-int HistoryNumber(std::string_view cell) {
+int HistoryNumber(std::string_view cell, size_t readable) {
     if (cell.empty()) return -1;
+    if (cell.size() <= 8 && readable >= 8) return DecimalWord(cell.data(), cell.size());
     // Wraps like CUtility::ToInt for values beyond int.
     uint32_t value = 0;
     for (char c : cell) {
@@ -322,7 +323,9 @@ size_t TakeHistoryIds(std::string_view bytes, uint64_t& linesRead, CRstFile::CHi
         if (end == CBreakCursor::kNone || bytes[end] != '\n') break;
         // As long a line as the reader refuses is refused here too.
         if (end - start > CFileLineReader::kMaxLineBytes) break;
-        ids.Add(HistoryNumber(bytes.substr(start, tab1 - start)), HistoryNumber(bytes.substr(tab1 + 1, tab2 - tab1 - 1)));
+        // The row goes on after each number: a word of 8 bytes from its start may be read.
+        ids.Add(HistoryNumber(std::string_view(bytes.data() + start, tab1 - start), bytes.size() - start),
+                HistoryNumber(std::string_view(bytes.data() + tab1 + 1, tab2 - tab1 - 1), bytes.size() - tab1 - 1));
         ++linesRead;
         start = end + 1;
     }
@@ -557,7 +560,8 @@ bool CRstFile::KeepHistoryIds(std::string_view text) {
         from = tab + 1;
     }
     if (text.find('\t', from) != std::string_view::npos) return false;
-    m_historyIds.Add(HistoryNumber(text.substr(0, tabs[0])), HistoryNumber(text.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1)));
+    m_historyIds.Add(HistoryNumber(text.substr(0, tabs[0]), text.size()),
+                     HistoryNumber(text.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1), text.size() - tabs[0] - 1));
     return true;
 }
 
