@@ -208,6 +208,44 @@ size_t CUtility::CountPieces(std::string_view text, std::string_view separator) 
 
 size_t CUtility::CountWholePieces(std::string_view text, char separator) {
     if (text.empty() || text.front() == separator || text.back() == separator) return 0;
+#if defined(__SSE2__)
+    if (text.size() >= 16) {
+        // Sixteen bytes at a time with no branch on what they hold: the separators counted in the vector
+        // (as CountPieces does), and any two side by side noted. The last bytes are the file's last 16,
+        // less those already looked at.
+        const char* const p = text.data();
+        const size_t n = text.size();
+        const __m128i seps = _mm_set1_epi8(separator);
+        __m128i counts = _mm_setzero_si128();
+        size_t separators = 0;
+        unsigned adjacent = 0, before = 0; // before: a separator ended the bytes before the block
+        auto sum = [&] {
+            const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+            separators += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+            counts = _mm_setzero_si128();
+        };
+        size_t i = 0;
+        for (int blocks = 0; i + 16 <= n; i += 16) {
+            const __m128i hits = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), seps);
+            const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+            adjacent |= bits & (bits << 1 | before);
+            before = bits >> 15;
+            counts = _mm_sub_epi8(counts, hits);
+            if (++blocks == 255) sum(), blocks = 0;
+        }
+        if (i < n) {
+            const int seen = static_cast<int>(i - (n - 16));
+            const __m128i hits = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), seps);
+            const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+            const unsigned fresh = bits >> seen << seen;
+            adjacent |= fresh & bits << 1;
+            const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            counts = _mm_sub_epi8(counts, _mm_and_si128(hits, _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(seen - 1)))));
+        }
+        sum();
+        return adjacent != 0 ? 0 : separators + 1;
+    }
+#endif
     // Looked through eight bytes at a time, as Split does; a separator right after another ends the count.
     size_t pieces = 1, last = 0, i = 0;
     auto at = [&](size_t pos) {

@@ -38,6 +38,11 @@ TEST(Split, CutsWithTheDashRule) {
     // count that wraps shows.
     for (size_t size : {size_t{255 * 16}, size_t{255 * 16 + 16}, size_t{3 * 255 * 16 + 5}}) {
         EXPECT_EQ(CUtility::CountPieces(std::string(size, '\t'), "\t"), size) << size;
+        // Whole pieces have a byte between separators: half as many of them.
+        std::string cells;
+        while (cells.size() + 2 < size) cells += "a\t";
+        cells += 'a';
+        EXPECT_EQ(CUtility::CountWholePieces(cells, '\t'), cells.size() / 2 + 1) << size;
     }
     CStringArray out = {"stale"};
     CUtility::Split("x", "\t", out);
@@ -52,7 +57,7 @@ TEST(Split, FindsAOneByteSeparatorWhereverItStands) {
         return from == to ? std::string("-") : text.substr(from, to - from);
     };
     for (const char other : {'\x08', '\x0b', '\x01', '\x89', '\0', 'a'}) {
-        for (size_t size = 1; size <= 24; ++size) {
+        for (size_t size = 1; size <= 40; ++size) {
             for (size_t a = 0; a < size; ++a) {
                 for (size_t b = a; b < size; ++b) {
                     std::string text(size, other);
@@ -62,6 +67,10 @@ TEST(Split, FindsAOneByteSeparatorWhereverItStands) {
                     if (b > a) expected.push_back(piece(text, a + 1, b));
                     if (b + 1 < size) expected.push_back(text.substr(b + 1));
                     EXPECT_EQ(CUtility::Split(text, "\t"), expected)
+                        << "size " << size << ", tabs at " << a << " and " << b << ", byte " << int(other);
+                    // Whole pieces: none when one of them would be empty.
+                    const bool whole = a > 0 && (b == a || b > a + 1) && b + 1 < size;
+                    EXPECT_EQ(CUtility::CountWholePieces(text, '\t'), whole ? expected.size() : size_t{0})
                         << "size " << size << ", tabs at " << a << " and " << b << ", byte " << int(other);
                 }
             }
