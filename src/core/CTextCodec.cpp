@@ -250,9 +250,16 @@ bool IsAsciiWithoutCr(std::string_view text) {
     // Every line of a file is asked this: sixteen bytes at a time, a byte with its top bit set or equal
     // to CR shows in the mask.
     const __m128i cr = _mm_set1_epi8('\r');
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, cr))) != 0) return false;
+    auto clean = [&cr](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, cr))) == 0;
+    };
+    if (text.size() >= 16) {
+        for (; i + 16 <= text.size(); i += 16) {
+            if (!clean(p + i)) return false;
+        }
+        // The rest: the text's last sixteen bytes, some of them looked at again.
+        return i == text.size() || clean(p + text.size() - 16);
     }
 #endif
     // Eight bytes at a time, like IsAscii; a CR is found as a zero byte after XOR with CRs.
