@@ -19,6 +19,10 @@ CScrambledLines::~CScrambledLines() {
 bool CScrambledLines::Open(const std::string& path) {
     m_fd = CUtility::OpenDataFile(path, m_size, m_error);
     m_key = CDataFile::ScrambleKey();
+    // A large file is looked at where it lies: each piece is copied from the file's pages reversed, not
+    // read into the text first and reversed there, and a second reading of the lines finds the pages
+    // still in place.
+    if (m_fd >= 0 && m_size >= CFileMap::kWorthMapping) m_map.Map(m_fd, 0, static_cast<size_t>(m_size));
     return m_fd >= 0;
 }
 
@@ -28,6 +32,15 @@ bool CScrambledLines::ReadPiece(uint64_t done, size_t size) {
     char* out = m_text.data() + old;
     // The text's bytes done .. done + size are the file's bytes just before its last done bytes.
     uint64_t offset = m_size - done - size;
+    if (m_map.IsMapped()) {
+        ReverseCopy(m_map.Bytes().data() + offset, size, out);
+        if (m_map.Damaged()) {
+            m_error = "The file was cut short while it was read";
+            return false;
+        }
+        XorWithKey(out, size, m_key, done);
+        return true;
+    }
     for (size_t left = size; left > 0;) {
         const ssize_t n = pread(m_fd, out + (size - left), left, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
@@ -69,6 +82,18 @@ void CScrambledLines::ReverseBytes(char* p, size_t size) {
         std::memcpy(p + j - 8, &front, 8);
     }
     std::reverse(p + i, p + j);
+}
+
+// The same as copying and then reversing, eight bytes at a time.
+void CScrambledLines::ReverseCopy(const char* from, size_t size, char* to) {
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, from + size - i - 8, 8);
+        word = __builtin_bswap64(word);
+        std::memcpy(to + i, &word, 8);
+    }
+    for (; i < size; ++i) to[i] = from[size - 1 - i];
 }
 
 // A key whose length divides 64 (the usual 16 bytes) is laid out as one 64-byte pattern and applied

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/CFileMap.h"
+
 // The lines of a scrambled reference file, read piece by piece. The stored bytes are the text XORed
 // with the key and then reversed, so the text begins at the end of the file: each piece is read from
 // further towards the file's start, reversed and XORed where it lands. Only one piece and the unfinished
@@ -51,6 +53,8 @@ public:
     static void XorWithKey(char* p, size_t size, const std::string& key, uint64_t phase);
     // Reverses the order of the bytes, the other part.
     static void ReverseBytes(char* p, size_t size);
+    // Writes the size bytes at from to to, in reverse order (the two do not overlap).
+    static void ReverseCopy(const char* from, size_t size, char* to);
 
 private:
     static constexpr size_t kPiece = 64 * 1024;
@@ -60,6 +64,7 @@ private:
 
     int m_fd = -1;
     uint64_t m_size = 0;
+    CFileMap m_map;
     std::string m_key;
     std::string m_error;
     std::string m_text;

@@ -500,18 +500,27 @@ TEST_F(DataFileTest, ReferenceRowsDoNotDependOnWhereThePiecesOfTheFileEnd) {
         {"CRs inside a line across the edge", "a\r\r\r\tb\tc\r\n", 2},
         {"empty line across the edge", "\r\n\r\n", 3},
     };
-    for (const SCase& c : cases) {
+    // A file of a few pieces is read piece by piece; a larger one is looked at where it lies.
+    for (size_t round = 0; round < 2 * std::size(cases); ++round) {
+        const SCase& c = cases[round % std::size(cases)];
+        const size_t pieces = round < std::size(cases) ? 3 : 20;
         std::string plain = Lines({"#HEADER_START", "1\t2", "#HEADER_END", "#SWLIST_START"}, "\r\n");
         const size_t edgeAt = kPiece - c.split;
         for (int i = 0; plain.size() + 40 < edgeAt; ++i) plain += "a" + std::to_string(i) + "\tb\tc\r\n";
         plain += std::string(edgeAt - plain.size() - 6, 'p') + "\tq\tr\r\n";
         ASSERT_EQ(plain.size(), edgeAt);
         plain += c.edge;
-        for (int i = 0; plain.size() < 3 * kPiece; ++i) {
+        for (int i = 0; plain.size() < pieces * kPiece; ++i) {
             plain += "z" + std::to_string(i) + "\t" + korean + "\t\r\n";
         }
         plain += Lines({"last\tb\tc", "#SWLIST_END", "#KEYLIST_START", "k\tp", "#KEYLIST_END"}, "\r\n");
-        plain += std::string("\0", 1) + Lines({"#SWLIST_START", "x\ty\tz", "#SWLIST_END"}, "\r\n");
+        // What follows a zero byte is no text; the larger file ends with its last line, so that its last
+        // piece, of no whole number of words, holds text.
+        if (pieces == 3) {
+            plain += std::string("\0", 1) + Lines({"#SWLIST_START", "x\ty\tz", "#SWLIST_END"}, "\r\n");
+        } else {
+            plain += "odd";
+        }
 
         // The expected rows: the text up to the zero byte cut at every CR LF, decoded, CRs dropped.
         std::vector<std::string> lines;
