@@ -115,6 +115,14 @@ uint64_t ByteMatches(const char* p, char c) {
     return ZeroBytes(word ^ (0x0101010101010101ull * static_cast<unsigned char>(c)));
 }
 
+#if defined(__SSE2__)
+// The sum of the sixteen bytes of counts, each a count of its own.
+size_t SumOfBytes(__m128i counts) {
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    return static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+}
+#endif
+
 // Cells are built straight from the pieces of the text, without a std::string in between.
 template <typename Strings>
 void SplitInto(std::string_view text, std::string_view separator, Strings& out) {
@@ -191,8 +199,7 @@ size_t CUtility::CountPieces(std::string_view text, std::string_view separator) 
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
                 counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, seps));
             }
-            const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-            ends += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+            ends += SumOfBytes(counts);
         }
 #endif
         for (; i < text.size(); ++i) ends += text[i] == sep ? 1 : 0;
@@ -211,7 +218,7 @@ size_t CUtility::CountWholePieces(std::string_view text, char separator) {
 #if defined(__SSE2__)
     if (text.size() >= 16) {
         // Sixteen bytes at a time with no branch on what they hold: the separators counted in the vector
-        // (as CountPieces does), and any two side by side noted. The last bytes are the file's last 16,
+        // (as CountPieces does), and any two side by side noted. The last bytes are the text's last 16,
         // less those already looked at.
         const char* const p = text.data();
         const size_t n = text.size();
@@ -219,11 +226,6 @@ size_t CUtility::CountWholePieces(std::string_view text, char separator) {
         __m128i counts = _mm_setzero_si128();
         size_t separators = 0;
         unsigned adjacent = 0, before = 0; // before: a separator ended the bytes before the block
-        auto sum = [&] {
-            const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-            separators += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
-            counts = _mm_setzero_si128();
-        };
         size_t i = 0;
         for (int blocks = 0; i + 16 <= n; i += 16) {
             const __m128i hits = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), seps);
@@ -231,7 +233,12 @@ size_t CUtility::CountWholePieces(std::string_view text, char separator) {
             adjacent |= bits & (bits << 1 | before);
             before = bits >> 15;
             counts = _mm_sub_epi8(counts, hits);
-            if (++blocks == 255) sum(), blocks = 0;
+            // A byte counts up to 255.
+            if (++blocks == 255) {
+                separators += SumOfBytes(counts);
+                counts = _mm_setzero_si128();
+                blocks = 0;
+            }
         }
         if (i < n) {
             const int seen = static_cast<int>(i - (n - 16));
@@ -242,8 +249,7 @@ size_t CUtility::CountWholePieces(std::string_view text, char separator) {
             const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
             counts = _mm_sub_epi8(counts, _mm_and_si128(hits, _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(seen - 1)))));
         }
-        sum();
-        return adjacent != 0 ? 0 : separators + 1;
+        return adjacent != 0 ? 0 : separators + SumOfBytes(counts) + 1;
     }
 #endif
     // Looked through eight bytes at a time, as Split does; a separator right after another ends the count.
