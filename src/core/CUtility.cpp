@@ -145,6 +145,29 @@ void SplitInto(std::string_view text, std::string_view separator, Strings& out) 
         // searched again for every piece.
         const char sep = separator[0];
         size_t i = 0;
+#if defined(__SSE2__)
+        if (text.size() >= 16) {
+            // Sixteen at a time, the last of them the text's last sixteen less those already looked at.
+            const __m128i seps = _mm_set1_epi8(sep);
+            auto take = [&](size_t from, unsigned found) {
+                for (; found != 0; found &= found - 1) {
+                    const size_t at = from + static_cast<size_t>(std::countr_zero(found));
+                    piece(at);
+                    pos = at + 1;
+                }
+            };
+            auto bitsAt = [&](size_t at) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+                return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, seps)));
+            };
+            for (; i + 16 <= text.size(); i += 16) take(i, bitsAt(i));
+            if (i < text.size()) {
+                const size_t last = text.size() - 16, seen = i - last;
+                take(last, bitsAt(last) >> seen << seen);
+            }
+            i = text.size();
+        }
+#endif
         for (; i + 8 <= text.size(); i += 8) {
             for (uint64_t found = ByteMatches(text.data() + i, sep); found != 0; found &= found - 1) {
                 const size_t at = i + static_cast<size_t>(std::countr_zero(found)) / 8;
