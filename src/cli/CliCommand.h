@@ -23,11 +23,26 @@ struct CCliIo {
 // Keeps an object, never destroyed, where a leak checker still finds it.
 void KeepUntilExit(void* object);
 
+// Whether the build checks for leaks at the program's end (the address sanitizer's).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kLeakChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kLeakChecked = true;
+#else
+inline constexpr bool kLeakChecked = false;
+#endif
+#else
+inline constexpr bool kLeakChecked = false;
+#endif
+
 // Taking down a loaded collection or result row by row cost a fifth of making a result, all of it work
 // the end of the program does at once. A command hands such an object here just before it returns:
 // when the program ends then, the object is left to that end; in-process runs (the tests) destroy it.
+// So does a leak-checked build: its check does not look into the tables' blocks (mapped, not taken from
+// the heap), so the long texts their cells point to would read as lost.
 template <typename T> void LeaveForExit(std::unique_ptr<T>& object, const CCliIo& io) {
-    if (io.endsAfter && object) KeepUntilExit(object.release());
+    if (io.endsAfter && object && !kLeakChecked) KeepUntilExit(object.release());
 }
 
 // Said after a message that names the desktop program's update key (CTRL+U), which a command line lacks.
