@@ -39,6 +39,7 @@ constexpr int kRuns = 7;
 struct SRun {
     double seconds = -1;  // wall clock
     double cpu = -1;      // user and system time of the child
+    double system = -1;   // the system's part of cpu
     long peakKiB = -1;
 };
 
@@ -61,7 +62,7 @@ SRun RunOnce(const std::vector<std::string>& argv) {
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return {};
     auto time = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
-    SRun run{Seconds(start), time(usage.ru_utime) + time(usage.ru_stime), usage.ru_maxrss};
+    SRun run{Seconds(start), time(usage.ru_utime) + time(usage.ru_stime), time(usage.ru_stime), usage.ru_maxrss};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "failed (status %d):", status);
         for (const std::string& a : argv) std::fprintf(stderr, " %s", a.c_str());
@@ -71,9 +72,10 @@ SRun RunOnce(const std::vector<std::string>& argv) {
     return run;
 }
 
-// The best time and the highest peak over some runs.
+// The best time and the highest peak over some runs; the system's part is the one of the best CPU time.
 void Keep(SRun& best, const SRun& run) {
     best.seconds = std::min(best.seconds, run.seconds);
+    if (run.cpu < best.cpu) best.system = run.system;
     best.cpu = std::min(best.cpu, run.cpu);
     best.peakKiB = std::max(best.peakKiB, run.peakKiB);
 }
@@ -86,7 +88,7 @@ struct SPair {
 // (untimed) may restore the input it changes. Both runs are failed (seconds < 0) when one fails.
 template <typename Prepare>
 SPair Against(const std::vector<std::string>& argv, const std::vector<std::string>& cat, Prepare prepare) {
-    SPair best{{1e9, 1e9, 0}, {1e9, 1e9, 0}};
+    SPair best{{1e9, 1e9, 0, 0}, {1e9, 1e9, 0, 0}};
     for (int i = 0; i < kRuns; ++i) {
         prepare();
         const SRun run = RunOnce(argv), catRun = RunOnce(cat);
@@ -169,7 +171,7 @@ int main(int argc, char** argv) {
         scan.insert(scan.end(), {"scan", "--root", root + "/drive_c", "--group", "g", "--pc-kind", "brand", "--name",
                                  "empty", "--force"});
         if (RunOnce(pack).seconds < 0) return 1;
-        SRun scanRun{1e9, 1e9, 0}, startRun{1e9, 1e9, 0};
+        SRun scanRun{1e9, 1e9, 0, 0}, startRun{1e9, 1e9, 0, 0};
         for (int i = 0; i < 3 * kRuns; ++i) {
             const SRun a = RunOnce(scan), b = RunOnce(start);
             if (a.seconds < 0 || b.seconds < 0) return 1;
@@ -206,8 +208,10 @@ int main(int argc, char** argv) {
     lines.push_back({"report --kind all", "RST", rstBytes, Against(with({"report", rst, "--kind", "all"}), catRst), 10});
 
     bool ok = true;
-    std::printf("%-22s %-17s %7s %10s %10s %7s %7s %9s %9s %8s %7s\n", "command", "input", "MB", "veskar CPU",
-                "cat CPU", "ratio", "target", "wall s", "cat wall", "peak MB", "/input");
+    // "system": the kernel's part of the command's CPU time (page faults, clearing fresh memory, the copy
+    // into the file cache and the sync of a save), which the program's own code does not see.
+    std::printf("%-22s %-17s %7s %10s %7s %10s %7s %7s %9s %9s %8s %7s\n", "command", "input", "MB", "veskar CPU",
+                "system", "cat CPU", "ratio", "target", "wall s", "cat wall", "peak MB", "/input");
     for (const SLine& l : lines) {
         const SRun& veskarRun = l.runs.veskar;
         const SRun& catRun = l.runs.cat;
@@ -217,8 +221,9 @@ int main(int argc, char** argv) {
             continue;
         }
         const double ratio = veskarRun.cpu / std::max(catRun.cpu, 1e-3);
-        std::printf("%-22s %-17s %7.1f %10.3f %10.3f %6.1fx %6.0fx %9.3f %9.3f %8.1f %6.1fx %s\n", l.command.c_str(),
-                    l.input.c_str(), l.inputBytes / 1e6, veskarRun.cpu, catRun.cpu, ratio, l.target, veskarRun.seconds,
+        std::printf("%-22s %-17s %7.1f %10.3f %7.3f %10.3f %6.1fx %6.0fx %9.3f %9.3f %8.1f %6.1fx %s\n",
+                    l.command.c_str(), l.input.c_str(), l.inputBytes / 1e6, veskarRun.cpu, veskarRun.system, catRun.cpu,
+                    ratio, l.target, veskarRun.seconds,
                     catRun.seconds, veskarRun.peakKiB / 1024.0,
                     veskarRun.peakKiB * 1024.0 / static_cast<double>(l.inputBytes), ratio <= l.target ? "met" : "NOT MET");
     }
