@@ -62,7 +62,8 @@ SRun RunOnce(const std::vector<std::string>& argv) {
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return {};
     auto time = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
-    SRun run{Seconds(start), time(usage.ru_utime) + time(usage.ru_stime), time(usage.ru_stime), usage.ru_maxrss};
+    const double system = time(usage.ru_stime);
+    SRun run{Seconds(start), time(usage.ru_utime) + system, system, usage.ru_maxrss};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "failed (status %d):", status);
         for (const std::string& a : argv) std::fprintf(stderr, " %s", a.c_str());
@@ -223,8 +224,7 @@ int main(int argc, char** argv) {
         const double ratio = veskarRun.cpu / std::max(catRun.cpu, 1e-3);
         std::printf("%-22s %-17s %7.1f %10.3f %7.3f %10.3f %6.1fx %6.0fx %9.3f %9.3f %8.1f %6.1fx %s\n",
                     l.command.c_str(), l.input.c_str(), l.inputBytes / 1e6, veskarRun.cpu, veskarRun.system, catRun.cpu,
-                    ratio, l.target, veskarRun.seconds,
-                    catRun.seconds, veskarRun.peakKiB / 1024.0,
+                    ratio, l.target, veskarRun.seconds, catRun.seconds, veskarRun.peakKiB / 1024.0,
                     veskarRun.peakKiB * 1024.0 / static_cast<double>(l.inputBytes), ratio <= l.target ? "met" : "NOT MET");
     }
     // What a save costs the system alone: the bytes of a result copied into a new file's pages, which on
