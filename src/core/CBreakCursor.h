@@ -44,13 +44,23 @@ uint64_t ByteBits(const char* p, size_t n) {
 inline uint64_t BreakBits(const char* p, size_t n) { return ByteBits<'\t', '\r', '\n'>(p, n); }
 
 // The number of bits set in w, in a few operations: std::popcount calls the compiler's library unless
-// the build asks for a processor newer than the x86-64 base.
+// the build asks for a processor newer than the x86-64 base. Where the processor has an instruction for
+// it, the compiler makes these operations that one instruction, in a function marked VESKAR_COUNTS_BITS.
 constexpr int CountBits(uint64_t w) {
     w -= (w >> 1) & 0x5555555555555555ull;
     w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
     w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
     return static_cast<int>((w * 0x0101010101010101ull) >> 56);
 }
+
+// For a function that counts bits in its inner loop: built twice, for processors with the popcnt
+// instruction (nearly every one since 2008) and for the x86-64 base, the one that fits taken as the
+// program starts.
+#if defined(__x86_64__) && !defined(__POPCNT__) && defined(__GNUC__) && !defined(__clang__)
+#define VESKAR_COUNTS_BITS __attribute__((target_clones("popcnt", "default")))
+#else
+#define VESKAR_COUNTS_BITS
+#endif
 
 // The value of the size decimal digits at p (size 1 to 8, with 8 bytes readable from p), read as one
 // word; -1 when a byte is no digit. No branch depends on the size: for the short numbers of a file's

@@ -185,7 +185,7 @@ private:
     // told for the whole block at once by its tabs, CRs and LFs, and a row whose SW_ID is the one of the
     // row before needs no more than the count of its tabs. Stops at the first row of a block where
     // anything else lies, and before the last two blocks: TakeRowByRow goes on from there.
-    size_t TakeBlocks(std::string_view bytes, uint64_t& linesRead) {
+    VESKAR_COUNTS_BITS size_t TakeBlocks(std::string_view bytes, uint64_t& linesRead) {
         const char* const p = bytes.data();
         const size_t n = bytes.size();
         if (n < 128) return 0;
