@@ -130,9 +130,31 @@ struct SLine {
     double target;
 };
 
+// What an edit's save costs the system alone, whatever the program does: the bytes of the file it
+// loaded copied by the kernel into a new file beside it, synced, and renamed over the old one (whose
+// pages the system then frees). 0 when it was done.
+int SaveAlone(const std::string& from, const std::string& to) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (in < 0 || fstat(in, &st) != 0) return 1;
+    const std::string temp = to + ".tmp";
+    const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return 1;
+    for (off_t left = st.st_size; left > 0;) {
+        const ssize_t n = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+        if (n <= 0) return 1;
+        left -= n;
+    }
+    if (fsync(out) != 0 || rename(temp.c_str(), to.c_str()) != 0) return 1;
+    close(out);
+    close(in);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--save-alone") return SaveAlone(argv[2], argv[3]);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s SCRATCH_DIR\n", argv[0]);
         return 2;
@@ -227,15 +249,13 @@ int main(int argc, char** argv) {
                     ratio, l.target, veskarRun.seconds, catRun.seconds, veskarRun.peakKiB / 1024.0,
                     veskarRun.peakKiB * 1024.0 / static_cast<double>(l.inputBytes), ratio <= l.target ? "met" : "NOT MET");
     }
-    // What a save costs the system alone: the bytes of a result copied into a new file's pages, which on
-    // some machines (fresh memory expensive, as in many virtual machines) is a large part of every edit.
-    const std::string copy = home + "/copy.rst";
-    const SPair write = Against({"sh", "-c", "exec cat '" + rst + "' > '" + copy + "'"}, catRst);
-    std::remove(copy.c_str());
-    if (write.veskar.seconds >= 0) {
-        std::printf("(writing the RST's bytes to a new file, as every save of an edit or a make does: %.3f s CPU, "
-                    "%.1fx cat's read of it)\n",
-                    write.veskar.cpu, write.veskar.cpu / std::max(write.cat.cpu, 1e-3));
+    // What a save costs the system alone, which on some machines (fresh memory expensive, as in many
+    // virtual machines) is most of an edit's budget: no edit can come nearer to cat than this.
+    const SPair save = Against({"/proc/self/exe", "--save-alone", rst, work}, catRst, fresh);
+    if (save.veskar.seconds >= 0) {
+        std::printf("(a save alone, the RST's bytes copied by the kernel into a new file, synced and renamed over "
+                    "the old one, as every edit's save does: %.3f s CPU, %.3f of it system, %.1fx cat's read of it)\n",
+                    save.veskar.cpu, save.veskar.system, save.veskar.cpu / std::max(save.cat.cpu, 1e-3));
     }
     const SRun idle = RunOnce(with({"--help"}));
     std::printf("(10,000 PCs; the program alone peaks at %.1f MB; result make's memory target: <= 3x the TLS)\n",
