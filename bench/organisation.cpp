@@ -22,6 +22,7 @@
 
 #include "BenchSupport.h"
 #include "Organisation.h"
+#include "core/CSafeFile.h"
 
 #ifndef VESKAR_CLI
 #error "VESKAR_CLI (the path of the veskar program) is set by bench/CMakeLists.txt"
@@ -130,25 +131,17 @@ struct SLine {
     double target;
 };
 
-// What an edit's save costs the system alone, whatever the program does: the bytes of the file it
-// loaded copied by the kernel into a new file beside it, synced, and renamed over the old one (whose
-// pages the system then frees). 0 when it was done.
+// What an edit's save costs the system alone, whatever the program does: the program's own safe save of
+// the bytes of the file it loaded, copied by the kernel into a new file beside it, synced, and renamed
+// over the old one (whose pages the system then frees). 0 when it was done.
 int SaveAlone(const std::string& from, const std::string& to) {
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (in < 0 || fstat(in, &st) != 0) return 1;
-    const std::string temp = to + ".tmp";
-    const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) return 1;
-    for (off_t left = st.st_size; left > 0;) {
-        const ssize_t n = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
-        if (n <= 0) return 1;
-        left -= n;
-    }
-    if (fsync(out) != 0 || rename(temp.c_str(), to.c_str()) != 0) return 1;
-    close(out);
+    CSafeFile out;
+    const bool saved = out.Open(to) && out.CopyFrom(in, 0, static_cast<uint64_t>(st.st_size)) && out.Commit();
     close(in);
-    return 0;
+    return saved ? 0 : 1;
 }
 
 } // namespace
