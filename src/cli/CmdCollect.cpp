@@ -15,6 +15,7 @@
 #include "cli/CKeepLogLines.h"
 #include "cli/CliCommand.h"
 #include "collect/CCollector.h"
+#include "collect/CSamePcScans.h"
 #include "collect/CTlsFile.h"
 #include "core/CMultiTable.h"
 #include "core/CTextCodec.h"
@@ -32,7 +33,7 @@ int ExportWorkbook(CDataFile& file, const std::string& outPath, CCliIo& io);
 namespace {
 
 const char* const kUsage =
-    "usage: veskar collect [FILE.ipt ... | --all] [-o OUT.tls] [--keep-going]\n"
+    "usage: veskar collect [FILE.ipt ... | --all] [-o OUT.tls] [--keep-going] [--newest | --every-scan]\n"
     "\n"
     "Merges the IPT files of scanned PCs, in the order given, into one collection (TLS) file:\n"
     "installations counted per product, packages recognised with package.dat, the major vendors'\n"
@@ -43,9 +44,16 @@ const char* const kUsage =
     "  -o OUT.tls     the file to write (default: CheckOut/TLS/ and the current time, .tls)\n"
     "  --keep-going   skip a file that cannot be merged, or that repeats one already merged (the same\n"
     "                 file, or the same bytes), instead of stopping without saving\n"
+    "  --newest       where several files are scans of one PC (the same PC name, ignoring case), take\n"
+    "                 only the newest scan of it (by the scan time in the file, then the file's time)\n"
+    "  --every-scan   count every file, even several scans of one PC\n"
+    "\n"
+    "Without --newest or --every-scan, several scans of one PC are refused: they are listed and nothing\n"
+    "is written.\n"
     "\n"
     "Prints the path of the TLS file and a summary. Exit status: 0 written, 1 not written\n"
-    "(no package file, nothing to collect, a file that cannot be merged, the file cannot be saved),\n"
+    "(no package file, nothing to collect, a file that cannot be merged, scans of one PC, the file\n"
+    "cannot be saved),\n"
     "2 usage error.\n";
 
 bool HasIptExtension(const std::string& name) { return AsciiLower(CUtility::GetExtension(name)) == ".ipt"; }
@@ -171,7 +179,7 @@ void PrintProgram(std::ostream& out, int seq, const std::string& company, const 
 } // namespace
 
 int CmdCollect(const std::vector<std::string>& args, CCliIo& io) {
-    CArgs parsed(args, {"-o", "--output"}, {"--all", "--keep-going"});
+    CArgs parsed(args, {"-o", "--output"}, {"--all", "--keep-going", "--newest", "--every-scan"});
     if (parsed.WantsHelp()) {
         io.out << kUsage;
         return kExitOk;
@@ -180,6 +188,7 @@ int CmdCollect(const std::vector<std::string>& args, CCliIo& io) {
     const bool all = parsed.Has("--all");
     if (all && !parsed.Positional().empty()) return Usage(io, "give IPT files or --all, not both");
     if (!all && parsed.Positional().empty()) return Usage(io, "give IPT files or --all");
+    if (parsed.Has("--newest") && parsed.Has("--every-scan")) return Usage(io, "give --newest or --every-scan, not both");
 
     CVeskar5Doc doc;
     CPackageFile* package = doc.GetPackage();
@@ -193,6 +202,23 @@ int CmdCollect(const std::vector<std::string>& args, CCliIo& io) {
     if (checked == ECollectResult::kNothingToCollect) {
         io.err << CCollector::kNothingToCollectMessage << "\n";
         return kExitFailure;
+    }
+
+    if (!parsed.Has("--every-scan")) {
+        const std::vector<CSamePcScans::SGroup> samePc = CSamePcScans::Find(files);
+        if (!samePc.empty() && !parsed.Has("--newest")) {
+            io.err << "veskar collect: these PCs were scanned more than once; nothing was written:\n"
+                   << CSamePcScans::Describe(samePc)
+                   << "Give --newest to take the newest scan of each PC, or --every-scan to count every file.\n";
+            return kExitFailure;
+        }
+        for (const CSamePcScans::SGroup& group : samePc) {
+            for (size_t i = 1; i < group.scans.size(); ++i) {
+                io.err << "veskar collect: " << group.scans[i].path << ": an older scan of " << group.pcName
+                       << ", left out\n";
+            }
+        }
+        files = CSamePcScans::KeepNewest(files, samePc);
     }
 
     // The default is made only when needed: it creates CheckOut/TLS.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <cctype>
+#include <chrono>
 #include <sstream>
 
 #include "cli/CliCommand.h"
@@ -26,8 +27,8 @@ struct SRun {
 
 // One PC's IPT file: the user row, "#SWLIST" rows and "#KEYLIST" rows, CP949 with CR CR LF.
 std::string IptBytes(const std::string& pc, const std::vector<std::string>& sw,
-                     const std::vector<std::string>& key = {}) {
-    std::string text = "#HEADER_START\r\r\n1\t20240102_030405\t-\r\r\n#HEADER_END\r\r\n";
+                     const std::vector<std::string>& key = {}, const std::string& scanTime = "20240102_030405") {
+    std::string text = "#HEADER_START\r\r\n1\t" + scanTime + "\t-\r\r\n#HEADER_END\r\r\n";
     text += "#USERINFO_START\r\r\n본사\t" + pc + "\t사용자\tIntel\tWindows XP\t0\t-\r\r\n#USERINFO_END\r\r\n";
     text += "#SWLIST_START\r\r\n";
     for (const std::string& row : sw) text += row + "\r\r\n";
@@ -162,6 +163,59 @@ TEST_F(CmdCollectTest, AFileGivenTwiceStopsWithoutSavingUnlessToldToGoOn) {
     EXPECT_EQ(goingOn.err, message);
     EXPECT_NE(goingOn.out.find("PCs: 2,"), std::string::npos) << goingOn.out;
     EXPECT_NE(goingOn.out.find("files not collected: 1"), std::string::npos) << goingOn.out;
+}
+
+// Two files of one PC would count it and its installations twice: refused with the list unless the
+// newest scan of each PC, or every file, is asked for. Nothing is written before the choice.
+TEST_F(CmdCollectTest, ScansOfOnePcAreRefusedUnlessTheNewestOrEveryScanIsAskedFor) {
+    WriteTwoPcs(); // PC-A and PC-B, scanned 2024-01-02
+    const std::string later = Ipt("a-again.ipt", IptBytes("pc-a", {Sw("5", "Acme", "Tool")}, {}, "20250301_090000"));
+    const std::string copy = Ipt("a-copy.ipt", ReadFileBytes(m_a));
+    const std::string sameTime = Ipt("b-again.ipt", IptBytes("PC-B", {Sw("7", "Acme", "Other")}));
+    const std::string unnamed1 = Ipt("u1.ipt", IptBytes("-", {Sw("5", "Acme", "Tool")}));
+    const std::string unnamed2 = Ipt("u2.ipt", IptBytes("-", {Sw("7", "Acme", "Other")}));
+    // The same scan time: the file written later is the newer.
+    const auto now = std::filesystem::last_write_time(m_b);
+    std::filesystem::last_write_time(sameTime, now + std::chrono::seconds(5));
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        std::string choice;
+        int code;
+        std::vector<std::string> pcs; // the collection's PCs, in order; empty: nothing written
+        std::string err;              // a line the error output holds
+    } cases[] = {
+        {"another day, names differing in case", {m_a, m_b, later}, "", kExitFailure, {},
+         "pc-a\n  a-again.ipt (2025-03-01 09:00:00)\n  a.ipt (2024-01-02 03:04:05)\n"},
+        {"another day, newest", {m_a, m_b, later}, "--newest", kExitOk, {"PC-B", "pc-a"}, m_a + ": an older scan of pc-a"},
+        {"another day, every scan", {m_a, m_b, later}, "--every-scan", kExitOk, {"PC-A", "PC-B", "pc-a"}, ""},
+        {"a copy under another name", {m_a, copy}, "", kExitFailure, {}, "  a-copy.ipt (2024-01-02 03:04:05)\n"},
+        {"a copy, newest", {m_a, copy, m_b}, "--newest", kExitOk, {"PC-A", "PC-B"}, ""},
+        {"one scan time, file time decides", {sameTime, m_b}, "--newest", kExitOk, {"PC-B"}, m_b + ": an older scan"},
+        {"no PC name is no PC", {unnamed1, unnamed2}, "", kExitOk, {"-", "-"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = m_home / "out.tls";
+        std::filesystem::remove(out);
+        std::vector<std::string> args = c.files;
+        args.insert(args.end(), {"-o", out});
+        if (!c.choice.empty()) args.push_back(c.choice);
+        SRun r = Run(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        if (c.pcs.empty()) {
+            EXPECT_NE(r.err.find("--newest"), std::string::npos) << r.err;
+            EXPECT_FALSE(FileExists(out));
+            continue;
+        }
+        CTlsFile tls;
+        ASSERT_TRUE(tls.Load(out));
+        std::vector<std::string> pcs;
+        for (int i = 0; i < tls.GetUserTable()->GetCount(); ++i) pcs.push_back(tls.GetUserTable()->GetCell(i, "PC_NAME"));
+        EXPECT_EQ(pcs, c.pcs);
+    }
+    EXPECT_EQ(Run({m_a, "--newest", "--every-scan"}).code, kExitUsage);
 }
 
 TEST_F(CmdCollectTest, FailuresBeforeAndAfterTheMergeExitWithOne) {
