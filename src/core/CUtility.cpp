@@ -414,24 +414,52 @@ void CUtility::SortNumericTexts(CStringArray& texts, bool ascending) {
 
 namespace {
 
+// What a row is sorted by: a number in a numeric column (a cell that holds none comes before every
+// number), otherwise the text as it stands on disk, so that the order matches the Windows clients.
+struct SSortKey {
+    bool number = false;
+    double value = 0;
+    std::string text;
+
+    bool operator<(const SSortKey& other) const {
+        if (number != other.number) return !number;
+        return number ? value < other.value : text < other.text;
+    }
+    bool operator==(const SSortKey& other) const {
+        return number == other.number && (number ? value == other.value : text == other.text);
+    }
+};
+
+SSortKey SortKey(const ISortableRows& list, int row, int column) {
+    SSortKey key;
+    const std::string text = list.Text(row, column);
+    if (!list.IsNumericColumn(column)) {
+        key.text = Utf8ToCp949(text);
+        return key;
+    }
+    std::string digits;
+    for (char c : text) {
+        if (c != ',' && c != ' ') digits += c;
+    }
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, key.value);
+    key.number = !digits.empty() && error == std::errc() && stop == end;
+    return key;
+}
+
 bool SortRows(int column, bool ascending, int first, int last, ISortableRows& list) {
     if (last == -1) last = list.RowCount() - 1;
     if (first >= last || first < 0 || last >= list.RowCount()) return false;
-    // Texts compare byte by byte as they stand on disk, so the order matches the Windows clients.
-    auto key = [&](int row) { return Utf8ToCp949(list.Text(row, column)); };
-    const std::string pivot = key((first + last) / 2);
+    auto key = [&](int row) { return SortKey(list, row, column); };
+    auto before = [ascending](const SSortKey& a, const SSortKey& b) { return ascending ? a < b : b < a; };
+    const SSortKey pivot = key((first + last) / 2);
     int i = first;
     int j = last;
     while (i <= j) {
-        if (ascending) {
-            while (i < last && key(i) < pivot) ++i;
-            while (j > first && key(j) > pivot) --j;
-        } else {
-            while (i < last && key(i) > pivot) ++i;
-            while (j > first && key(j) < pivot) --j;
-        }
+        while (i < last && before(key(i), pivot)) ++i;
+        while (j > first && before(pivot, key(j))) --j;
         if (i <= j) {
-            if (key(i) != key(j)) list.SwapRows(i, j);
+            if (!(key(i) == key(j))) list.SwapRows(i, j);
             ++i;
             --j;
         }

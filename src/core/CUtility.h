@@ -17,6 +17,11 @@ public:
     virtual std::string Text(int row, int column) const = 0;
     // Exchanges two rows completely (texts of all columns, image, state, item data).
     virtual void SwapRows(int a, int b) = 0;
+    // A numeric column sorts by value (1000 after 250); others compare as text.
+    virtual bool IsNumericColumn(int column) const {
+        (void)column;
+        return false;
+    }
     // Told before the rows are sorted by a column, so that a list can mark the column and direction.
     virtual void SortedBy(int column, bool ascending) {
         (void)column;

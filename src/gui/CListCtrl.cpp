@@ -28,8 +28,10 @@ CListCtrl::CListCtrl(QWidget* parent) : QTableWidget(parent) {
 void CListCtrl::SetColumns(const std::vector<SColumn>& columns) {
     setColumnCount(static_cast<int>(columns.size()));
     QStringList captions;
+    m_numeric.clear();
     for (const SColumn& column : columns) {
         captions << column.caption;
+        m_numeric.push_back(column.numeric);
     }
     setHorizontalHeaderLabels(captions);
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
@@ -128,6 +130,10 @@ int CListCtrl::CheckedCount() const {
         count += GetCheck(row) ? 1 : 0;
     }
     return count;
+}
+
+bool CListCtrl::IsNumericColumn(int column) const {
+    return column >= 0 && column < static_cast<int>(m_numeric.size()) && m_numeric[static_cast<size_t>(column)];
 }
 
 void CListCtrl::SortedBy(int column, bool ascending) {

@@ -16,6 +16,7 @@ public:
     struct SColumn {
         QString caption;
         int width;
+        bool numeric = false; // sorts by value
     };
 
     explicit CListCtrl(QWidget* parent = nullptr);
@@ -43,6 +44,7 @@ public:
     int ColumnCount() const override { return columnCount(); }
     int RowCount() const override { return rowCount(); }
     std::string Text(int row, int column) const override;
+    bool IsNumericColumn(int column) const override;
     void SwapRows(int a, int b) override;
     // The header's sort arrow on the sorted column.
     void SortedBy(int column, bool ascending) override;
@@ -55,4 +57,5 @@ signals:
 
 private:
     bool m_bCheckBoxes = false;
+    std::vector<bool> m_numeric;
 };

@@ -85,7 +85,7 @@ CSearchView::CSearchView(CVeskar5Doc& doc, QWidget* parent)
     m_pList = new CListCtrl(this);
     m_pList->setObjectName("List1014");
     m_pList->setAccessibleName(QStringLiteral("점검 결과 목록"));
-    m_pList->SetColumns({{QStringLiteral("순번"), 50},
+    m_pList->SetColumns({{QStringLiteral("순번"), 50, true},
                          {QStringLiteral("구분"), 50},
                          {QStringLiteral("저작권사"), 120},
                          {QStringLiteral("프로그램명"), 170},

@@ -164,6 +164,7 @@ public:
     int ColumnCount() const override { return 2; }
     int RowCount() const override { return static_cast<int>(m_rows.size()); }
     std::string Text(int row, int column) const override { return m_rows[row][column]; }
+    bool IsNumericColumn(int column) const override { return column == m_numeric; }
     void SwapRows(int a, int b) override {
         std::swap(m_rows[a], m_rows[b]);
         ++m_swaps;
@@ -175,6 +176,7 @@ public:
     }
     std::vector<CStringArray> m_rows;
     int m_swaps = 0;
+    int m_numeric = -1;
 };
 
 } // namespace
@@ -187,6 +189,17 @@ TEST(Utility, SortListByColumnSortsWholeRowsByText) {
     EXPECT_EQ(list.Column(1), (std::vector<std::string>{"ten", "two", "nine", "b", "a", "ga"}));
     EXPECT_TRUE(CUtility::SortListByColumn(1, false, 0, -1, list));
     EXPECT_EQ(list.Column(1), (std::vector<std::string>{"two", "ten", "nine", "ga", "b", "a"}));
+}
+
+// A numeric column sorts by value: 1000 after 250, a fraction in its place, a cell with no number first
+// when ascending.
+TEST(Utility, SortListByColumnSortsNumericColumnsByValue) {
+    CRows list({{"1000", "a"}, {"250", "b"}, {"-", "c"}, {"33.5", "d"}, {"1,200", "f"}});
+    list.m_numeric = 0;
+    EXPECT_TRUE(CUtility::SortListByColumn(0, true, 0, -1, list));
+    EXPECT_EQ(list.Column(0), (std::vector<std::string>{"-", "33.5", "250", "1000", "1,200"}));
+    EXPECT_TRUE(CUtility::SortListByColumn(0, false, 0, -1, list));
+    EXPECT_EQ(list.Column(1), (std::vector<std::string>{"f", "a", "b", "d", "c"}));
 }
 
 TEST(Utility, SortListByColumnRefusesAndNeverSwapsEqualRows) {

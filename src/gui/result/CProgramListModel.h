@@ -48,6 +48,9 @@ public:
 
     // ISortableRows
     int ColumnCount() const override { return kColumnCount; }
+    bool IsNumericColumn(int column) const override {
+        return column == kNumber || column == kInstalled || column == kGenuine || column == kCopies || column == kRate;
+    }
     int RowCount() const override { return static_cast<int>(m_rows.size()); }
     std::string Text(int row, int column) const override;
     void SwapRows(int a, int b) override;
