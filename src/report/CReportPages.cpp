@@ -184,7 +184,7 @@ void CReportPages::ResultSheet(bool withPrices, const TPageSink& sink) const {
     page += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>";
     page += "  <tr><td width='100%' height='30' align='center' colspan='3' class='comment'><b>위 점검결과가 "
             "틀림없음을 확인합니다.</b></td></tr>";
-    page += "  <tr><td width='100%' height='30' align='center' colspan='3' class='comment'><b>200　년　　　월"
+    page += "  <tr><td width='100%' height='30' align='center' colspan='3' class='comment'><b>20　　년　　　월"
             "　　　일</b></td></tr>";
     page += "</table><br>";
     AppendSignatures(page);
