@@ -111,7 +111,13 @@ stage "Result (veskar show, prices from the result file)"
 # The quantities, copies and rates as the program computes them ("veskar show"), joined by sequence
 # number with the result file's kind, price and Macintosh mark.
 programs > "$HOME_DIR/programs.tsv"
-veskar show "$RST" | awk -F'\t' 'listed && $0 == "" { exit } listed { print } /^순번\t/ { listed = 1 }' > "$HOME_DIR/shown.tsv"
+veskar show "$RST" > "$HOME_DIR/show.txt"
+awk -F'\t' 'listed && $0 == "" { exit } listed { print } /^순번\t/ { listed = 1 }' "$HOME_DIR/show.txt" > "$HOME_DIR/shown.tsv"
+# The overall rate and amount as the program states them: the table below adds up the rows, it does not
+# compute the result's figures again.
+RATE=$(sed -n 's/^불법복제율 : \([0-9]*\)%$/\1/p' "$HOME_DIR/show.txt")
+AMOUNT=$(sed -n 's/^미보유 금액(소비자가) : \(.*\)원$/\1/p' "$HOME_DIR/show.txt")
+[ -n "$RATE" ] && [ -n "$AMOUNT" ] || die "veskar show printed no totals"
 awk -F'\t' -v OFS='\t' '
     NR == FNR { label[$1] = $2; price[$1] = $5; kind[$1] = $6; next }
     {
@@ -125,13 +131,12 @@ awk -F'\t' -v OFS='\t' '
     }
     END { if (shown == 0) { print "demo: veskar show listed no program" > "/dev/stderr"; exit 1 } }' \
     "$HOME_DIR/programs.tsv" "$HOME_DIR/shown.tsv" > "$HOME_DIR/table.tsv"
-LC_ALL=C awk -F'\t' '
+LC_ALL=C awk -F'\t' -v rate="$RATE" -v amount="$AMOUNT" '
     # Display width of UTF-8 text: Hangul and other three-byte characters take two columns.
     function width(s,   t) { t = s; gsub(/[\200-\377]/, "", t); return length(t) + (length(s) - length(t)) * 2 / 3 }
     function pad(s, w) { return s sprintf("%" (w - width(s) > 0 ? w - width(s) : 0) "s", "") }
     function lpad(s, w) { return sprintf("%" (w - width(s) > 0 ? w - width(s) : 0) "s", "") s }
     function group(n,   s) { s = sprintf("%d", n); while (s ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]($|,)/, ",&", s); return s }
-    function rate(i, c) { return i > 0 ? int(c * 100 / i) : 0 }
     {
         label[NR] = $1; kind[NR] = $2; inst[NR] = $3; gen[NR] = $4; copies[NR] = $5; rates[NR] = $6; price[NR] = $7
         if (width($1) > w) w = width($1)
@@ -145,13 +150,12 @@ LC_ALL=C awk -F'\t' '
             p = price[r] ~ /^[0-9]+$/ ? group(price[r]) : "-"
             print pad(label[r], w) "  " pad(kind[r], 8) lpad(inst[r], 11) lpad(gen[r], 9) lpad(copies[r], 8) lpad(rates[r], 9) lpad(p, 13)
             ti += inst[r]; tg += gen[r]; tc += copies[r]
-            if (price[r] ~ /^[0-9]+$/) value += copies[r] * price[r]
         }
         print line
-        print pad("total (" NR " programs)", w) "          " lpad(ti, 11) lpad(tg, 9) lpad(tc, 8) lpad(rate(ti, tc), 9)
+        print pad("total (" NR " programs)", w) "          " lpad(ti, 11) lpad(tg, 9) lpad(tc, 8) lpad(rate, 9)
         print ""
-        printf "Overall illegal-copy rate: %d%% (%d of %d installations without a licence)\n", rate(ti, tc), tc, ti
-        printf "Unlicensed copies at list price: %s won\n", group(value)
+        printf "Overall illegal-copy rate: %d%% (%d of %d installations without a licence)\n", rate, tc, ti
+        printf "Unlicensed copies at list price: %s won\n", amount
     }' "$HOME_DIR/table.tsv"
 
 echo

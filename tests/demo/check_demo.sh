@@ -37,8 +37,8 @@ expect "^Office Suite 2003\(Professional\) +suite +1 +1 +0 +0 +620,000$"
 expect "^Shieldwall Antivirus 10 Corporate +product +4 +4 +0 +0 +62,000$"
 expect "^Shieldwall Antivirus 10 Home +product +2 +1 +1 +50 +45,000$"
 expect "^Quokka QuickNotes +registry +1 +0 +1 +100 +0$"
-expect "^total \(45 programs\) +53 +28 +25 +47$"
-expect "^Overall illegal-copy rate: 47% \(25 of 53 installations without a licence\)$"
+expect "^total \(45 programs\) +53 +28 +25 +48$"
+expect "^Overall illegal-copy rate: 48% \(25 of 53 installations without a licence\)$"
 for page in "SW 점검결과 확인표.html" "SW 점검결과 확인표\(소비자가포함\).html" "SW별 사용현황.html" "PC별 사용현황.html"; do
     expect "CheckOut/RST/$page$"
 done
