@@ -2,6 +2,7 @@
 #include "gui/CJoinView.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 
 #include "app/CWorkFolders.h"
 #include "collect/CCollector.h"
+#include "collect/CSamePcScans.h"
 #include "collect/CTlsFile.h"
 #include "core/CMultiTable.h"
 #include "core/CUtility.h"
@@ -110,7 +112,7 @@ CJoinView::CJoinView(CVeskar5Doc& doc, QWidget* parent) : CFormView(doc, kJoinVi
     m_pIptList->setAccessibleName(QStringLiteral("IPT 파일 목록"));
     m_pIptList->SetCheckBoxes(true);
     m_pIptList->SetColumns({{QStringLiteral("파일명"), 110}});
-    m_pIptList->horizontalHeader()->setSectionsClickable(false);
+    m_pIptList->horizontalHeader()->setSectionsClickable(true);
     m_pIptList->horizontalHeader()->setStretchLastSection(true);
 
     auto* checkRow = new QHBoxLayout;
@@ -132,17 +134,25 @@ CJoinView::CJoinView(CVeskar5Doc& doc, QWidget* parent) : CFormView(doc, kJoinVi
     m_pProgramList->setObjectName("List1013");
     m_pProgramList->setAccessibleName(QStringLiteral("프로그램 목록"));
     m_pProgramList->SetCheckBoxes(true);
-    m_pProgramList->SetColumns({{QStringLiteral("순번"), 60},
+    m_pProgramList->SetColumns({{QStringLiteral("순번"), 60, true},
                                 {QStringLiteral("저작권사"), 120},
                                 {QStringLiteral("프로그램명"), 170},
                                 {QStringLiteral("버전"), 70},
                                 {QStringLiteral("원본파일명"), 85},
-                                {QStringLiteral("설치갯수"), 65},
+                                {QStringLiteral("설치갯수"), 65, true},
                                 {QStringLiteral("구분"), 40},
                                 {QStringLiteral("비고"), 60}});
     m_pProgramList->horizontalHeader()->setStretchLastSection(true);
+    m_pCheckAllPrograms = new QCheckBox(QStringLiteral("모두 선택"), programGroup);
+    m_pCheckAllPrograms->setObjectName("CheckAllPrograms");
+    m_pCheckAllPrograms->setAccessibleName(QStringLiteral("프로그램 모두 선택"));
+    m_pCheckAllPrograms->setToolTip(QStringLiteral("모든 프로그램을 선택하거나 선택을 해제합니다."));
     auto* programLayout = new QVBoxLayout(programGroup);
     programLayout->addWidget(m_pProgress);
+    auto* checkAllRow = new QHBoxLayout;
+    checkAllRow->addWidget(m_pCheckAllPrograms);
+    checkAllRow->addStretch();
+    programLayout->addLayout(checkAllRow);
     programLayout->addWidget(m_pProgramList, 1);
 
     auto* layout = new QHBoxLayout(this);
@@ -153,22 +163,38 @@ CJoinView::CJoinView(CVeskar5Doc& doc, QWidget* parent) : CFormView(doc, kJoinVi
     connect(m_pCheckAll, &QCheckBox::clicked, this, &CJoinView::OnCheckAll);
     connect(m_pCollect, &QPushButton::clicked, this, &CJoinView::OnCollect);
     connect(m_pMakeResult, &QPushButton::clicked, this, &CJoinView::OnMakeResult);
+    connect(m_pCheckAllPrograms, &QCheckBox::clicked, this, &CJoinView::OnCheckAllPrograms);
     connect(m_pProgramList, &CListCtrl::ColumnClicked, this, &CJoinView::OnColumnClick);
+    connect(m_pIptList, &CListCtrl::ColumnClicked, this, &CJoinView::OnIptColumnClick);
 }
 
 void CJoinView::OnCheckAll() { m_pIptList->SetAllChecks(m_pCheckAll->isChecked()); }
+
+void CJoinView::OnCheckAllPrograms() { m_pProgramList->SetAllChecks(m_pCheckAllPrograms->isChecked()); }
+
+void CJoinView::OnIptColumnClick(int column) {
+    m_bIptSortFlag = !m_bIptSortFlag;
+    CUtility::SortListByColumn(column, m_bIptSortFlag, 0, -1, *m_pIptList);
+}
 
 void CJoinView::FillIptList() {
     m_pCheckAll->setChecked(false);
     m_pIptList->DeleteAllItems();
     QDir folder(Q(CWorkFolders::Ipt()));
-    // Unsorted: the folder's own order, as the file search gives it.
-    const QStringList names = folder.entryList({QStringLiteral("*.ipt")}, QDir::Files, QDir::Unsorted);
+    // By the names' bytes, as the command line sorts them: the same files ticked here and collected with
+    // `veskar collect --all` go in the same order and make the same collection.
+    std::vector<std::string> names;
+    for (const QString& name : folder.entryList({QStringLiteral("*.ipt")}, QDir::Files, QDir::Unsorted)) {
+        names.push_back(name.toStdString());
+    }
+    std::sort(names.begin(), names.end());
     m_pIptList->setUpdatesEnabled(false);
-    for (const QString& name : names) {
-        m_pIptList->AppendItem({name});
+    for (const std::string& name : names) {
+        m_pIptList->AppendItem({Q(name)});
     }
     m_pIptList->setUpdatesEnabled(true);
+    m_bIptSortFlag = true;
+    m_pIptList->horizontalHeader()->setSortIndicatorShown(false);
 }
 
 void CJoinView::EnableCollectControls(bool enable) {
@@ -204,6 +230,16 @@ void CJoinView::OnCollect() {
         break;
     }
 
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::string& name : names) {
+        paths.push_back(CWorkFolders::Ipt() + "/" + name);
+    }
+    paths = ChooseScans(paths);
+    if (paths.empty()) {
+        return;
+    }
+
     const QString proposed = Q(CWorkFolders::MadeOrProgramFolder(CWorkFolders::Tls())) + "/" + Q(CUtility::GetTimeStamp(true)) + ".tls";
     const QString path = CFileDialog::GetSaveFileName(this, QStringLiteral("취합 파일 저장"), proposed,
                                                       QStringLiteral("TLS 문서 (*.tls)"), QStringLiteral("tls"));
@@ -211,12 +247,6 @@ void CJoinView::OnCollect() {
         return;
     }
     const QString fileName = QFileInfo(path).fileName();
-
-    std::vector<std::string> paths;
-    paths.reserve(names.size());
-    for (const std::string& name : names) {
-        paths.push_back(CWorkFolders::Ipt() + "/" + name);
-    }
 
     m_pProgramList->DeleteAllItems();
     auto* frame = qobject_cast<CMainFrame*>(window());
@@ -254,7 +284,30 @@ void CJoinView::OnCollect() {
     }
 }
 
+std::vector<std::string> CJoinView::ChooseScans(const std::vector<std::string>& paths) {
+    const std::vector<CSamePcScans::SGroup> samePc = CSamePcScans::Find(paths);
+    if (samePc.empty()) {
+        return paths;
+    }
+    const QString text = QStringLiteral("같은 PC를 여러 번 점검한 파일이 있습니다. 모두 취합하면 그 PC와 설치된 "
+                                        "프로그램이 중복으로 집계됩니다.\n\n%1\nPC마다 가장 최근에 점검한 파일만 "
+                                        "취합하시겠습니까?")
+                             .arg(Q(CSamePcScans::Describe(samePc)));
+    switch (CMessageBox::Ask(this, text,
+                             {{QMessageBox::Yes, QStringLiteral("최신 점검만 취합")},
+                              {QMessageBox::No, QStringLiteral("모두 취합")},
+                              {QMessageBox::Cancel, QStringLiteral("취소")}})) {
+    case QMessageBox::Yes:
+        return CSamePcScans::KeepNewest(paths, samePc);
+    case QMessageBox::No:
+        return paths;
+    default:
+        return {};
+    }
+}
+
 void CJoinView::FillProgramList() {
+    m_pCheckAllPrograms->setChecked(false);
     m_pProgramList->DeleteAllItems();
     const CTlsFile* tls = GetDocument().GetTls();
     const std::pair<const CMultiTable*, const char*> tables[] = {{tls->GetPackageTable(), "0"},

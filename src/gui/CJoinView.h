@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <QString>
+#include <string>
+#include <vector>
 
 #include "gui/CFormView.h"
 
@@ -30,7 +32,7 @@ public:
     explicit CJoinView(CVeskar5Doc& doc, QWidget* parent = nullptr);
 
     // The frame calls this each time the view is brought on screen: the IPT files of the work folder,
-    // unticked, in the order the folder lists them.
+    // unticked, by name (as `veskar collect --all` takes them, so both make the same collection).
     void RefreshIptList() { FillIptList(); }
     void FillIptList();
     // Rebuilds the program list from the document's TLS object, numbered from 001 over all its lists.
@@ -39,8 +41,10 @@ public:
     void EnableMakeResult(bool enable);
 
     void OnCheckAll();
+    void OnCheckAllPrograms();
     void OnCollect();
     void OnColumnClick(int column);
+    void OnIptColumnClick(int column);
     void OnMakeResult();
 
     CListCtrl* IptList() const { return m_pIptList; }
@@ -48,19 +52,25 @@ public:
     QPushButton* CollectButton() const { return m_pCollect; }
     QPushButton* MakeResultButton() const { return m_pMakeResult; }
     QCheckBox* CheckAllBox() const { return m_pCheckAll; }
+    QCheckBox* CheckAllProgramsBox() const { return m_pCheckAllPrograms; }
     QProgressBar* Progress() const { return m_pProgress; }
 
 private:
     void EnableCollectControls(bool enable);
+    // Where files of the list are scans of one PC, asks whether to take the newest scan of each, every
+    // file, or nothing; answers the files to merge (empty: cancelled).
+    std::vector<std::string> ChooseScans(const std::vector<std::string>& paths);
 
     QPushButton* m_pMakeResult = nullptr;
     QPushButton* m_pCollect = nullptr;
     QCheckBox* m_pCheckAll = nullptr;
+    QCheckBox* m_pCheckAllPrograms = nullptr;
     CListCtrl* m_pIptList = nullptr;
     QProgressBar* m_pProgress = nullptr;
     CListCtrl* m_pProgramList = nullptr;
     // One direction for every column; the first click on any column sorts descending.
     bool m_bSortFlag = true;
+    bool m_bIptSortFlag = true; // the IPT list's, listed ascending by name at first
     // A whole collection is in the document (collected or opened): "결과작성" may be used.
     bool m_bHaveCollection = false;
 };

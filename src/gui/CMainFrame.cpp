@@ -155,6 +155,9 @@ void CMainFrame::OnCommand(int commandId) {
     if (enabler != m_enablers.end() && !enabler->second()) {
         return;
     }
+    if (!CommitOpenEdit()) {
+        return;
+    }
     handler->second();
 }
 
@@ -187,7 +190,10 @@ bool CMainFrame::SwitchView(int viewCode) {
         return true;
     }
     CFormView* view = FindView(viewCode);
-    if (!view) {
+    if (!view || !CommitOpenEdit()) {
+        if (old) {
+            m_pToolPanel->SetCurrentView(old->ViewCode()); // the toolbar shows the view that stays
+        }
         return false;
     }
     m_pToolPanel->SetCurrentView(viewCode);
@@ -227,7 +233,7 @@ void CMainFrame::SetBusy(bool busy) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (m_bBusy || (m_closeGuard && !m_closeGuard())) {
+    if (m_bBusy || !CommitOpenEdit() || (m_closeGuard && !m_closeGuard())) {
         event->ignore();
         return;
     }

@@ -77,6 +77,10 @@ public:
     // Asked before the window closes; a handler answering FALSE keeps it open (unsaved work the user
     // went back to).
     void SetCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+    // Asked before any command, a switch to another view and closing: an edit still open on screen is
+    // applied first. FALSE (the value was refused and the user told why) stops the command.
+    void SetEditGuard(std::function<bool()> guard) { m_editGuard = std::move(guard); }
+    bool CommitOpenEdit() { return !m_editGuard || m_editGuard(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -98,5 +102,6 @@ private:
     std::map<int, std::function<bool()>> m_enablers;
     std::unique_ptr<QPrinter> m_pPrinter;
     std::function<bool()> m_closeGuard;
+    std::function<bool()> m_editGuard;
     bool m_bBusy = false;
 };

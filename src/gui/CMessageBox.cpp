@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "gui/CMessageBox.h"
 
+#include <QAbstractButton>
 #include <deque>
 
 #include "core/CUtility.h"
@@ -49,6 +50,22 @@ CMessageBox::Button CMessageBox::Show(QWidget* parent, const QString& text,
     }
     QString title = QString::fromStdString(CUtility::LoadText(57344));
     QMessageBox box(icon, title, text, buttons, parent);
+    return Button(box.exec());
+}
+
+CMessageBox::Button CMessageBox::Ask(QWidget* parent, const QString& text,
+                                     const std::vector<std::pair<QMessageBox::StandardButton, QString>>& buttons) {
+    QMessageBox::StandardButtons all;
+    for (const auto& button : buttons) {
+        all |= button.first;
+    }
+    if (Script().scripted) {
+        return Show(parent, text, all, QMessageBox::Question);
+    }
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(CUtility::LoadText(57344)), text, all, parent);
+    for (const auto& [button, caption] : buttons) {
+        box.button(button)->setText(caption);
+    }
     return Button(box.exec());
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 #include <QMessageBox>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -16,6 +18,9 @@ public:
     static Button Show(QWidget* parent, const QString& text,
                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                        QMessageBox::Icon icon = QMessageBox::Warning);
+    // A question whose standard buttons carry the captions given, in that order.
+    static Button Ask(QWidget* parent, const QString& text,
+                      const std::vector<std::pair<QMessageBox::StandardButton, QString>>& buttons);
     // A Yes/No question with the question icon.
     static bool AskYesNo(QWidget* parent, const QString& text);
 

@@ -83,6 +83,7 @@ CResultView::CResultView(CVeskar5Doc& doc, QWidget* parent) : CFormView(doc, kRe
     m_pTotals = new QLabel(m_pGroup);
     m_pTotals->setObjectName("Totals");
     m_pTotals->setAccessibleName(QStringLiteral("합계"));
+    m_pTotals->setWordWrap(true);
     m_pTotals->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* groupLayout = new QVBoxLayout(m_pGroup);
@@ -184,6 +185,7 @@ void CResultView::UpdateTotals() {
     CRstFile* rst = GetDocument().PeekRst();
     if (!rst) {
         m_pTotals->setText(QStringLiteral("결과 파일이 없습니다."));
+        m_pTotals->setAccessibleDescription(m_pTotals->text());
         return;
     }
     const SResultTotals totals = CResultTotals::Compute(*rst->GetSwTable(), *rst->GetUserTable(), true);
@@ -196,9 +198,14 @@ void CResultView::UpdateTotals() {
                            .arg(totals.copies)
                            .arg(totals.copyRate)
                            .arg(Q(CUtility::GroupThousands(totals.unlicensedAmount))));
+    // The name says what the line is; screen readers read the figures from the description.
+    m_pTotals->setAccessibleDescription(m_pTotals->text());
 }
 
 void CResultView::OnDeletePrograms() {
+    if (!CommitPendingEdit()) {
+        return;
+    }
     const std::vector<int> programs = m_pProgramModel->CheckedPrograms();
     if (programs.empty()) {
         CMessageBox::Show(this, QString::fromUtf8(kNothingToDelete));
@@ -231,8 +238,8 @@ void CResultView::OnToggleInstall() {
 }
 
 void CResultView::OnColumnClick(int column) {
-    if (m_pProgramList->Editor()) {
-        m_pProgramList->Editor()->Forget();
+    if (!CommitPendingEdit()) {
+        return;
     }
     m_bSortFlag = !m_bSortFlag;
     m_pProgramModel->Sort(column, m_bSortFlag);
@@ -241,7 +248,12 @@ void CResultView::OnColumnClick(int column) {
 }
 
 
+bool CResultView::CommitPendingEdit() { return m_pProgramList->CommitEdit(); }
+
 bool CResultView::CheckAndSave() {
+    if (!CommitPendingEdit()) {
+        return false;
+    }
     CVeskar5Doc& doc = GetDocument();
     CRstFile* rst = doc.GetRst();
     if (!rst->IsLoaded()) {
@@ -290,10 +302,13 @@ bool CResultView::CheckAndSave() {
 
 bool CResultView::HasUnsavedChanges() const {
     const CRstFile* rst = GetDocument().PeekRst();
-    return rst && rst->IsLoaded() && (m_bModified || !rst->IsSaved());
+    return rst && rst->IsLoaded() && (m_bModified || !rst->IsSaved() || m_pPanel->IsChanged());
 }
 
 bool CResultView::ConfirmDiscard() {
+    if (!CommitPendingEdit()) {
+        return false;
+    }
     if (!HasUnsavedChanges()) {
         return true;
     }

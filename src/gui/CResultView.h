@@ -49,8 +49,11 @@ public:
     // Before the result is replaced or the program ends: a result with unsaved changes asks
     // "저장하시겠습니까?"; Yes saves (FALSE when that fails or is cancelled), No discards, Cancel answers FALSE.
     bool ConfirmDiscard();
-    // The result holds edits or deletions, or was made and never saved.
+    // The result holds edits or deletions, changed company fields, or was made and never saved.
     bool HasUnsavedChanges() const;
+    // Applies a quantity still open in the list before a command acts on the result. FALSE when it was
+    // refused (the user has been told, the editor is back on the cell): the command must not go on.
+    bool CommitPendingEdit();
 
     void FillProgramList();
     void LoadCompanyInfo();

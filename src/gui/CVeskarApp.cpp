@@ -60,6 +60,7 @@ bool CVeskarApp::InitInstance() {
     m_pFileCommands->Install();
     if (auto* result = m_pFrame->FindView<CResultView>()) {
         m_pFrame->SetCloseGuard([result] { return result->ConfirmDiscard(); });
+        m_pFrame->SetEditGuard([result] { return result->CommitPendingEdit(); });
     }
     CPrintCommand::Install(*m_pFrame);
     CUpdateCommand::Install(*m_pFrame);

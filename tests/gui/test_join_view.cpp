@@ -35,8 +35,9 @@ const char* const kPackages = "#HEADER_START\n1\n#HEADER_END\n"
 
 // One PC's IPT file as the scan writes it: CP949, CR CR LF. pcKind "0" is a brand PC.
 std::string IptBytes(const std::string& pc, const std::string& pcKind, const std::vector<std::string>& sw,
-                     const std::vector<std::string>& key = {}, const std::vector<std::string>& add = {}) {
-    std::string text = "#HEADER_START\n1\t20240102_030405\t-\n#HEADER_END\n";
+                     const std::vector<std::string>& key = {}, const std::vector<std::string>& add = {},
+                     const std::string& scanTime = "20240102_030405") {
+    std::string text = "#HEADER_START\n1\t" + scanTime + "\t-\n#HEADER_END\n";
     text += "#USERINFO_START\n본사\t" + pc + "\t사용자\tIntel\tWindows XP\t" + pcKind + "\t-\n#USERINFO_END\n";
     auto section = [&text](const char* name, const std::vector<std::string>& rows) {
         text += std::string(name) + "_START\n";
@@ -83,6 +84,7 @@ private slots:
     void iptListIsRebuiltOnEverySwitchAndCheckAllTicksEveryFile();
     void collectWithADamagedMiddleFileGoesOnOrStops();
     void collectionAndResultEqualTheCommandLines();
+    void scansOfOnePcAskWhichToTake();
     void numbersMapToTheirRowsAfterASort();
     void refusalsBeforeAnythingChanges();
     void fileOpenLoadsEachKindIntoItsView();
@@ -191,22 +193,32 @@ void TestJoinView::collectWithADamagedMiddleFileGoesOnOrStops() {
 // The view and the command line share one merge and one result maker: the same inputs give the same
 // bytes, whatever the scan time in the file names.
 void TestJoinView::collectionAndResultEqualTheCommandLines() {
-    WriteIpt("1.ipt", IptBytes("PC-1", "0", {Os(), Sw("11", "Writer"), Sw("12", "Sheet")}));
+    // Written in an order the folder need not keep; both sides take the files by name.
     WriteIpt("2.ipt", IptBytes("PC-2", "1", {Os(), Sw("11", "Writer")}, {"Gana\tGana Tool\t3\tg.exe\tg.exe\tC:\\G"}));
+    WriteIpt("10.ipt", IptBytes("PC-10", "1", {Os(), Sw("12", "Sheet")}));
+    WriteIpt("1.ipt", IptBytes("PC-1", "0", {Os(), Sw("11", "Writer"), Sw("12", "Sheet")}));
+    WriteIpt("B.ipt", IptBytes("PC-B", "1", {Os()}));
     const std::string guiTls = Home("CheckOut/TLS/gui.tls");
-    Tick({"1.ipt", "2.ipt"});
-    CUtility::SortListByColumn(0, true, 0, -1, *View().IptList());
+    Tick({});
+    QCOMPARE(Column(*View().IptList(), 0), QStringList({"1.ipt", "10.ipt", "2.ipt", "B.ipt"}));
+    QTest::mouseClick(View().CheckAllBox(), Qt::LeftButton);
     CFileDialog::SetNextFileName(QString::fromStdString(guiTls));
     View().OnCollect();
 
     const std::string cliTls = Home("CheckOut/TLS/cli.tls");
-    QCOMPARE(RunCli({"--home", m_run->home.Path(), "collect", Home("CheckOut/IPT/1.ipt"), Home("CheckOut/IPT/2.ipt"),
-                     "-o", cliTls}),
-             0);
+    QCOMPARE(RunCli({"--home", m_run->home.Path(), "collect", "--all", "-o", cliTls}), 0);
     QCOMPARE(ReadAll(guiTls), ReadAll(cliTls));
 
-    // Every program ticked, in list order, makes the same result as "result make" of every program.
-    View().ProgramList()->SetAllChecks(true);
+    // The file name header sorts the list both ways.
+    View().OnIptColumnClick(0);
+    QCOMPARE(Column(*View().IptList(), 0), QStringList({"B.ipt", "2.ipt", "10.ipt", "1.ipt"}));
+    View().OnIptColumnClick(0);
+    QCOMPARE(Column(*View().IptList(), 0).first(), QString("1.ipt"));
+
+    // Every program ticked (the list's own check-all box), in list order, makes the same result as
+    // "result make" of every program.
+    QTest::mouseClick(View().CheckAllProgramsBox(), Qt::LeftButton);
+    QCOMPARE(View().ProgramList()->CheckedCount(), View().ProgramList()->ItemCount());
     View().OnMakeResult();
     QCOMPARE(Frame().GetActiveView()->ViewCode(), int(CFormView::kResultView));
     CRstFile* rst = Doc().GetRst();
@@ -235,6 +247,41 @@ void TestJoinView::collectionAndResultEqualTheCommandLines() {
                      "--checker", "홍길동", "--confirm-dept", "전산실", "--confirmer", "김철수"}),
              0);
     QCOMPARE(ReadAll(guiRst), ReadAll(cliRst));
+}
+
+// Two files of one PC: the view names the PC and its files, and takes the newest scan, every file, or
+// nothing, as answered; nothing is asked or written before that.
+void TestJoinView::scansOfOnePcAskWhichToTake() {
+    WriteIpt("a-2024.ipt", IptBytes("PC-A", "0", {Os(), Sw("11", "Writer")}));
+    WriteIpt("a-2025.ipt", IptBytes("pc-a", "0", {Os()}, {}, {}, "20250301_090000"));
+    WriteIpt("b.ipt", IptBytes("PC-B", "0", {Os()}));
+    const struct {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        int pcs; // -1: nothing collected
+    } cases[] = {{"newest", QMessageBox::Yes, 2}, {"every scan", QMessageBox::No, 3}, {"cancel", QMessageBox::Cancel, -1}};
+    for (const auto& c : cases) {
+        const std::string target = Home("CheckOut/TLS/run.tls");
+        std::filesystem::remove(target);
+        Tick({"a-2024.ipt", "a-2025.ipt", "b.ipt"});
+        if (c.pcs >= 0) CFileDialog::SetNextFileName(QString::fromStdString(target));
+        CMessageBox::SetNextAnswer(c.answer);
+        View().OnCollect();
+        const QStringList shown = CMessageBox::TakeShown();
+        QVERIFY2(!shown.isEmpty() && shown[0].contains("pc-a\n  a-2025.ipt (2025-03-01 09:00:00)\n  a-2024.ipt"), c.name);
+        QVERIFY2(!shown[0].contains("PC-B"), c.name);
+        if (c.pcs < 0) {
+            QVERIFY2(!std::filesystem::exists(target), c.name);
+            QCOMPARE(shown.size(), 1);
+            continue;
+        }
+        QCOMPARE(Doc().GetTls()->GetUserTable()->GetCount(), c.pcs);
+        // The newest scan of PC-A has no "Writer".
+        const CMultiTable& sw = *Doc().GetTls()->GetSwTable();
+        bool writer = false;
+        for (int row = 0; row < sw.GetCount(); ++row) writer = writer || sw.GetCell(row, "DB_ID") == "11";
+        QCOMPARE(writer, c.answer == QMessageBox::No);
+    }
 }
 
 void TestJoinView::numbersMapToTheirRowsAfterASort() {

@@ -3,6 +3,10 @@
 // after a sort, editing the quantities with the keys and their refusals, the installation list, the
 // company panel, the totals and the question before unsaved work is thrown away.
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <functional>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +78,7 @@ private slots:
     void panelRoundTripsTheMemoAndChecksNamesInOrder();
     void saveWithThePanelHiddenShowsItFirstAndAFailedSaveKeepsTheResult();
     void unsavedChangesAreNotLostSilently();
+    void aTypedValueReachesEveryCommandOrStopsIt();
 
 private:
     CMainFrame& Frame() { return m_run->Frame(); }
@@ -81,6 +86,7 @@ private:
     CQuantityListCtrl& List() { return *View().ProgramList(); }
     M& Model() { return *View().ProgramModel(); }
     CVeskar5Doc& Doc() { return *m_run->app->GetDocument(); }
+    CFileCommands& Files() { return *m_run->app->GetFileCommands(); }
     std::string Home(const std::string& name) const { return m_run->home / name; }
     void Open(const std::string& bytes = SampleRst()) {
         m_run->home.Write("r.rst", bytes);
@@ -164,10 +170,17 @@ void TestResultView::numbersKeepGapsUntilTheSavedFileIsReadBack() {
 
 void TestResultView::deletingAfterASortDeletesTheProgramShown() {
     Open();
-    // Counts sort as text: "10" before "2" ascending.
-    View().OnColumnClick(M::kInstalled); // descending
-    View().OnColumnClick(M::kInstalled); // ascending
-    QCOMPARE(Column(M::kInstalled), QStringList({"10", "2", "2", "3"}));
+    // Counts sort by value, both ways, and the arrow shows the way applied; text columns sort as text.
+    View().OnColumnClick(M::kInstalled);
+    QCOMPARE(Column(M::kInstalled), QStringList({"10", "3", "2", "2"}));
+    QCOMPARE(List().horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    View().OnColumnClick(M::kInstalled);
+    QCOMPARE(Column(M::kInstalled), QStringList({"2", "2", "3", "10"}));
+    QCOMPARE(List().horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    View().OnColumnClick(M::kRate);
+    QCOMPARE(Column(M::kRate), QStringList({"100", "100", "50", "33"}));
+    View().OnColumnClick(M::kProduct);
+    QCOMPARE(Column(M::kProduct).first(), QString("Office 2003 (Standard)"));
     QCOMPARE(List().horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
     Tick("003");
     View().OnDeletePrograms();
@@ -407,6 +420,98 @@ void TestResultView::unsavedChangesAreNotLostSilently() {
     CMessageBox::SetNextAnswer(QMessageBox::Cancel);
     QVERIFY(!Frame().close());
     QVERIFY(Frame().isVisible());
+
+    // A change in the company panel alone is unsaved work too; typing it back as it was is none.
+    Open();
+    const QString memo = View().CompanyPanel()->MemoEdit()->toPlainText();
+    View().CompanyPanel()->MemoEdit()->setPlainText(memo + " 추가");
+    QVERIFY(View().HasUnsavedChanges());
+    CMessageBox::SetNextAnswer(QMessageBox::Cancel);
+    QVERIFY(!Frame().close());
+    QCOMPARE(CMessageBox::TakeShown(), QStringList({"저장하시겠습니까?"}));
+    View().CompanyPanel()->MemoEdit()->setPlainText(memo);
+    QVERIFY(!View().HasUnsavedChanges());
+}
+
+// A quantity typed and left open (no Enter) is applied by every command that acts on the result, as if
+// Enter had been pressed; refused by the rules, it stops the command with the rules' message and the
+// editor stays on it. The commands are driven as assistive tools do, without moving the focus.
+void TestResultView::aTypedValueReachesEveryCommandOrStopsIt() {
+    // The print dialog, when a command gets that far, is closed at once and counted.
+    int printDialogs = 0;
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++printDialogs;
+            dialog->reject();
+        }
+    });
+    closer.start();
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> carriedOut;
+    } commands[] = {
+        {"save",
+         [&] {
+             CFileDialog::SetNextFileName(QString::fromStdString(Home("saved.rst")));
+             View().SaveButton()->click();
+         },
+         [&] { return std::filesystem::exists(Home("saved.rst")); }},
+        {"delete ticked",
+         [&] {
+             Tick("003");
+             View().DeleteButton()->click();
+         },
+         [&] { return Doc().GetRst()->GetSwTable()->GetCell(2, "DELETE") == "Y"; }},
+        {"print", [&] { Frame().OnCommand(CMainFrame::kFilePrint); }, [&] { return printDialogs > 0; }},
+        {"another view", [&] { Frame().SwitchView(CFormView::kJoinView); },
+         [&] { return Frame().GetActiveView()->ViewCode() == CFormView::kJoinView; }},
+        {"sort",
+         [&] { View().OnColumnClick(M::kProduct); },
+         [&] { return List().horizontalHeader()->isSortIndicatorShown(); }},
+        {"file open",
+         [&] {
+             m_run->home.Write("other.rst", SampleRst());
+             CMessageBox::SetNextAnswer(QMessageBox::Cancel);
+             Files().OpenFile(QString::fromStdString(Home("other.rst")));
+         },
+         [&] { return CMessageBox::TakeShown().contains("저장하시겠습니까?"); }},
+        {"close",
+         [&] {
+             CMessageBox::SetNextAnswer(QMessageBox::Cancel);
+             Frame().close();
+         },
+         [&] { return CMessageBox::TakeShown().contains("저장하시겠습니까?"); }},
+    };
+    for (const auto& command : commands) {
+        for (const bool accepted : {true, false}) {
+            const QString trace = QString("%1, %2").arg(command.name, accepted ? "accepted" : "refused");
+            Open();
+            List().horizontalHeader()->setSortIndicatorShown(false);
+            std::filesystem::remove(Home("saved.rst"));
+            printDialogs = 0;
+            ClickCell(1, M::kGenuine);
+            List().Editor()->selectAll();
+            QTest::keyClicks(List().Editor(), accepted ? "1" : "9");
+            QVERIFY2(List().IsEditing(), qPrintable(trace));
+            command.act();
+            if (accepted) {
+                QVERIFY2(command.carriedOut(), qPrintable(trace));
+                QCOMPARE(QString::fromStdString(Doc().GetRst()->GetSwTable()->GetCell(1, "RIGHT_CNT")), QString("1"));
+            } else {
+                QCOMPARE(CMessageBox::TakeShown().first(), QString("정품수량이 설치수량 큼니다."));
+                QVERIFY2(!command.carriedOut(), qPrintable(trace));
+                QVERIFY2(List().IsEditing() && List().Editor()->Row() == 1, qPrintable(trace));
+                QCOMPARE(List().Editor()->text(), QString("9"));
+                QCOMPARE(QString::fromStdString(Doc().GetRst()->GetSwTable()->GetCell(1, "RIGHT_CNT")), QString("0"));
+                QTest::keyClick(List().Editor(), Qt::Key_Escape);
+            }
+            Frame().SwitchView(CFormView::kResultView);
+            CMessageBox::TakeShown();
+        }
+    }
 }
 
 QTEST_MAIN(TestResultView)

@@ -66,6 +66,7 @@ void CCompanyInfoDlg::LoadFrom(CRstFile& rst) {
     CCompanyInfo info;
     info.LoadFrom(rst);
     Show(info);
+    m_strLoaded = Info().BuildBaseInfoLine();
 }
 
 void CCompanyInfoDlg::Show(const CCompanyInfo& info) {

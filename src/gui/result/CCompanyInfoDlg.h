@@ -24,6 +24,8 @@ public:
     CCompanyInfo Info() const;
     // The four names must be given: the first missing one is named in a message and gets the focus.
     bool Validate();
+    // The fields differ from what LoadFrom showed.
+    bool IsChanged() const { return Info().BuildBaseInfoLine() != m_strLoaded; }
     // The 21-value "#BASEINFO" line of the fields.
     std::string BuildBaseInfoLine() const { return Info().BuildBaseInfoLine(); }
 
@@ -43,4 +45,5 @@ private:
     QLineEdit* m_pConfirmer = nullptr;
     QLineEdit* m_pPcCount = nullptr;
     QPlainTextEdit* m_pMemo = nullptr;
+    std::string m_strLoaded; // the fields' line as loaded
 };

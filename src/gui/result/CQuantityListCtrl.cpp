@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "gui/result/CQuantityListCtrl.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "gui/CMessageBox.h"
 
@@ -40,8 +40,6 @@ void CCellEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-// Moving elsewhere drops the edit without checking it: only Enter, Tab, Up, Down and a click in the
-// list commit a value.
 void CCellEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     if (isVisible()) {
@@ -60,15 +58,15 @@ CQuantityListCtrl::CQuantityListCtrl(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
-    // Scrolling takes the focus back from the editor, which closes it, as the list scrolls away from it.
-    auto closeEditor = [this] {
-        if (IsEditing()) {
-            setFocus();
-            m_pEditor->Forget();
-        }
-    };
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, closeEditor);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, closeEditor);
+    // The editor moves with its cell, as the list scrolls.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CQuantityListCtrl::PlaceEditor);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &CQuantityListCtrl::PlaceEditor);
+}
+
+void CQuantityListCtrl::PlaceEditor() {
+    if (IsEditing()) {
+        m_pEditor->setGeometry(visualRect(model()->index(m_pEditor->Row(), m_pEditor->Column())));
+    }
 }
 
 void CQuantityListCtrl::SetEditableColumn(int column, bool numeric) {
@@ -117,6 +115,7 @@ void CQuantityListCtrl::StartEdit(int row, int column, const QString& text) {
     static const QRegularExpressionValidator digits(QRegularExpression(QStringLiteral("[0-9]*")));
     m_pEditor->setValidator(m_editable[column] ? &digits : nullptr);
     m_pEditor->SetCell(row, column);
+    ++m_nEditSerial;
     m_pEditor->setText(text);
     m_pEditor->show();
     m_pEditor->setFocus();
@@ -131,9 +130,32 @@ bool CQuantityListCtrl::ValidateCell(int row, int column, const QString& text, Q
 }
 
 void CQuantityListCtrl::Refuse(int row, int column, const QString& text, const QString& message) {
+    // The message box takes the focus from the editor: that is no new commit.
+    m_bRefusing = true;
     SelectRow(row);
     CMessageBox::Show(this, message);
     StartEdit(row, column, text);
+    m_bRefusing = false;
+}
+
+bool CQuantityListCtrl::CommitEdit() {
+    if (!IsEditing() || m_bRefusing) {
+        return !IsEditing();
+    }
+    const int row = m_pEditor->Row();
+    const int column = m_pEditor->Column();
+    const QString text = m_pEditor->text();
+    QString message;
+    if (!ValidateCell(row, column, text, message)) {
+        Refuse(row, column, text, message);
+        return false;
+    }
+    const bool hadFocus = m_pEditor->hasFocus();
+    m_pEditor->Forget();
+    if (hadFocus) {
+        setFocus();
+    }
+    return true;
 }
 
 bool CQuantityListCtrl::OnEditorKey(int key) {
@@ -189,35 +211,32 @@ bool CQuantityListCtrl::OnEditorKey(int key) {
 }
 
 void CQuantityListCtrl::OnEditorFocusOut(Qt::FocusReason reason) {
-    m_pending = {};
-    if (reason == Qt::MouseFocusReason && QApplication::focusWidget() == this) {
-        m_pending = {m_pEditor->Row(), m_pEditor->Column(), m_pEditor->text()};
+    if (m_bRefusing || reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) {
+        return;
     }
-    m_pEditor->Forget();
-}
-
-CQuantityListCtrl::SPending CQuantityListCtrl::TakePending() {
-    SPending pending;
-    if (IsEditing()) {
-        pending = {m_pEditor->Row(), m_pEditor->Column(), m_pEditor->text()};
+    const int row = m_pEditor->Row();
+    const int column = m_pEditor->Column();
+    const QString text = m_pEditor->text();
+    QString message;
+    if (ValidateCell(row, column, text, message)) {
         m_pEditor->Forget();
-    } else {
-        pending = m_pending;
+        return;
     }
-    m_pending = {};
-    return pending;
+    // Showing the refusal now would come in the middle of the click that took the focus; the editor
+    // stays open with the value until then, and a command started by that click refuses it first.
+    const unsigned serial = m_nEditSerial;
+    QTimer::singleShot(0, this, [this, serial] {
+        if (IsEditing() && m_nEditSerial == serial && !m_pEditor->hasFocus()) {
+            CommitEdit();
+        }
+    });
 }
 
 void CQuantityListCtrl::mousePressEvent(QMouseEvent* event) {
     // A click in the list commits the edit first; a refused one keeps the editor where it was.
-    const SPending pending = TakePending();
-    if (pending.row >= 0) {
-        QString message;
-        if (!ValidateCell(pending.row, pending.column, pending.text, message)) {
-            Refuse(pending.row, pending.column, pending.text, message);
-            event->accept();
-            return;
-        }
+    if (!CommitEdit()) {
+        event->accept();
+        return;
     }
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && IsEditableColumn(index.column()) && event->button() == Qt::LeftButton) {
@@ -243,7 +262,5 @@ void CQuantityListCtrl::currentChanged(const QModelIndex& current, const QModelI
 
 void CQuantityListCtrl::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
-    if (IsEditing()) {
-        m_pEditor->setGeometry(visualRect(model()->index(m_pEditor->Row(), m_pEditor->Column())));
-    }
+    PlaceEditor();
 }

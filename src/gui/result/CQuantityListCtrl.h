@@ -8,7 +8,7 @@
 class CQuantityListCtrl;
 
 // The in-place editor of a quantity cell: one line, digits only for numeric columns. Enter, Escape,
-// Tab, Up and Down go to the list, which decides what they do; losing the focus forgets the edit.
+// Tab, Up and Down go to the list, which decides what they do; losing the focus commits the edit.
 class CCellEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -37,8 +37,9 @@ private:
 
 // The result's program list with its two quantity columns edited in place. Every new value goes through
 // the validator the owner installs (the result's quantity rules); a refused value leaves the editor open
-// on its cell with the reason shown. Selecting a row, by mouse or keys, tells the owner which program's
-// installations to show.
+// on its cell with the reason shown. A value typed is never dropped without a word: Enter, Tab, Up, Down,
+// a click anywhere and every command on the result (CommitEdit) apply it or refuse it; only Escape
+// cancels. Selecting a row, by mouse or keys, tells the owner which program's installations to show.
 class CQuantityListCtrl : public QTableView {
     Q_OBJECT
 public:
@@ -63,9 +64,13 @@ public:
 
     // The editor's keys (Enter, Escape, Tab, Up, Down); FALSE lets the editor have the key.
     bool OnEditorKey(int key);
-    // The editor lost the focus. A click in the list takes the focus before the list sees the click:
-    // the edit is kept pending for that click to check; any other move drops it.
+    // The editor lost the focus: the value is applied, or, when refused, kept in the open editor and the
+    // refusal shown once the event that took the focus is over (unless a command has shown it first).
+    // A menu opening or another window coming to the front leaves the edit open as it is.
     void OnEditorFocusOut(Qt::FocusReason reason);
+    // Applies the open edit before a command acts on the result. FALSE when the value is refused: the
+    // reason has been shown and the editor is back on the cell, so the command must not go on.
+    bool CommitEdit();
 
 signals:
     // A row was selected (-1: none): the owner shows that program's installations.
@@ -82,18 +87,14 @@ private:
     // Shows a refusal and puts the editor back on the refused cell with the refused text.
     void Refuse(int row, int column, const QString& text, const QString& message);
     void CreateEditor();
-
-    struct SPending {
-        int row = -1;
-        int column = -1;
-        QString text;
-    };
-    // Takes the open or pending edit, leaving none.
-    SPending TakePending();
+    void PlaceEditor();
 
     std::map<int, bool> m_editable;
-    SPending m_pending;
     CCellEdit* m_pEditor = nullptr;
+    // Counts the edits started, so that a refusal put off until after a focus change is not shown for an
+    // edit that has since been refused, cancelled or replaced.
+    unsigned m_nEditSerial = 0;
+    bool m_bRefusing = false;
     Validator m_validator;
     // While the list moves the selection itself, the selection is not reported twice.
     bool m_bMoving = false;
