@@ -1,31 +1,35 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/CImageTarget.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 
-#include "core/CLogSink.h"
 #include "platform/CHiveRegistry.h"
 #include "platform/IRegistry.h"
 
 namespace {
 
-// Loads one hive from a copy in a folder of our own: hivex reads files of this host only. The copy is
-// removed as soon as hivex holds it (it keeps what it read).
+// Loads one hive from a copy: hivex reads files of this host only. The copy is a memory file with no
+// name in any folder (memfd), reached through /proc/self/fd: nothing is left behind however the process
+// ends, Ctrl-C or kill -9 in the middle of the copy included. hivex keeps what it read.
 bool MountCopy(const CDiskImage& image, const std::string& hostPath, const std::string& rootName,
                CHiveRegistry& registry, std::string& error) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/veskar-hive-XXXXXX";
-    if (!mkdtemp(folder.data())) {
-        error = "cannot make a temporary folder for the registry hives";
+    const int fd = memfd_create(("veskar-" + rootName).c_str(), MFD_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot make a memory file for the registry hive (") + std::strerror(errno) + ")";
         return false;
     }
-    const std::string copy = folder + "/" + rootName;
-    const bool ok = image.CopyOut(hostPath, copy, error) && registry.Mount(rootName, copy, error);
-    unlink(copy.c_str());
-    rmdir(folder.c_str());
+    const std::string copy = "/proc/self/fd/" + std::to_string(fd);
+    bool ok = image.CopyOut(hostPath, fd, error);
+    if (ok && !registry.Mount(rootName, copy, error)) {
+        error = hostPath + error.substr(copy.size()); // the reason, under the hive's own name
+        ok = false;
+    }
+    close(fd);
     return ok;
 }
 
@@ -115,13 +119,7 @@ CImageTarget::CImageTarget(std::unique_ptr<CDiskImage> image, int systemPartitio
             m_drives.push_back({partition.hostRoot, Drive() + "\\"});
             continue;
         }
-        if (partition.fileSystem.empty()) {
-            if (partition.encrypted) {
-                LogWrite("image: partition " + std::to_string(partition.number) +
-                         " left out, it is encrypted with BitLocker");
-            }
-            continue;
-        }
+        if (partition.fileSystem.empty()) continue; // the image reported it when it was opened
         if (next == systemLetter) ++next;
         if (next > 'Z') break;
         m_drives.push_back({partition.hostRoot, std::string(1, next) + ":\\"});
