@@ -193,11 +193,13 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
     std::unique_ptr<IScanTarget> target;
     if (const auto image = parsed.Value("--image")) {
         std::string error;
-        target = CImageTarget::Open(*image, partition, error);
-        if (!target) {
+        auto imageTarget = CImageTarget::Open(*image, partition, error);
+        if (!imageTarget) {
             io.err << "veskar scan: " << error << "\n";
             return kExitFailure;
         }
+        PrintImageProblems(imageTarget->Image(), "scan", io.err);
+        target = std::move(imageTarget);
     } else if (const auto root = parsed.Value("--root")) {
         std::string error;
         target = COfflineTarget::Open(*root, error);
