@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/CImageTarget.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include "core/CLogSink.h"
 #include "platform/CHiveRegistry.h"
 #include "platform/IRegistry.h"
 
@@ -31,6 +37,35 @@ bool MountCopy(const CDiskImage& image, const std::string& hostPath, const std::
     }
     close(fd);
     return ok;
+}
+
+// Earlier versions copied the hives into $TMPDIR/veskar-hive-XXXXXX, which a stop or a kill during the
+// copy left there with a PC's SOFTWARE hive in it. Such folders of this user, untouched for a while (a
+// running copy lasts seconds), are removed.
+void RemoveOldHiveCopies() {
+    constexpr time_t kStale = 10 * 60;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && *tmp ? tmp : "/tmp";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (name.rfind("veskar-hive-", 0) != 0 || name.size() != 18 ||
+            fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != getuid() || now - st.st_mtime < kStale) {
+            continue;
+        }
+        const int copy = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (copy < 0) continue;
+        for (const char* hive : {"SOFTWARE", "SYSTEM"}) unlinkat(copy, hive, 0);
+        close(copy);
+        if (unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR) == 0) {
+            LogWrite("image: removed a registry hive copy left by an earlier run: " + folder + "/" + name);
+        }
+    }
+    closedir(dir);
 }
 
 std::string PartitionList(const CDiskImage& image) {
@@ -88,6 +123,7 @@ std::unique_ptr<CImageTarget> CImageTarget::FromImage(std::unique_ptr<CDiskImage
         }
     }
 
+    RemoveOldHiveCopies();
     auto registry = std::make_unique<CHiveRegistry>();
     std::string software, systemHive;
     if (!image->ResolveIgnoringCase(system->windowsFolder, {"System32", "config", "SOFTWARE"}, software) ||

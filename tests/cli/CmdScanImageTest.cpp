@@ -4,6 +4,7 @@
 // scan must write what the folder scan of the same files writes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -299,6 +301,12 @@ TEST_F(CmdScanImageTest, ReadsTheImageOnlyAndLeavesNoHiveCopyBehind) {
     ASSERT_EQ(stat(F().raw.c_str(), &before), 0);
     const std::string bytes = ReadAll(F().raw);
     TempDir tmp;
+    // A hive copy an earlier version left behind when it was killed, and a folder of that name that is
+    // someone's current work (touched just now): the first goes, the second stays.
+    tmp.Write("veskar-hive-AbC123/SOFTWARE", "a PC's hive");
+    const struct timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (tmp / "veskar-hive-AbC123").c_str(), hourAgo, 0), 0);
+    tmp.Write("veskar-hive-XyZ789/SOFTWARE", "being copied");
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old ? old : "";
     setenv("TMPDIR", tmp.Path().c_str(), 1);
@@ -309,7 +317,10 @@ TEST_F(CmdScanImageTest, ReadsTheImageOnlyAndLeavesNoHiveCopyBehind) {
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_TRUE(ReadAll(F().raw) == bytes);
-    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+    EXPECT_FALSE(fs::exists(tmp / "veskar-hive-AbC123"));
+    EXPECT_TRUE(fs::exists(tmp / "veskar-hive-XyZ789/SOFTWARE"));
+    fs::remove_all(tmp / "veskar-hive-XyZ789");
+    EXPECT_TRUE(fs::is_empty(tmp.Path())); // the scan's own copies were never files
 }
 
 // A folder whose clusters lie past the end of a cut-off image cannot be read: it is skipped with a log
