@@ -273,7 +273,14 @@ void CDiskImage::ReadPartitionTable() {
     m_vs = m_tsk->tsk_vs_open(m_img, 0, TSK_VS_TYPE_DETECT);
     if (!m_vs) {
         m_tsk->tsk_error_reset();
-        if (ReadDosTable()) return;
+        // A volume without a table has its boot sector where a table would be: it goes first.
+        TSK_FS_INFO* volume = m_tsk->tsk_fs_open_img(m_img, 0, TSK_FS_TYPE_DETECT);
+        if (volume) {
+            m_tsk->tsk_fs_close(volume);
+        } else {
+            m_tsk->tsk_error_reset();
+            if (ReadDosTable()) return;
+        }
         SPartition whole; // a volume without a partition table
         whole.size = static_cast<uint64_t>(m_img->size);
         m_partitions.push_back(whole);
@@ -292,9 +299,10 @@ void CDiskImage::ReadPartitionTable() {
     }
 }
 
-// The library refuses a whole DOS partition table when one entry starts past the end of the image. The
-// table is then read here (the primary entries and the chain of logical ones), so that the sound
-// partitions are still scanned and the others reported. FALSE when sector 0 holds no such table.
+// The library refuses a whole DOS partition table when one entry is out of place (one that starts past
+// the end of the image, in the first slots). The table is then read here (the primary entries and the
+// chain of logical ones), so that the sound partitions are still scanned and the others reported. FALSE
+// when sector 0 holds no such table.
 bool CDiskImage::ReadDosTable() {
     constexpr uint64_t kSector = 512;
     const uint64_t imageSize = static_cast<uint64_t>(m_img->size);
@@ -319,14 +327,12 @@ bool CDiskImage::ReadDosTable() {
         return SEntry{base + CLittleEndian::Get32(e + 8), CLittleEndian::Get32(e + 12), e[4]};
     };
     std::vector<SEntry> entries;
-    bool pastEnd = false;
     for (int i = 0; i < 4; ++i) {
         const uint8_t status = mbr[0x1BE + 16 * i];
         if (status != 0x00 && status != 0x80) return false; // boot code, not a table
         const SEntry entry = entryAt(mbr, i, 0);
         if (entry.type == 0 || entry.length == 0) continue;
         if (entry.start == 0) return false;
-        pastEnd = pastEnd || entry.start >= imageSize / kSector;
         if (!isExtended(entry.type)) {
             entries.push_back(entry);
             continue;
@@ -345,7 +351,7 @@ bool CDiskImage::ReadDosTable() {
             next = isExtended(link.type) && link.start > next ? link.start : 0;
         }
     }
-    if (!pastEnd || entries.empty()) return false;
+    if (entries.empty()) return false;
     std::sort(entries.begin(), entries.end(), [](const SEntry& a, const SEntry& b) { return a.start < b.start; });
     m_table = "dos";
     for (const SEntry& entry : entries) {
