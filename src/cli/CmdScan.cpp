@@ -193,13 +193,15 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
     std::unique_ptr<IScanTarget> target;
     if (const auto image = parsed.Value("--image")) {
         std::string error;
-        auto imageTarget = CImageTarget::Open(*image, partition, error);
-        if (!imageTarget) {
+        std::unique_ptr<CDiskImage> disk = CDiskImage::OpenImage(*image, error);
+        if (disk) {
+            PrintImageProblems(*disk, "scan", io.err); // also why a Windows partition may be missing
+            target = CImageTarget::FromImage(std::move(disk), partition, error);
+        }
+        if (!target) {
             io.err << "veskar scan: " << error << "\n";
             return kExitFailure;
         }
-        PrintImageProblems(imageTarget->Image(), "scan", io.err);
-        target = std::move(imageTarget);
     } else if (const auto root = parsed.Value("--root")) {
         std::string error;
         target = COfflineTarget::Open(*root, error);

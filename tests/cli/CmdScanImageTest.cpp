@@ -473,15 +473,18 @@ TEST_F(CmdScanImageTest, DamagedImagesEndClearlyInBoundedTimeAndMemory) {
     fs::resize_file(work / "next/cut.vmdk", 64 * 1024);
     work.Write("next/descriptor.vmdk", "# Disk DescriptorFile\nversion=1\nCID=fffffffe\nparentCID=ffffffff\n"
                                        "createType=\"monolithicFlat\"\n\nRW 176128 FLAT \"disk.vmdk\" 0\n");
-    // Partition 1 without its file system (boot sector and backup wiped).
-    const std::string unreadable = work / "unreadable.img";
-    fs::copy_file(F().raw, unreadable);
-    {
-        std::fstream out(unreadable, std::ios::in | std::ios::out | std::ios::binary);
-        out.seekp(static_cast<std::streamoff>(kDataStart));
+    // Partition 1, then the Windows partition, without its file system (boot sector and backup wiped).
+    auto wiped = [&](const std::string& name, uint64_t start) {
+        const std::string image = work / name;
+        fs::copy_file(F().raw, image);
+        std::fstream out(image, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(start));
         const std::string zeros(64 * 512, '\0');
         out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
-    }
+        return image;
+    };
+    const std::string unreadable = wiped("unreadable.img", kDataStart);
+    const std::string unreadableWindows = wiped("unreadable-windows.img", kWindowsStart);
     // An MBR entry that starts past the end of the image, in the second slot (the library then refuses
     // the whole table); the Windows partition's entry moved to the third.
     const std::string pastEnd = work / "past-end.img";
@@ -520,6 +523,10 @@ TEST_F(CmdScanImageTest, DamagedImagesEndClearlyInBoundedTimeAndMemory) {
          {"a VMDK descriptor whose disk lies in another file (\"disk.vmdk\"), which is not read"}, {}},
         {"unreadable_partition", unreadable, kExitOk,
          {"unreadable.img: partition 1 (Win95 FAT32 (0x0c)) left out: it holds no file system that can be read"}, {}},
+        {"unreadable_windows", unreadableWindows, kExitFailure,
+         {"partition 2 (Win95 FAT32 (0x0c)) left out: it holds no file system that can be read",
+          "no partition holds Windows"},
+         {}},
         {"entry_past_end", pastEnd, kExitOk,
          {"past-end.img: partition 3 (DOS type 0x07) left out: it starts past the end of the image"}, {}},
     };
