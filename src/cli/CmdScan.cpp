@@ -193,7 +193,11 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
     std::unique_ptr<IScanTarget> target;
     if (const auto image = parsed.Value("--image")) {
         std::string error;
-        target = CImageTarget::Open(*image, partition, error);
+        std::unique_ptr<CDiskImage> disk = CDiskImage::OpenImage(*image, error);
+        if (disk) {
+            PrintImageProblems(*disk, "scan", io.err); // also why a Windows partition may be missing
+            target = CImageTarget::FromImage(std::move(disk), partition, error);
+        }
         if (!target) {
             io.err << "veskar scan: " << error << "\n";
             return kExitFailure;

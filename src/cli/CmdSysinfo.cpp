@@ -82,6 +82,7 @@ int CmdSysinfo(const std::vector<std::string>& args, CCliIo& io) {
             return kExitFailure;
         }
         PrintPartitions(io.out, *image);
+        PrintImageProblems(*image, "sysinfo", io.err);
         auto offline = CImageTarget::FromImage(std::move(image), partition, error);
         if (!offline) {
             io.err << "veskar sysinfo: " << error << "\n";

@@ -2,6 +2,7 @@
 #include "cli/ImageOption.h"
 
 #include "cli/CArgs.h"
+#include "platform/CDiskImage.h"
 
 std::string ImageOptionProblem(const CArgs& args, int& partition) {
     partition = 0;
@@ -15,4 +16,8 @@ std::string ImageOptionProblem(const CArgs& args, int& partition) {
     }
     partition = std::stoi(*number);
     return {};
+}
+
+void PrintImageProblems(const CDiskImage& image, const char* command, std::ostream& err) {
+    for (const std::string& problem : image.Problems()) err << "veskar " << command << ": " << problem << "\n";
 }

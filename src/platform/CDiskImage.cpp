@@ -5,19 +5,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/CLogSink.h"
 #include "core/CTextCodec.h"
 #include "platform/CFileSearch.h"
+#include "platform/CLittleEndian.h"
 #include "platform/CTskLibrary.h"
+#include "platform/CVmdkSparse.h"
 
 namespace {
 
 constexpr size_t kListingsKept = 64;
+constexpr size_t kMaxPath = 32767; // the longest path Windows takes
 constexpr TSK_INUM_T kNtfsFirstUserFile = 16; // MFT records below this are the volume's own files
 constexpr uint32_t kAttrTemporary = 0x100;
 constexpr uint32_t kAttrReparsePoint = 0x400;
@@ -143,74 +148,269 @@ std::unique_ptr<CDiskImage> CDiskImage::OpenImage(const std::string& path, std::
     image->m_path = realpath(path.c_str(), resolved) ? resolved : path;
 
     std::lock_guard<std::recursive_mutex> hold(image->m_lock);
-    // The library opens every format read-only.
-    image->m_img = tsk->tsk_img_open_utf8_sing(image->m_path.c_str(), TSK_IMG_TYPE_DETECT, 0);
-    if (!image->m_img) {
-        error = path + ": not a disk image the library can read (" + LibraryError(*tsk) + ")";
+    if (!image->OpenFile(error)) {
+        error = path + ": " + error;
         return nullptr;
     }
-    image->m_format = tsk->tsk_img_type_toname(image->m_img->itype);
+    image->ReadPartitionTable();
+    image->OpenVolumes();
 
-    image->m_vs = tsk->tsk_vs_open(image->m_img, 0, TSK_VS_TYPE_DETECT);
-    if (image->m_vs) {
-        image->m_table = tsk->tsk_vs_type_toname(image->m_vs->vstype);
-        const uint64_t block = image->m_vs->block_size;
-        for (TSK_PNUM_T i = 0; i < image->m_vs->part_count; ++i) {
-            const TSK_VS_PART_INFO* part = tsk->tsk_vs_part_get(image->m_vs, i);
-            if (!part || !(part->flags & TSK_VS_PART_FLAG_ALLOC)) continue; // tables and unallocated space
-            SPartition partition;
-            partition.start = part->start * block;
-            partition.size = part->len * block;
-            partition.kind = part->desc ? part->desc : "";
-            image->m_partitions.push_back(partition);
-        }
-    } else {
-        tsk->tsk_error_reset(); // a volume without a partition table
-        SPartition whole;
-        whole.size = static_cast<uint64_t>(image->m_img->size);
-        image->m_partitions.push_back(whole);
+    bool anyReadable = false, encrypted = false;
+    for (const SPartition& partition : image->m_partitions) {
+        anyReadable = anyReadable || !partition.fileSystem.empty();
+        encrypted = encrypted || partition.encrypted;
     }
+    if (anyReadable) return image;
+    if (encrypted) {
+        error = path + ": the volumes are encrypted with BitLocker; decrypt them first";
+    } else if (image->m_vs || !image->m_table.empty()) {
+        error = path + ": no partition holds a file system that can be read (NTFS, FAT, exFAT)";
+    } else {
+        error = path + ": not a disk image (neither a partition table nor a file system that can be read)";
+    }
+    return nullptr;
+}
 
-    bool anyReadable = false;
-    for (size_t i = 0; i < image->m_partitions.size(); ++i) {
-        SPartition& partition = image->m_partitions[i];
+namespace {
+
+// A VMDK read by CVmdkSparse, handed to the library as an image of its own.
+struct SVmdkImage {
+    TSK_IMG_INFO info; // first: the library sees only this
+    CVmdkSparse* disk;
+};
+
+ssize_t ReadVmdk(TSK_IMG_INFO* img, TSK_OFF_T offset, char* buffer, size_t size) {
+    auto* image = reinterpret_cast<SVmdkImage*>(img);
+    if (offset < 0 || offset >= img->size) return -1;
+    size = static_cast<size_t>(std::min<uint64_t>(size, static_cast<uint64_t>(img->size - offset)));
+    return image->disk->Read(static_cast<uint64_t>(offset), buffer, size) ? static_cast<ssize_t>(size) : -1;
+}
+
+void CloseVmdk(TSK_IMG_INFO* img) {
+    auto* image = reinterpret_cast<SVmdkImage*>(img);
+    delete image->disk;
+    std::free(image);
+}
+
+void StatVmdk(TSK_IMG_INFO*, FILE*) {}
+
+bool StartsWith(const char* head, size_t size, const char* signature, size_t length) {
+    return size >= length && std::memcmp(head, signature, length) == 0;
+}
+
+} // namespace
+
+// The format is told here by its signature and only its own library is asked: the library's detection
+// tries every format library in turn, and one of them opens the file read-write.
+bool CDiskImage::OpenFile(std::string& error) {
+    if (const std::string format = UnreadableFormat(m_path); !format.empty()) {
+        error = format + ", a format the library cannot read; convert it to a raw image first (qemu-img convert -O raw)";
+        return false;
+    }
+    const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    char head[512] = {}, tail[512] = {};
+    const off_t size = lseek(fd, 0, SEEK_END);
+    const ssize_t n = pread(fd, head, sizeof head, 0);
+    const bool hasTail = size >= 1024 && pread(fd, tail, sizeof tail, size - 512) == 512;
+    close(fd);
+    const size_t headSize = n > 0 ? static_cast<size_t>(n) : 0;
+
+    TSK_IMG_TYPE_ENUM type = TSK_IMG_TYPE_RAW;
+    const char* vhdFooter = StartsWith(head, headSize, "conectix", 8) ? head
+                            : hasTail && std::memcmp(tail, "conectix", 8) == 0 ? tail
+                                                                                : nullptr;
+    if (StartsWith(head, headSize, "EVF\x09\x0d\x0a\xff\x00", 8) || StartsWith(head, headSize, "EVF2\x0d\x0a\x81\x00", 8)) {
+        type = TSK_IMG_TYPE_EWF_EWF;
+    } else if (CVmdkSparse::IsVmdk(head, headSize)) {
+        std::unique_ptr<CVmdkSparse> disk = CVmdkSparse::Open(m_path, error);
+        if (!disk) return false;
+        auto* image = static_cast<SVmdkImage*>(std::calloc(1, sizeof(SVmdkImage)));
+        if (!image) {
+            error = std::strerror(ENOMEM);
+            return false;
+        }
+        const TSK_OFF_T diskSize = static_cast<TSK_OFF_T>(disk->Size());
+        image->disk = disk.release();
+        m_img = m_tsk->tsk_img_open_external(image, diskSize, 512, ReadVmdk, CloseVmdk, StatVmdk);
+        if (!m_img) {
+            CloseVmdk(&image->info);
+            error = "not a disk image the library can read (" + LibraryError(*m_tsk) + ")";
+            return false;
+        }
+        m_format = "vmdk";
+        return true;
+    } else if (vhdFooter) {
+        const uint32_t diskType = static_cast<uint32_t>(static_cast<uint8_t>(vhdFooter[60])) << 24 |
+                                  static_cast<uint32_t>(static_cast<uint8_t>(vhdFooter[61])) << 16 |
+                                  static_cast<uint32_t>(static_cast<uint8_t>(vhdFooter[62])) << 8 |
+                                  static_cast<uint8_t>(vhdFooter[63]);
+        if (diskType == 4) {
+            error = "a differencing VHD, whose disk lies partly in its parent; convert the disk into one file "
+                    "first (qemu-img convert -O raw)";
+            return false;
+        }
+        type = TSK_IMG_TYPE_VHD_VHD;
+    }
+    m_img = m_tsk->tsk_img_open_utf8_sing(m_path.c_str(), type, 0);
+    if (!m_img) {
+        error = "not a disk image the library can read (" + LibraryError(*m_tsk) + ")";
+        return false;
+    }
+    m_format = m_tsk->tsk_img_type_toname(m_img->itype);
+    return true;
+}
+
+void CDiskImage::AddProblem(const std::string& problem) {
+    m_problems.push_back(m_path + ": " + problem);
+    LogWrite("image: " + m_problems.back());
+}
+
+void CDiskImage::ReadPartitionTable() {
+    m_vs = m_tsk->tsk_vs_open(m_img, 0, TSK_VS_TYPE_DETECT);
+    if (!m_vs) {
+        m_tsk->tsk_error_reset();
+        // A volume without a table has its boot sector where a table would be: it goes first.
+        TSK_FS_INFO* volume = m_tsk->tsk_fs_open_img(m_img, 0, TSK_FS_TYPE_DETECT);
+        if (volume) {
+            m_tsk->tsk_fs_close(volume);
+        } else {
+            m_tsk->tsk_error_reset();
+            if (ReadDosTable()) return;
+        }
+        SPartition whole; // a volume without a partition table
+        whole.size = static_cast<uint64_t>(m_img->size);
+        m_partitions.push_back(whole);
+        return;
+    }
+    m_table = m_tsk->tsk_vs_type_toname(m_vs->vstype);
+    const uint64_t block = m_vs->block_size;
+    for (TSK_PNUM_T i = 0; i < m_vs->part_count; ++i) {
+        const TSK_VS_PART_INFO* part = m_tsk->tsk_vs_part_get(m_vs, i);
+        if (!part || !(part->flags & TSK_VS_PART_FLAG_ALLOC)) continue; // tables and unallocated space
+        SPartition partition;
+        partition.start = part->start * block;
+        partition.size = part->len * block;
+        partition.kind = part->desc ? part->desc : "";
+        m_partitions.push_back(partition);
+    }
+}
+
+// The library refuses a whole DOS partition table when one entry is out of place (one that starts past
+// the end of the image, in the first slots). The table is then read here (the primary entries and the
+// chain of logical ones), so that the sound partitions are still scanned and the others reported. FALSE
+// when sector 0 holds no such table.
+bool CDiskImage::ReadDosTable() {
+    constexpr uint64_t kSector = 512;
+    const uint64_t imageSize = static_cast<uint64_t>(m_img->size);
+    auto readSector = [&](uint64_t sector, uint8_t* buffer) {
+        return sector < imageSize / kSector &&
+               m_tsk->tsk_img_read(m_img, static_cast<TSK_OFF_T>(sector * kSector), reinterpret_cast<char*>(buffer),
+                                   kSector) == static_cast<ssize_t>(kSector) &&
+               buffer[510] == 0x55 && buffer[511] == 0xAA;
+    };
+    auto isExtended = [](uint8_t type) { return type == 0x05 || type == 0x0F || type == 0x85; };
+    uint8_t mbr[kSector];
+    if (!readSector(0, mbr)) {
+        m_tsk->tsk_error_reset();
+        return false;
+    }
+    struct SEntry {
+        uint64_t start, length;
+        uint8_t type;
+    };
+    auto entryAt = [](const uint8_t* table, int i, uint64_t base) {
+        const uint8_t* e = table + 0x1BE + 16 * i;
+        return SEntry{base + CLittleEndian::Get32(e + 8), CLittleEndian::Get32(e + 12), e[4]};
+    };
+    std::vector<SEntry> entries;
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t status = mbr[0x1BE + 16 * i];
+        if (status != 0x00 && status != 0x80) return false; // boot code, not a table
+        const SEntry entry = entryAt(mbr, i, 0);
+        if (entry.type == 0 || entry.length == 0) continue;
+        if (entry.start == 0) return false;
+        if (!isExtended(entry.type)) {
+            entries.push_back(entry);
+            continue;
+        }
+        // The logical partitions: each extended boot record holds one and points at the next.
+        uint64_t next = entry.start;
+        for (int hops = 0; hops < 128 && next != 0; ++hops) {
+            uint8_t ebr[kSector];
+            if (!readSector(next, ebr)) {
+                m_tsk->tsk_error_reset();
+                break;
+            }
+            const SEntry logical = entryAt(ebr, 0, next);
+            if (logical.type != 0 && logical.length != 0) entries.push_back(logical);
+            const SEntry link = entryAt(ebr, 1, entry.start);
+            next = isExtended(link.type) && link.start > next ? link.start : 0;
+        }
+    }
+    if (entries.empty()) return false;
+    std::sort(entries.begin(), entries.end(), [](const SEntry& a, const SEntry& b) { return a.start < b.start; });
+    m_table = "dos";
+    for (const SEntry& entry : entries) {
+        SPartition partition;
+        partition.start = entry.start * kSector;
+        partition.size = entry.length * kSector;
+        char kind[32];
+        std::snprintf(kind, sizeof kind, "DOS type 0x%02x", entry.type);
+        partition.kind = kind;
+        m_partitions.push_back(partition);
+    }
+    return true;
+}
+
+void CDiskImage::OpenVolumes() {
+    const uint64_t imageSize = static_cast<uint64_t>(m_img->size);
+    for (size_t i = 0; i < m_partitions.size(); ++i) {
+        SPartition& partition = m_partitions[i];
         partition.number = static_cast<int>(i + 1);
-        partition.hostRoot = image->m_path + "/p" + std::to_string(partition.number);
+        partition.hostRoot = m_path + "/p" + std::to_string(partition.number);
+        const std::string name = "partition " + std::to_string(partition.number) +
+                                 (partition.kind.empty() ? "" : " (" + partition.kind + ")");
+        m_fs.push_back(nullptr);
+        m_rootIdentities.push_back(0);
+        if (partition.start >= imageSize) {
+            AddProblem(name + " left out: it starts past the end of the image (at byte " +
+                       std::to_string(partition.start) + ", the image has " + std::to_string(imageSize) + ")");
+            continue;
+        }
         TSK_FS_INFO* fs = nullptr;
-        partition.encrypted = IsBitLocker(*tsk, image->m_img, partition.start);
+        partition.encrypted = IsBitLocker(*m_tsk, m_img, partition.start);
+        std::string reason;
         if (!partition.encrypted) {
-            fs = tsk->tsk_fs_open_img(image->m_img, static_cast<TSK_OFF_T>(partition.start),
-                                      TSK_FS_TYPE_DETECT);
+            fs = m_tsk->tsk_fs_open_img(m_img, static_cast<TSK_OFF_T>(partition.start), TSK_FS_TYPE_DETECT);
             if (!fs) {
-                const uint32_t code = tsk->tsk_error_get_errno();
-                partition.encrypted = code == TSK_ERR_FS_ENCRYPTED;
-                tsk->tsk_error_reset();
+                partition.encrypted = m_tsk->tsk_error_get_errno() == TSK_ERR_FS_ENCRYPTED;
+                reason = LibraryError(*m_tsk);
             }
         }
-        image->m_fs.push_back(fs);
-        if (!fs) continue;
-        anyReadable = true;
-        partition.fileSystem = tsk->tsk_fs_type_toname(fs->ftype);
-        image->FindWindows(partition);
-    }
-    if (!anyReadable) {
-        if (const std::string format = UnreadableFormat(image->m_path); !format.empty()) {
-            error = path + ": " + format + ", a format the library cannot read; convert it to a raw image first "
-                                           "(qemu-img convert -O raw)";
-            return nullptr;
+        if (partition.encrypted) {
+            AddProblem(name + " left out: it is encrypted with BitLocker");
+            continue;
         }
-        bool encrypted = false;
-        for (const SPartition& partition : image->m_partitions) encrypted = encrypted || partition.encrypted;
-        if (encrypted) {
-            error = path + ": the volumes are encrypted with BitLocker; decrypt them first";
-        } else if (image->m_vs) {
-            error = path + ": no partition holds a file system that can be read (NTFS, FAT, exFAT)";
-        } else {
-            error = path + ": not a disk image (neither a partition table nor a file system that can be read)";
+        if (!fs) {
+            // The reserved partition of a GPT disk never holds a file system; saying so every time is noise.
+            if (partition.kind.find("Microsoft reserved") == std::string::npos && m_table.size() > 0) {
+                AddProblem(name + " left out: it holds no file system that can be read (" + reason + ")");
+            }
+            continue;
         }
-        return nullptr;
+        // The file system's own size: tools round a partition up, and only what the volume uses matters.
+        if (static_cast<uint64_t>(fs->block_count) * fs->block_size > imageSize - partition.start) {
+            AddProblem(name + " reaches past the end of the image: the files at its end cannot be read");
+        }
+        m_fs[i] = fs;
+        partition.fileSystem = m_tsk->tsk_fs_type_toname(fs->ftype);
+        m_rootIdentities[i] = FolderIdentity(i, fs->root_inum);
+        FindWindows(partition);
     }
-    return image;
 }
 
 void CDiskImage::FindWindows(SPartition& partition) const {
@@ -232,7 +432,7 @@ bool CDiskImage::Resolve(const std::string& hostPath, SNode& node) const {
         const std::string& root = m_partitions[i].hostRoot;
         if (!m_fs[i] || hostPath.compare(0, root.size(), root) != 0) continue;
         if (hostPath.size() == root.size()) {
-            node = {i, m_fs[i]->root_inum, true};
+            node = {i, m_fs[i]->root_inum, true, m_rootIdentities[i]};
             return true;
         }
         if (hostPath[root.size()] != '/') continue;
@@ -249,7 +449,7 @@ bool CDiskImage::Resolve(const std::string& hostPath, SNode& node) const {
         if (!listing) return false;
         for (const SChild& child : *listing) {
             if (child.name != name) continue;
-            node = {i, child.address, child.isFolder};
+            node = {i, child.address, child.isFolder, child.identity};
             if (node.isFolder) m_folders.emplace(hostPath, node);
             return true;
         }
@@ -274,6 +474,7 @@ const CDiskImage::CListing* CDiskImage::Listing(const std::string& hostFolder, c
     const bool ntfs = TSK_FS_TYPE_ISNTFS(fs->ftype);
     const bool fatRoot = TSK_FS_TYPE_ISFAT(fs->ftype) && folder.address == fs->root_inum;
     CListing listing;
+    std::vector<uint64_t> above; // found when the first folder is met
     const size_t count = m_tsk->tsk_fs_dir_getsize(dir);
     for (size_t i = 0; i < count; ++i) {
         const TSK_FS_NAME* name = m_tsk->tsk_fs_dir_get_name(dir, i);
@@ -294,12 +495,56 @@ const CDiskImage::CListing* CDiskImage::Listing(const std::string& hostFolder, c
             }
         }
         if (type != TSK_FS_NAME_TYPE_DIR && type != TSK_FS_NAME_TYPE_REG) continue;
-        listing.push_back({name->name, name->meta_addr, type == TSK_FS_NAME_TYPE_DIR});
+        uint64_t identity = 0;
+        if (type == TSK_FS_NAME_TYPE_DIR) {
+            const std::string path = Join(hostFolder, name->name);
+            if (above.empty()) above = PathIdentities(hostFolder, folder);
+            identity = FolderIdentity(folder.volume, name->meta_addr);
+            if (std::find(above.begin(), above.end(), identity) != above.end()) {
+                LogWrite("image: folder skipped, it leads back to a folder above it: " + path);
+                continue;
+            }
+            if (path.size() - m_partitions[folder.volume].hostRoot.size() > kMaxPath) {
+                LogWrite("image: folder skipped, its path is longer than Windows allows: " + path.substr(0, 200) + "...");
+                continue;
+            }
+        }
+        listing.push_back({name->name, name->meta_addr, type == TSK_FS_NAME_TYPE_DIR, identity});
     }
     m_tsk->tsk_fs_dir_close(dir);
     m_listings.emplace_front(hostFolder, std::move(listing));
     if (m_listings.size() > kListingsKept) m_listings.pop_back();
     return &m_listings.front().second;
+}
+
+// The FAT family numbers an entry by where it lies, so a damaged entry that points at an ancestor's first
+// cluster shows that folder again under a new number: there a folder is known by its first cluster (0 is
+// the root, as ".." names it). NTFS and the others give each folder one metadata address.
+uint64_t CDiskImage::FolderIdentity(size_t volume, uint64_t address) const {
+    constexpr uint64_t kAddress = uint64_t{1} << 63; // keeps addresses apart from clusters
+    TSK_FS_INFO* fs = m_fs[volume];
+    if (!TSK_FS_TYPE_ISFAT(fs->ftype)) return address;
+    TSK_FS_FILE* file = m_tsk->tsk_fs_file_open_meta(fs, nullptr, address);
+    uint64_t identity = address | kAddress;
+    if (file && file->meta && file->meta->content_ptr && file->meta->content_len >= sizeof(TSK_DADDR_T)) {
+        const TSK_DADDR_T cluster = *static_cast<const TSK_DADDR_T*>(file->meta->content_ptr);
+        identity = cluster == 0 && address != fs->root_inum ? m_rootIdentities[volume] : cluster;
+    }
+    if (file) m_tsk->tsk_fs_file_close(file);
+    m_tsk->tsk_error_reset();
+    return identity;
+}
+
+std::vector<uint64_t> CDiskImage::PathIdentities(const std::string& hostFolder, const SNode& folder) const {
+    std::vector<uint64_t> identities = {folder.identity, m_rootIdentities[folder.volume]};
+    const size_t rootSize = m_partitions[folder.volume].hostRoot.size();
+    for (size_t slash = hostFolder.rfind('/'); slash != std::string::npos && slash > rootSize;
+         slash = hostFolder.rfind('/', slash - 1)) {
+        if (const auto known = m_folders.find(hostFolder.substr(0, slash)); known != m_folders.end()) {
+            identities.push_back(known->second.identity);
+        }
+    }
+    return identities;
 }
 
 bool CDiskImage::ReadAttributes(const SNode& node, STargetEntry& entry) const {
@@ -400,42 +645,30 @@ bool CDiskImage::ResolveIgnoringCase(const std::string& base, const std::vector<
     return true;
 }
 
-bool CDiskImage::CopyOut(const std::string& hostPath, const std::string& destination, std::string& error) const {
+bool CDiskImage::CopyOut(const std::string& hostPath, int destination, std::string& error) const {
     std::unique_ptr<ITargetFile> file = Open(hostPath);
     if (!file) {
         error = hostPath + ": cannot be read from the image";
         return false;
     }
-    const int fd = open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        error = destination + ": " + std::strerror(errno);
-        return false;
-    }
     std::vector<char> buffer(1 << 20);
     const uint64_t size = file->Size();
-    bool ok = true;
-    for (uint64_t done = 0; ok && done < size;) {
+    for (uint64_t done = 0; done < size;) {
         const size_t chunk = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - done));
-        ok = file->ReadAt(done, buffer.data(), chunk);
-        if (!ok) {
+        if (!file->ReadAt(done, buffer.data(), chunk)) {
             error = hostPath + ": cannot be read from the image";
-            break;
+            return false;
         }
-        for (size_t written = 0; ok && written < chunk;) {
-            const ssize_t n = write(fd, buffer.data() + written, chunk - written);
+        for (size_t written = 0; written < chunk;) {
+            const ssize_t n = write(destination, buffer.data() + written, chunk - written);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                error = destination + ": " + std::strerror(errno);
-                ok = false;
-                break;
+                error = std::string("cannot write the copy (") + std::strerror(n < 0 ? errno : ENOSPC) + ")";
+                return false;
             }
             written += static_cast<size_t>(n);
         }
         done += chunk;
     }
-    if (close(fd) != 0 && ok) {
-        error = destination + ": " + std::strerror(errno);
-        ok = false;
-    }
-    return ok;
+    return true;
 }

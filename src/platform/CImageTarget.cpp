@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/CImageTarget.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "core/CLogSink.h"
 #include "platform/CHiveRegistry.h"
@@ -12,21 +19,53 @@
 
 namespace {
 
-// Loads one hive from a copy in a folder of our own: hivex reads files of this host only. The copy is
-// removed as soon as hivex holds it (it keeps what it read).
+// Loads one hive from a copy: hivex reads files of this host only. The copy is a memory file with no
+// name in any folder (memfd), reached through /proc/self/fd: nothing is left behind however the process
+// ends, Ctrl-C or kill -9 in the middle of the copy included. hivex keeps what it read.
 bool MountCopy(const CDiskImage& image, const std::string& hostPath, const std::string& rootName,
                CHiveRegistry& registry, std::string& error) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/veskar-hive-XXXXXX";
-    if (!mkdtemp(folder.data())) {
-        error = "cannot make a temporary folder for the registry hives";
+    const int fd = memfd_create(("veskar-" + rootName).c_str(), MFD_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot make a memory file for the registry hive (") + std::strerror(errno) + ")";
         return false;
     }
-    const std::string copy = folder + "/" + rootName;
-    const bool ok = image.CopyOut(hostPath, copy, error) && registry.Mount(rootName, copy, error);
-    unlink(copy.c_str());
-    rmdir(folder.c_str());
+    const std::string copy = "/proc/self/fd/" + std::to_string(fd);
+    bool ok = image.CopyOut(hostPath, fd, error);
+    if (ok && !registry.Mount(rootName, copy, error)) {
+        error = hostPath + error.substr(copy.size()); // the reason, under the hive's own name
+        ok = false;
+    }
+    close(fd);
     return ok;
+}
+
+// Earlier versions copied the hives into $TMPDIR/veskar-hive-XXXXXX, which a stop or a kill during the
+// copy left there with a PC's SOFTWARE hive in it. Such folders of this user, untouched for a while (a
+// running copy lasts seconds), are removed.
+void RemoveOldHiveCopies() {
+    constexpr time_t kStale = 10 * 60;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && *tmp ? tmp : "/tmp";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (name.rfind("veskar-hive-", 0) != 0 || name.size() != 18 ||
+            fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != getuid() || now - st.st_mtime < kStale) {
+            continue;
+        }
+        const int copy = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (copy < 0) continue;
+        for (const char* hive : {"SOFTWARE", "SYSTEM"}) unlinkat(copy, hive, 0);
+        close(copy);
+        if (unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR) == 0) {
+            LogWrite("image: removed a registry hive copy left by an earlier run: " + folder + "/" + name);
+        }
+    }
+    closedir(dir);
 }
 
 std::string PartitionList(const CDiskImage& image) {
@@ -84,6 +123,7 @@ std::unique_ptr<CImageTarget> CImageTarget::FromImage(std::unique_ptr<CDiskImage
         }
     }
 
+    RemoveOldHiveCopies();
     auto registry = std::make_unique<CHiveRegistry>();
     std::string software, systemHive;
     if (!image->ResolveIgnoringCase(system->windowsFolder, {"System32", "config", "SOFTWARE"}, software) ||
@@ -115,13 +155,7 @@ CImageTarget::CImageTarget(std::unique_ptr<CDiskImage> image, int systemPartitio
             m_drives.push_back({partition.hostRoot, Drive() + "\\"});
             continue;
         }
-        if (partition.fileSystem.empty()) {
-            if (partition.encrypted) {
-                LogWrite("image: partition " + std::to_string(partition.number) +
-                         " left out, it is encrypted with BitLocker");
-            }
-            continue;
-        }
+        if (partition.fileSystem.empty()) continue; // the image reported it when it was opened
         if (next == systemLetter) ++next;
         if (next > 'Z') break;
         m_drives.push_back({partition.hostRoot, std::string(1, next) + ":\\"});

@@ -9,6 +9,7 @@ const CTskLibrary* CTskLibrary::Get(std::string& error) {
         library.Find("tsk_error_get_errno", f.tsk_error_get_errno);
         library.Find("tsk_error_reset", f.tsk_error_reset);
         library.Find("tsk_img_open_utf8_sing", f.tsk_img_open_utf8_sing);
+        library.Find("tsk_img_open_external", f.tsk_img_open_external);
         library.Find("tsk_img_read", f.tsk_img_read);
         library.Find("tsk_img_close", f.tsk_img_close);
         library.Find("tsk_img_type_toname", f.tsk_img_type_toname);

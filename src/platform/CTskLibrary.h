@@ -12,6 +12,7 @@ struct CTskLibrary {
     decltype(&::tsk_error_get_errno) tsk_error_get_errno = nullptr;
     decltype(&::tsk_error_reset) tsk_error_reset = nullptr;
     decltype(&::tsk_img_open_utf8_sing) tsk_img_open_utf8_sing = nullptr;
+    decltype(&::tsk_img_open_external) tsk_img_open_external = nullptr;
     decltype(&::tsk_img_read) tsk_img_read = nullptr;
     decltype(&::tsk_img_close) tsk_img_close = nullptr;
     decltype(&::tsk_img_type_toname) tsk_img_type_toname = nullptr;

@@ -4,10 +4,15 @@
 // scan must write what the folder scan of the same files writes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -96,7 +101,7 @@ constexpr uint64_t kWindowsSize = 45 * kMiB;
 struct SFixture {
     TempDir dir;
     std::string root;     // the sample PC's drive C: as a folder
-    std::string raw, gpt, split, vhd, vmdk, e01, ntfs, qcow, bitlocker, dataOnly;
+    std::string raw, gpt, split, vhd, vmdk, vmdkStream, e01, ntfs, qcow, bitlocker, dataOnly;
     std::string e01Problem, ntfsProblem;
 };
 
@@ -151,6 +156,8 @@ void BuildFixture(SFixture& f) {
         ASSERT_EQ(Shell("qemu-img convert -O " + format + " " + Quote(f.raw) + " " + Quote(path)), 0)
             << "qemu-img is needed";
     }
+    f.vmdkStream = f.dir / "stream.vmdk"; // compressed grains, the directory in the footer
+    ASSERT_EQ(Shell("qemu-img convert -O vmdk -o subformat=streamOptimized " + Quote(f.raw) + " " + Quote(f.vmdkStream)), 0);
 
     f.e01 = f.dir / "disk.E01";
     if (Shell("ewfacquire -u -q -f encase6 -c deflate:fast -t " + Quote(f.dir / "disk") + " " + Quote(f.raw)) != 0 ||
@@ -264,6 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, CmdScanImageFormatTest,
                                            SFormat{"split", &SFixture::split, nullptr},
                                            SFormat{"vhd", &SFixture::vhd, nullptr},
                                            SFormat{"vmdk", &SFixture::vmdk, nullptr},
+                                           SFormat{"vmdk_stream", &SFixture::vmdkStream, nullptr},
                                            SFormat{"e01", &SFixture::e01, &SFixture::e01Problem},
                                            SFormat{"ntfs", &SFixture::ntfs, &SFixture::ntfsProblem}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -293,6 +301,12 @@ TEST_F(CmdScanImageTest, ReadsTheImageOnlyAndLeavesNoHiveCopyBehind) {
     ASSERT_EQ(stat(F().raw.c_str(), &before), 0);
     const std::string bytes = ReadAll(F().raw);
     TempDir tmp;
+    // A hive copy an earlier version left behind when it was killed, and a folder of that name that is
+    // someone's current work (touched just now): the first goes, the second stays.
+    tmp.Write("veskar-hive-AbC123/SOFTWARE", "a PC's hive");
+    const struct timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (tmp / "veskar-hive-AbC123").c_str(), hourAgo, 0), 0);
+    tmp.Write("veskar-hive-XyZ789/SOFTWARE", "being copied");
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old ? old : "";
     setenv("TMPDIR", tmp.Path().c_str(), 1);
@@ -303,7 +317,10 @@ TEST_F(CmdScanImageTest, ReadsTheImageOnlyAndLeavesNoHiveCopyBehind) {
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_TRUE(ReadAll(F().raw) == bytes);
-    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+    EXPECT_FALSE(fs::exists(tmp / "veskar-hive-AbC123"));
+    EXPECT_TRUE(fs::exists(tmp / "veskar-hive-XyZ789/SOFTWARE"));
+    fs::remove_all(tmp / "veskar-hive-XyZ789");
+    EXPECT_TRUE(fs::is_empty(tmp.Path())); // the scan's own copies were never files
 }
 
 // A folder whose clusters lie past the end of a cut-off image cannot be read: it is skipped with a log
@@ -383,4 +400,208 @@ TEST_F(CmdScanImageTest, TheProgramScansAnImageAsTheCommandDoes) {
     EXPECT_EQ(WithoutScanTime(ReadAll(Ipt("program"))), WithoutScanTime(ReadAll(Ipt("command"))));
     EXPECT_NE(program.libraries.find("/libtsk.so"), std::string::npos) << program.libraries;
     EXPECT_EQ(program.libraries.find("/libQt6"), std::string::npos) << program.libraries;
+}
+
+namespace {
+
+// Where the FAT folder entry with this 8.3 name lies, searched from the volume's start.
+size_t FolderEntry(const std::string& bytes, uint64_t volume, const std::string& name) {
+    std::string padded = name;
+    padded.resize(11, ' ');
+    for (size_t at = bytes.find(padded, volume); at != std::string::npos; at = bytes.find(padded, at + 1)) {
+        if (at + 32 <= bytes.size() && (bytes[at + 11] & 0x10)) return at;
+    }
+    return std::string::npos;
+}
+
+// Points the FAT folder entry "name" at a first cluster, as a damaged or hostile volume does.
+void SetFirstCluster(const std::string& image, size_t entry, uint32_t cluster) {
+    std::fstream out(image, std::ios::in | std::ios::out | std::ios::binary);
+    const char high[2] = {static_cast<char>(cluster >> 16), static_cast<char>(cluster >> 24)};
+    const char low[2] = {static_cast<char>(cluster), static_cast<char>(cluster >> 8)};
+    out.seekp(static_cast<std::streamoff>(entry + 20));
+    out.write(high, 2);
+    out.seekp(static_cast<std::streamoff>(entry + 26));
+    out.write(low, 2);
+}
+
+uint32_t FirstCluster(const std::string& bytes, size_t entry) {
+    auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[entry + i])); };
+    return byte(26) | byte(27) << 8 | byte(20) << 16 | byte(21) << 24;
+}
+
+std::string Log(const std::string& home) {
+    std::string log;
+    if (!fs::exists(home + "/CheckOut/LOGS")) return log;
+    for (const auto& entry : fs::directory_iterator(home + "/CheckOut/LOGS")) log += ReadAll(entry.path());
+    return log;
+}
+
+} // namespace
+
+// Damaged and misleading images: each ends within 10 seconds with a clear result (audited with what was
+// left out said on standard error and in the log, or refused with the reason), in bounded memory.
+TEST_F(CmdScanImageTest, DamagedImagesEndClearlyInBoundedTimeAndMemory) {
+    TempDir work;
+    // Drive C: with a folder that points back at itself (LOOP) and one that points at the root (UP).
+    const std::string cycle = work / "cycle.img";
+    fs::copy_file(F().raw, cycle);
+    const std::string volume = Quote(cycle + "@@" + std::to_string(kWindowsStart));
+    ASSERT_EQ(Shell("mmd -i " + volume + " ::/CYCLEA ::/CYCLEA/LOOP ::/CYCLEA/UP"), 0);
+    {
+        const std::string bytes = ReadAll(cycle);
+        const size_t parent = FolderEntry(bytes, kWindowsStart, "CYCLEA");
+        const size_t loop = FolderEntry(bytes, kWindowsStart, "LOOP");
+        const size_t up = FolderEntry(bytes, kWindowsStart, "UP");
+        ASSERT_NE(parent, std::string::npos);
+        ASSERT_NE(loop, std::string::npos);
+        ASSERT_NE(up, std::string::npos);
+        SetFirstCluster(cycle, loop, FirstCluster(bytes, parent));
+        uint32_t rootCluster = 0; // the boot sector's field
+        std::memcpy(&rootCluster, bytes.data() + kWindowsStart + 44, 4);
+        SetFirstCluster(cycle, up, rootCluster);
+    }
+    // A renamed VMDK alone, and one next to another PC's disk.vmdk (its own descriptor still names
+    // "disk.vmdk"), with a copy cut to 64 KiB and a descriptor that keeps its disk in that other file.
+    fs::create_directories(work / "alone");
+    fs::copy_file(F().vmdk, work / "alone/PC-ACCT.vmdk");
+    fs::create_directories(work / "next");
+    ASSERT_EQ(Shell("qemu-img convert -O vmdk " + Quote(F().dataOnly) + " " + Quote(work / "next/disk.vmdk")), 0);
+    fs::rename(work / "next/disk.vmdk", work / "next/PC-ACCT.vmdk");
+    fs::copy_file(F().vmdk, work / "next/disk.vmdk");
+    fs::copy_file(F().vmdk, work / "next/cut.vmdk");
+    fs::resize_file(work / "next/cut.vmdk", 64 * 1024);
+    work.Write("next/descriptor.vmdk", "# Disk DescriptorFile\nversion=1\nCID=fffffffe\nparentCID=ffffffff\n"
+                                       "createType=\"monolithicFlat\"\n\nRW 176128 FLAT \"disk.vmdk\" 0\n");
+    // Partition 1, then the Windows partition, without its file system (boot sector and backup wiped).
+    auto wiped = [&](const std::string& name, uint64_t start) {
+        const std::string image = work / name;
+        fs::copy_file(F().raw, image);
+        std::fstream out(image, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(start));
+        const std::string zeros(64 * 512, '\0');
+        out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+        return image;
+    };
+    const std::string unreadable = wiped("unreadable.img", kDataStart);
+    const std::string unreadableWindows = wiped("unreadable-windows.img", kWindowsStart);
+    // An MBR entry that starts past the end of the image, in the second slot (the library then refuses
+    // the whole table); the Windows partition's entry moved to the third.
+    const std::string pastEnd = work / "past-end.img";
+    fs::copy_file(F().raw, pastEnd);
+    {
+        std::fstream out(pastEnd, std::ios::in | std::ios::out | std::ios::binary);
+        char windows[16];
+        out.seekg(0x1BE + 16);
+        out.read(windows, sizeof windows);
+        out.seekp(0x1BE + 2 * 16);
+        out.write(windows, sizeof windows);
+        const uint32_t start = static_cast<uint32_t>(fs::file_size(pastEnd) / 512 + 2048), length = 2048;
+        char entry[16] = {0, 0, 0, 0, 0x07};
+        std::memcpy(entry + 8, &start, 4);
+        std::memcpy(entry + 12, &length, 4);
+        out.seekp(0x1BE + 16);
+        out.write(entry, sizeof entry);
+    }
+    const std::string cycleRoot = fs::canonical(cycle).string() + "/p2/CYCLEA/";
+
+    struct SCase {
+        const char* name;
+        std::string image;
+        int code;
+        std::vector<std::string> err; // in standard error (and, for an audit, in the log)
+        std::vector<std::string> log; // in the log only
+    };
+    const std::vector<SCase> cases = {
+        {"cycle", cycle, kExitOk, {},
+         {"image: folder skipped, it leads back to a folder above it: " + cycleRoot + "LOOP",
+          "image: folder skipped, it leads back to a folder above it: " + cycleRoot + "UP"}},
+        {"renamed_alone", work / "alone/PC-ACCT.vmdk", kExitOk, {}, {}},
+        {"renamed_next_to_another", work / "next/PC-ACCT.vmdk", kExitFailure, {"no partition holds Windows"}, {}},
+        {"cut_vmdk", work / "next/cut.vmdk", kExitFailure, {"cut.vmdk: a VMDK file cut short"}, {}},
+        {"descriptor", work / "next/descriptor.vmdk", kExitFailure,
+         {"a VMDK descriptor whose disk lies in another file (\"disk.vmdk\"), which is not read"}, {}},
+        {"unreadable_partition", unreadable, kExitOk,
+         {"unreadable.img: partition 1 (Win95 FAT32 (0x0c)) left out: it holds no file system that can be read"}, {}},
+        {"unreadable_windows", unreadableWindows, kExitFailure,
+         {"partition 2 (Win95 FAT32 (0x0c)) left out: it holds no file system that can be read",
+          "no partition holds Windows"},
+         {}},
+        {"entry_past_end", pastEnd, kExitOk,
+         {"past-end.img: partition 3 (DOS type 0x07) left out: it starts past the end of the image"}, {}},
+    };
+    for (const SCase& c : cases) {
+        TempDir home;
+        home.Write("checklist.dat", refdata_test::ScrambleWithDefaultKey(refdata_test::PlainBytes(kCheckListWithWide)));
+        const auto start = std::chrono::steady_clock::now();
+        const SProgramRun run = RunProgram("timeout -s KILL 10 " + std::string(VESKAR_EXE) + " --home " +
+                                           ShellQuote(home.Path()) + " scan --group 총무팀 --pc-kind brand --name " +
+                                           c.name + " --image " + ShellQuote(c.image));
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 10.0) << c.name;
+        ASSERT_EQ(run.code, c.code) << c.name << "\n" << run.err;
+        const std::string log = Log(home.Path());
+        for (const std::string& text : c.err) {
+            EXPECT_THAT(run.err, HasSubstr(text)) << c.name;
+            if (c.code == kExitOk) {
+                EXPECT_THAT(log, HasSubstr(text)) << c.name;
+            }
+        }
+        for (const std::string& text : c.log) EXPECT_THAT(log, HasSubstr(text)) << c.name;
+        if (c.code != kExitOk) continue;
+        // Drive C: is audited whatever else was left out; drive D: only while partition 1 can be read.
+        const std::string ipt = ReadAll(home.Path() + "/CheckOut/IPT/총무팀_" + c.name + ".ipt");
+        EXPECT_THAT(ipt, HasSubstr("Ledger 11\t1000\tC:\\Program Files\\Ledger")) << c.name;
+        EXPECT_EQ(ipt.find("Wide 2\t500\tD:\\Apps\\Wide") != std::string::npos,
+                  std::string(c.name) != "unreadable_partition")
+            << c.name;
+    }
+    // Every program this test ran, the scans and the tools that made the images, stayed small: a walk
+    // in circles grows by hundreds of megabytes a second.
+    struct rusage usage {};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "KiB";
+}
+
+// Every library under the image reader opens the image read-only, whatever its format, and a scan
+// creates no file outside the home folder (the registry hives are copied into memory), so a stop or a
+// kill at any moment leaves nothing behind.
+TEST_F(CmdScanImageTest, EveryLibraryOpensTheImageReadOnlyAndNothingIsCreatedOutsideTheHome) {
+    if (Shell("strace -f -o /dev/null true") != 0) GTEST_SKIP() << "strace is not installed or cannot trace here";
+    TempDir work;
+    // A descriptor with its disk in another file made one format library open the file read-write.
+    const std::string descriptor = work.Write("descriptor.vmdk", "# Disk DescriptorFile\nversion=1\nCID=fffffffe\n"
+                                                                 "parentCID=ffffffff\ncreateType=\"monolithicFlat\"\n\n"
+                                                                 "RW 176128 FLAT \"disk.img\" 0\n");
+    std::vector<std::string> images = {F().raw, F().split, F().vhd, F().vmdk, F().vmdkStream, F().qcow, descriptor};
+    if (F().e01Problem.empty()) images.push_back(F().e01);
+    if (F().ntfsProblem.empty()) images.push_back(F().ntfs);
+    const std::string trace = work / "trace";
+    for (const std::string& image : images) {
+        const SProgramRun run = RunProgram("strace -f -qq -e trace=open,openat,openat2,creat,truncate -o " +
+                                           ShellQuote(trace) + " " + VESKAR_EXE + " --home " +
+                                           ShellQuote(m_home.Path()) + " sysinfo --image " + ShellQuote(image));
+        const std::string calls = ReadAll(trace);
+        ASSERT_THAT(calls, HasSubstr(fs::path(image).filename().string())) << image << "\n" << run.err;
+        std::istringstream lines(calls);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(fs::path(image).parent_path().string()) == std::string::npos &&
+                line.find(fs::path(image).filename().string()) == std::string::npos) {
+                continue;
+            }
+            for (const char* flag : {"O_RDWR", "O_WRONLY", "O_CREAT", "O_TRUNC", "creat(", "truncate("}) {
+                EXPECT_EQ(line.find(flag), std::string::npos) << image << ": " << line;
+            }
+        }
+    }
+
+    const SProgramRun scan = RunProgram("strace -f -qq -e trace=open,openat,openat2,creat -o " + ShellQuote(trace) +
+                                        " " + VESKAR_EXE + " --home " + ShellQuote(m_home.Path()) +
+                                        " scan --group 총무팀 --pc-kind brand --name traced --image " + ShellQuote(F().raw));
+    ASSERT_EQ(scan.code, kExitOk) << scan.err;
+    std::istringstream lines(ReadAll(trace));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("O_CREAT") == std::string::npos && line.find("creat(") == std::string::npos) continue;
+        EXPECT_NE(line.find("\"" + m_home.Path() + "/"), std::string::npos) << line;
+    }
 }

@@ -85,3 +85,32 @@ TEST(DiskImage, ExfatVolumeHidesItsBitmapUpcaseTableAndLabel) {
     EXPECT_EQ(disk->Partitions()[0].fileSystem, "exfat");
     EXPECT_EQ(Names(*disk, disk->Partitions()[0].hostRoot), std::vector<std::string>());
 }
+
+// A VMDK is read from the file given and nothing else: the layouts whose disk lies partly in other files
+// are refused with the reason, never read through the names their descriptors give.
+TEST(DiskImage, VmdkWhoseDiskLiesInOtherFilesIsRefused) {
+    TempDir dir;
+    const std::string volume = dir / "fat.img";
+    ASSERT_EQ(Shell("truncate -s 40M '" + volume + "' && mformat -i '" + volume + "' -F -c 1 ::"), 0) << "mtools is needed";
+    const std::string base = dir / "base.vmdk", split = dir / "split.vmdk";
+    if (Shell("qemu-img convert -O vmdk '" + volume + "' '" + base + "' && qemu-img create -q -f vmdk -b '" + base +
+              "' -F vmdk '" + (dir / "snapshot.vmdk") + "' && qemu-img convert -O vmdk -o subformat=twoGbMaxExtentSparse '" +
+              volume + "' '" + split + "'") != 0) {
+        GTEST_SKIP() << "qemu-img is needed";
+    }
+    std::string error;
+    ASSERT_TRUE(CDiskImage::OpenImage(base, error)) << error;
+    const struct {
+        std::string file, reason;
+    } cases[] = {
+        {dir / "snapshot.vmdk", "a VMDK snapshot, whose disk lies partly in its parent"},
+        {split, "a VMDK descriptor whose disk lies in another file (\"split-s001.vmdk\")"},
+        {dir / "split-s001.vmdk", "a piece of a VMDK disk split over several files"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(fs::exists(c.file)) << c.file;
+        std::unique_ptr<CDiskImage> image = CDiskImage::OpenImage(c.file, error);
+        EXPECT_FALSE(image) << c.file;
+        EXPECT_NE(error.find(c.file + ": " + c.reason), std::string::npos) << error;
+    }
+}
