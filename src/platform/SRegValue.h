@@ -27,8 +27,8 @@ struct SRegValue {
     static SRegValue MultiString(const std::vector<std::string>& utf8);
     static SRegValue Binary(const std::vector<uint8_t>& bytes, uint32_t type = kRegBinary);
 
-    // The text of a string value (for a list of strings, the first), up to its first NUL. FALSE for a value
-    // that is not a string.
+    // The text of a string value (for a list of strings, the first), up to its first NUL, with every
+    // control character (tab and line breaks too) made a space. FALSE for a value that is not a string.
     bool GetString(std::string& utf8) const;
     bool GetDword(uint32_t& value) const;
     bool GetMultiString(std::vector<std::string>& utf8) const;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "scan/CSearchThread.h"
 
+#include "core/CControlText.h"
 #include "core/CLogSink.h"
 #include "core/CMultiTable.h"
 #include "core/CTextCodec.h"
@@ -209,7 +210,7 @@ void CSearchThread::RecordProduct(int checkRow, const std::string& hostFolder) {
         const CStringArray& row = *sw.GetRow(i);
         if (row[0] == dbId && row[7] == dispProduct && row[8] == price) return;
     }
-    std::string path = CUtility::FlattenText(m_target.StoredPath(hostFolder));
+    std::string path = CControlText::Replace(m_target.StoredPath(hostFolder));
     CUtility::DashIfEmpty(path);
     sw.AddRow(CStringArray{dbId, check[CCheckListFile::kCompany], check[CCheckListFile::kProduct],
                            check[CCheckListFile::kVersion], check[CCheckListFile::kOriginalFile],
@@ -259,8 +260,8 @@ void CSearchThread::ScanAppPath(const std::string& name, const CFilterFile* filt
     const std::string key = MakeVersionKey(found.hostPath);
     if (key.empty() || IsKnown(key, filter)) return;
     CStringArray row = CUtility::Split(key, "\t");
-    row.push_back(CUtility::FlattenText(found.name));
-    row.push_back(CUtility::FlattenText(storedFolder));
+    row.push_back(CControlText::Replace(found.name));
+    row.push_back(CControlText::Replace(storedFolder));
     CUtility::DashIfEmpty(row.back());
     m_ipt.GetKeyTable()->AddRow(row);
 }
