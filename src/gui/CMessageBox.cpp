@@ -47,9 +47,17 @@ CMessageBox::Button CMessageBox::Show(QWidget* parent, const QString& text,
         script.answers.pop_front();
         return answer;
     }
+    return Button(MakeBox(parent, text, buttons, icon)->exec());
+}
+
+std::unique_ptr<QMessageBox> CMessageBox::MakeBox(QWidget* parent, const QString& text,
+                                                  QMessageBox::StandardButtons buttons,
+                                                  QMessageBox::Icon icon) {
     QString title = QString::fromStdString(CUtility::LoadText(57344));
-    QMessageBox box(icon, title, text, buttons, parent);
-    return Button(box.exec());
+    auto box = std::make_unique<QMessageBox>(icon, title, QString(), buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    return box;
 }
 
 bool CMessageBox::AskYesNo(QWidget* parent, const QString& text) {

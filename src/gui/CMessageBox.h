@@ -2,6 +2,7 @@
 #pragma once
 #include <QMessageBox>
 #include <QStringList>
+#include <memory>
 
 class QWidget;
 
@@ -16,6 +17,10 @@ public:
     static Button Show(QWidget* parent, const QString& text,
                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                        QMessageBox::Icon icon = QMessageBox::Warning);
+    // The box Show shows. Its text is plain text: a message names files, and a name such as
+    // "<font size=7 color=red>" must read as it is, not change how the box looks.
+    static std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, const QString& text,
+                                                QMessageBox::StandardButtons buttons, QMessageBox::Icon icon);
     // A Yes/No question with the question icon.
     static bool AskYesNo(QWidget* parent, const QString& text);
 
