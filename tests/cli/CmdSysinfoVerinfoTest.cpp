@@ -7,24 +7,12 @@
 #include <sstream>
 
 #include "cli/CliCommand.h"
+#include "cli/CliRun.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct SRun {
-    int code;
-    std::string out, err;
-};
-
-SRun RunVeskar(const TempDir& home, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--home", home.Path()});
-    std::ostringstream out, err;
-    CCliIo io{out, err, false};
-    const int code = VeskarMain(args, io);
-    return {code, out.str(), err.str()};
-}
 
 const std::string kPe = std::string(VESKAR_TEST_DATA) + "/pe/";
 

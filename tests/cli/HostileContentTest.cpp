@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cli/CliCommand.h"
+#include "cli/CliRun.h"
 #include "core/CDataTable.h"
 #include "core/CExportSheet.h"
 #include "core/CTextCodec.h"
@@ -18,19 +19,6 @@
 #include "support/TempDir.h"
 
 namespace {
-
-struct SRun {
-    int code;
-    std::string out, err;
-};
-
-SRun RunVeskar(const TempDir& home, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--home", home.Path()});
-    std::ostringstream out, err;
-    CCliIo io{out, err, false};
-    const int code = VeskarMain(args, io);
-    return {code, out.str(), err.str()};
-}
 
 // A control byte other than the tab between cells and the CR LF at a line's end.
 bool HoldsStrayControl(const std::string& bytes) {

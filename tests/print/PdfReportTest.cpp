@@ -253,7 +253,7 @@ TEST(PdfReport, AStopLeavesNothingAndAKillIsClearedByTheNextRun) {
     TempDir home, work;
     ResultBuilder builder;
     const int pc = builder.AddPc("본사", "PC-1", "사용자");
-    for (int i = 1; i <= 3000; ++i) {
+    for (int i = 1; i <= 5000; ++i) {
         const int sw = builder.AddProgram(
             {.company = "Maker" + std::to_string(i), .product = "Program" + std::to_string(i)});
         builder.AddHistory(sw, pc);
