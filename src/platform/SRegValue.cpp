@@ -40,10 +40,16 @@ SRegValue SRegValue::MultiString(const std::vector<std::string>& utf8) {
 SRegValue SRegValue::Binary(const std::vector<uint8_t>& bytes, uint32_t type) { return SRegValue{type, bytes}; }
 
 bool SRegValue::GetString(std::string& utf8) const {
+    if (!GetRawString(utf8)) return false;
+    CControlText::Clean(utf8);
+    return true;
+}
+
+bool SRegValue::GetRawString(std::string& utf8) const {
     if (type != kRegSz && type != kRegExpandSz && type != kRegMultiSz) {
         return false;
     }
-    utf8 = Text(data.data(), data.size());
+    utf8 = CUtf16::ToUtf8(data.data(), data.size());
     return true;
 }
 

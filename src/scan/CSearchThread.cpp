@@ -239,8 +239,12 @@ void CSearchThread::ScanRegistry() {
 }
 
 void CSearchThread::ScanAppPath(const std::string& name, const CFilterFile* filter) {
+    // The path as the registry spells it finds the file; what is stored of it loses its control characters.
+    SRegValue raw;
     std::string value;
-    if (!m_target.Registry()->ReadString(std::string(kAppPathsKey) + "\\" + name, "", value)) return;
+    if (!m_target.Registry()->ReadValue(std::string(kAppPathsKey) + "\\" + name, "", raw) ||
+        !raw.GetRawString(value))
+        return;
     std::erase(value, '"');
     value = CEnvironment::ExpandFirst(
         value, [this](const std::string& name, std::string& text) { return m_target.GetEnv(name, text); });
