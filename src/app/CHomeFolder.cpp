@@ -2,8 +2,11 @@
 #include "app/CHomeFolder.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -52,6 +55,24 @@ std::vector<std::string> Seed(const std::string& home, const std::string& source
         copied.push_back(name);
     }
     return copied;
+}
+
+// The data home holds audit results: who has which program on which PC. It is its owner's alone, as the
+// base-directory rules want of every folder under XDG_DATA_HOME.
+bool MakePrivateFolder(const std::string& folder) {
+    const size_t slash = folder.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !CUtility::MakeFolder(folder.substr(0, slash)))
+        return false;
+    return mkdir(folder.c_str(), 0700) == 0 || (errno == EEXIST && CUtility::IsFolder(folder));
+}
+
+// A data home made by an earlier version, readable by everyone, is closed. Only a real folder of this
+// user's: a link leads to a folder someone chose, which is left as it is.
+void KeepPrivate(const std::string& folder) {
+    struct stat st;
+    const std::string path = folder.substr(0, folder.size() - 1);
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return;
+    if ((st.st_mode & 077) != 0) chmod(path.c_str(), st.st_mode & 0700);
 }
 
 CHomeFolder::SChoice Explicit(const std::string& folder, CHomeFolder::ESource source) {
@@ -104,7 +125,9 @@ CHomeFolder::SChoice CHomeFolder::Resolve(const SInputs& inputs) {
     }
     choice.folder = WithSlash(base) + "veskar/";
     const bool existed = CUtility::IsFolder(choice.folder);
-    if (!existed && !CUtility::MakeFolder(choice.folder.substr(0, choice.folder.size() - 1))) {
+    if (existed) {
+        KeepPrivate(choice.folder);
+    } else if (!MakePrivateFolder(choice.folder.substr(0, choice.folder.size() - 1))) {
         choice.message = "cannot make the home folder " + choice.folder;
         return choice;
     }

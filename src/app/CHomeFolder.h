@@ -6,7 +6,8 @@
 // Decides the home folder (reference files, VskSetting.ini, CheckOut/) for one start of either program:
 // --home DIR, else $VESKAR_HOME, else the program's own folder when it holds checklist.dat (the portable
 // layout the Windows clients use), else $XDG_DATA_HOME/veskar (~/.local/share/veskar). That last one is
-// made at first use and given the installed reference files, so that a fresh install scans at once.
+// made at first use, readable by its owner only (0700), and given the installed reference files, so that a
+// fresh install scans at once.
 class CHomeFolder {
 public:
     enum ESource { kOption, kEnvironment, kProgramFolder, kDataHome };

@@ -63,8 +63,9 @@ bool CLogFile::OpenLog() {
         return false;
     }
     m_path = folder + "/" + ComputerName() + "_" + UserName() + "_" + CUtility::GetTimeStamp(false) + ".log";
-    // Appending with one write per line keeps lines whole even when two runs share the file.
-    int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // Appending with one write per line keeps lines whole even when two runs share the file. The name is
+    // fixed and known, so a link put in its place is refused rather than followed to another file.
+    int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
         m_error = std::error_code(errno, std::system_category()).message();
         return false;

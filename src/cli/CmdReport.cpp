@@ -5,7 +5,9 @@
 
 #include "cli/CArgs.h"
 #include "cli/CPdfPrinterModule.h"
+#include "cli/CStopCleanup.h"
 #include "cli/CliCommand.h"
+#include "core/CSafeFile.h"
 #include "core/CUtility.h"
 #include "report/CReportWriter.h"
 #include "result/CRstFile.h"
@@ -53,6 +55,22 @@ std::string PdfName(EReportKind kind) {
     return name.substr(0, name.rfind('.')) + ".pdf";
 }
 
+// One PDF, through a temporary file beside path that takes its place when complete. A stop removes the
+// temporary file; one left by a kill is removed by the next PDF of the same name.
+bool WritePdf(IPdfPrinter& printer, const std::string& page, const std::string& path, std::string& error) {
+    CSafeFile file;
+    CStopCleanup cleanup;
+    if (!file.Open(path)) {
+        error = file.Error();
+        return false;
+    }
+    cleanup.Set(file.TempPath());
+    if (!printer.WritePdf(page, file.TempPath(), error)) return false;
+    if (file.Commit()) return true;
+    error = file.Error();
+    return false;
+}
+
 // Prints the pages to PDF without writing their HTML files; the pages come from the result in memory.
 int WritePdfs(CRstFile& rst, const std::vector<EReportKind>& kinds, bool intoFolder, const std::string& out,
               CCliIo& io) {
@@ -80,8 +98,8 @@ int WritePdfs(CRstFile& rst, const std::vector<EReportKind>& kinds, bool intoFol
         }
         const std::string path = intoFolder ? out + "/" + PdfName(each) : out;
         std::string error;
-        if (!printer->WritePdf(page, path, error)) {
-            io.err << "veskar report: cannot write the PDF " << error << "\n";
+        if (!WritePdf(*printer, page, path, error)) {
+            io.err << "veskar report: cannot write the PDF " << path << ": " << error << "\n";
             return kExitFailure;
         }
         io.out << path << "\n";

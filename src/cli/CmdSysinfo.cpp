@@ -6,6 +6,7 @@
 #include "cli/CArgs.h"
 #include "cli/CliCommand.h"
 #include "cli/ImageOption.h"
+#include "core/CControlText.h"
 #include "core/CUtility.h"
 #include "platform/CImageTarget.h"
 #include "platform/CLiveTarget.h"
@@ -36,19 +37,23 @@ const char* const kUsage =
     "On this computer the operating-system name is the distribution's, priced 0.\n"
     "Exit status: 0 printed, 1 DIR or FILE is not a Windows system that can be read, 2 usage error.\n";
 
+// One field of a tab-separated line. Names and values come from the audited machine (its registry, its
+// partition table, its file names): a tab or a line break in one would shift the fields, an escape
+// sequence would drive the terminal.
+std::string Field(const std::string& value) { return value.empty() ? "-" : CControlText::Replace(value); }
+
 void Print(std::ostream& out, const char* label, const std::string& value) {
-    out << label << "\t" << (value.empty() ? "-" : value) << "\n";
+    out << label << "\t" << Field(value) << "\n";
 }
 
 void PrintPartitions(std::ostream& out, const CDiskImage& image) {
-    out << "Image\t" << image.Path() << "\t" << image.Format() << "\t"
-        << (image.Table().empty() ? "no partition table" : image.Table()) << "\n";
+    out << "Image\t" << Field(image.Path()) << "\t" << Field(image.Format()) << "\t"
+        << (image.Table().empty() ? "no partition table" : Field(image.Table())) << "\n";
     for (const CDiskImage::SPartition& partition : image.Partitions()) {
-        const std::string fileSystem =
-            partition.encrypted ? "bitlocker" : partition.fileSystem.empty() ? "-" : partition.fileSystem;
+        const std::string fileSystem = partition.encrypted ? "bitlocker" : Field(partition.fileSystem);
         out << "Partition\t" << partition.number << "\t" << partition.start << "\t" << partition.size << "\t"
             << fileSystem << "\t" << (partition.windowsFolder.empty() ? "-" : "windows") << "\t"
-            << (partition.kind.empty() ? "-" : partition.kind) << "\n";
+            << Field(partition.kind) << "\n";
     }
 }
 
@@ -113,7 +118,7 @@ int CmdSysinfo(const std::vector<std::string>& args, CCliIo& io) {
     Print(io.out, "WindowsFolder", target->WindowsFolder());
     Print(io.out, "ProfileFolder", target->ProfileFolder());
     for (const SDrive& drive : target->FixedDrives()) {
-        io.out << "Drive\t" << drive.storedRoot << "\t" << drive.hostRoot << "\n";
+        io.out << "Drive\t" << Field(drive.storedRoot) << "\t" << Field(drive.hostRoot) << "\n";
     }
     return kExitOk;
 }

@@ -1,17 +1,47 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/CExportSheet.h"
 
+#include "core/CControlText.h"
 #include "core/CLogSink.h"
 #include "core/CSafeFile.h"
 #include "core/CTextCodec.h"
 
+namespace {
+
+// A cell of a loaded file may hold what a hand-made or damaged file put there: a tab or a line break
+// would shift the text export's cells, a NUL would cut the workbook's.
+void CleanCells(CExportSheet::Row& row) {
+    for (std::string& cell : row) CControlText::Clean(cell);
+}
+
+// A plain number, such as a negative count of copies, which a spreadsheet reads as the number it is.
+bool IsNumber(std::string_view cell) {
+    if (!cell.empty() && (cell.front() == '-' || cell.front() == '+')) cell.remove_prefix(1);
+    const size_t dot = cell.find('.');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dot == std::string_view::npos) return digits(cell);
+    return digits(cell.substr(0, dot)) && digits(cell.substr(dot + 1));
+}
+
+}  // namespace
+
+bool CExportSheet::ReadsAsFormula(std::string_view cell) {
+    if (cell.empty() || cell == "-") return false;
+    const char first = cell.front();
+    return (first == '=' || first == '+' || first == '-' || first == '@') && !IsNumber(cell);
+}
+
 void CExportSheet::AddHeader(Row row) {
+    CleanCells(row);
     m_rows.push_back(std::move(row));
     m_header.push_back(true);
     m_frozenRows = m_rows.size();
 }
 
 void CExportSheet::AddRow(Row row) {
+    CleanCells(row);
     m_rows.push_back(std::move(row));
     m_header.push_back(false);
 }
@@ -25,6 +55,7 @@ std::string CExportSheet::ToText() const {
         line.clear();
         for (size_t c = 0; c < row.size(); ++c) {
             if (c > 0) line += '\t';
+            if (ReadsAsFormula(row[c])) line += '\'';
             line += row[c];
         }
         bytes += IsAsciiText(line) ? line : Utf8ToCp949(line);

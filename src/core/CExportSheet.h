@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The cells a file kind exports for a spreadsheet, row by row, in UTF-8. The tab-separated text and the
@@ -14,7 +15,7 @@ public:
 
     // A row the workbook shows in bold. Every row down to the last header stays in view when scrolling.
     void AddHeader(Row row);
-    // A row of cells; an empty row is a blank line.
+    // A row of cells; an empty row is a blank line. Control characters in a cell become spaces.
     void AddRow(Row row);
 
     const std::vector<Row>& GetRows() const { return m_rows; }
@@ -24,8 +25,12 @@ public:
     const std::string& GetFailureText() const { return m_failureText; }
 
     // The tab-separated text: cells joined by tabs, CP949, each line ending in CR LF as a text-mode
-    // stream on the Windows clients writes it.
+    // stream on the Windows clients writes it. A cell that a spreadsheet would run as a formula gets a
+    // leading apostrophe, which makes it text.
     std::string ToText() const;
+    // Begins with = + - or @ and is neither a number (a negative count) nor the lone "-" of an empty
+    // value. The workbook needs no such care: it stores every text cell as text.
+    static bool ReadsAsFormula(std::string_view cell);
     // Writes ToText() through a temporary file renamed over path. On failure error holds the system's
     // reason, the activity log gets the failure line, and path is untouched.
     bool WriteText(const std::string& path, std::string& error) const;

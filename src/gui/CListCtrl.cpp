@@ -2,6 +2,7 @@
 #include "gui/CListCtrl.h"
 
 #include <QHeaderView>
+#include <QTextDocument>
 
 CListCtrl::CListCtrl(QWidget* parent) : QTableWidget(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -44,7 +45,9 @@ int CListCtrl::AppendItem(const QStringList& texts) {
     insertRow(row);
     for (int column = 0; column < columnCount(); ++column) {
         auto* item = new QTableWidgetItem(column < texts.size() ? texts[column] : QString());
-        item->setToolTip(item->text()); // the info tip of a cell too narrow for its text
+        // The info tip of a cell too narrow for its text. A tip takes markup in its text for rich text,
+        // so a file name such as "<font size=7>" is handed over escaped and reads as it is.
+        item->setToolTip(Qt::convertFromPlainText(item->text(), Qt::WhiteSpaceNoWrap));
         if (column == 0 && m_bCheckBoxes) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);

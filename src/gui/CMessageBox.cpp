@@ -48,9 +48,17 @@ CMessageBox::Button CMessageBox::Show(QWidget* parent, const QString& text,
         script.answers.pop_front();
         return answer;
     }
+    return Button(MakeBox(parent, text, buttons, icon)->exec());
+}
+
+std::unique_ptr<QMessageBox> CMessageBox::MakeBox(QWidget* parent, const QString& text,
+                                                  QMessageBox::StandardButtons buttons,
+                                                  QMessageBox::Icon icon) {
     QString title = QString::fromStdString(CUtility::LoadText(57344));
-    QMessageBox box(icon, title, text, buttons, parent);
-    return Button(box.exec());
+    auto box = std::make_unique<QMessageBox>(icon, title, QString(), buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    return box;
 }
 
 CMessageBox::Button CMessageBox::Ask(QWidget* parent, const QString& text,
@@ -62,11 +70,11 @@ CMessageBox::Button CMessageBox::Ask(QWidget* parent, const QString& text,
     if (Script().scripted) {
         return Show(parent, text, all, QMessageBox::Question);
     }
-    QMessageBox box(QMessageBox::Question, QString::fromStdString(CUtility::LoadText(57344)), text, all, parent);
+    std::unique_ptr<QMessageBox> box = MakeBox(parent, text, all, QMessageBox::Question);
     for (const auto& [button, caption] : buttons) {
-        box.button(button)->setText(caption);
+        box->button(button)->setText(caption);
     }
-    return Button(box.exec());
+    return Button(box->exec());
 }
 
 bool CMessageBox::AskYesNo(QWidget* parent, const QString& text) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <QMessageBox>
 #include <QStringList>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,10 @@ public:
     // A question whose standard buttons carry the captions given, in that order.
     static Button Ask(QWidget* parent, const QString& text,
                       const std::vector<std::pair<QMessageBox::StandardButton, QString>>& buttons);
+    // The box Show shows. Its text is plain text: a message names files, and a name such as
+    // "<font size=7 color=red>" must read as it is, not change how the box looks.
+    static std::unique_ptr<QMessageBox> MakeBox(QWidget* parent, const QString& text,
+                                                QMessageBox::StandardButtons buttons, QMessageBox::Icon icon);
     // A Yes/No question with the question icon.
     static bool AskYesNo(QWidget* parent, const QString& text);
 

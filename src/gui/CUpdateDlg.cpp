@@ -41,6 +41,7 @@ CUpdateDlg::CUpdateDlg(IReferenceFiles& files, std::string baseUrl, QWidget* par
 
     m_pStatus = new QLabel(QString::fromUtf8(CRefdataUpdate::kMsgDownloading), this);
     m_pStatus->setObjectName("Static1047");
+    m_pStatus->setTextFormat(Qt::PlainText);
     m_pProgress = new QProgressBar(this);
     m_pProgress->setObjectName("Progress1046");
     m_pProgress->setAccessibleName(QStringLiteral("진행 상황"));

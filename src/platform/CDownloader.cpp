@@ -104,7 +104,8 @@ bool CDownloader::Download(const std::string& url, const std::string& path, std:
     t.maxBytes = m_maxBytes;
     t.progress = &m_progress;
     t.stop = m_pStop;
-    t.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The update downloads to fixed names in the home folder: a link put there is not followed.
+    t.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (t.fd < 0) return Fail(error, "cannot write " + path + ": " + std::strerror(errno));
 
     CURL* curl = lib->curl_easy_init();

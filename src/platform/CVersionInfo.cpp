@@ -3,21 +3,10 @@
 
 #include <cstdio>
 
+#include "core/CControlText.h"
 #include "platform/CLittleEndian.h"
 #include "platform/CPeReader.h"
 #include "platform/CVersionBlock.h"
-
-namespace {
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-}
-
-} // namespace
 
 bool CVersionInfo::Load(const std::string& path) {
     Free();
@@ -65,8 +54,7 @@ std::string CVersionInfo::Query(const std::string& name) const {
     if (value.empty()) {
         return "-";
     }
-    ReplaceAll(value, "\r\n", " ");
-    ReplaceAll(value, "\t", " ");
-    ReplaceAll(value, "\n", " ");
+    // A scanned file's text: a control character would break the row or reach a page as it is.
+    CControlText::Clean(value);
     return value;
 }

@@ -12,8 +12,9 @@ class CVersionInfo {
 public:
     // FALSE when the file has no version resource, it cannot be read, or it has no translation.
     bool Load(const std::string& path);
-    // One string-table value (UTF-8), "-" when missing or empty, with line breaks and tabs turned into
-    // spaces so that it never breaks a row. The empty string when nothing is loaded.
+    // One string-table value (UTF-8), "-" when missing or empty, with line breaks, tabs and every other
+    // control character turned into spaces so that it never breaks a row. The empty string when nothing
+    // is loaded.
     std::string Query(const std::string& name) const;
     std::string GetCompanyName() const { return Query("CompanyName"); }
     std::string GetProductName() const { return Query("ProductName"); }

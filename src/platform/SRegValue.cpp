@@ -1,8 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/SRegValue.h"
 
+#include "core/CControlText.h"
 #include "platform/CLittleEndian.h"
 #include "platform/CUtf16.h"
+
+namespace {
+
+// The text of a value, as every reader of the registry gets it: a registry is the scanned system's, and a
+// control character in a value must neither break a row nor reach a page or the terminal.
+std::string Text(const uint8_t* bytes, size_t byteCount) {
+    std::string utf8 = CUtf16::ToUtf8(bytes, byteCount);
+    CControlText::Clean(utf8);
+    return utf8;
+}
+
+}  // namespace
 
 SRegValue SRegValue::String(const std::string& utf8, uint32_t type) {
     return SRegValue{type, CUtf16::BytesFromUtf8(utf8, true)};
@@ -27,6 +40,12 @@ SRegValue SRegValue::MultiString(const std::vector<std::string>& utf8) {
 SRegValue SRegValue::Binary(const std::vector<uint8_t>& bytes, uint32_t type) { return SRegValue{type, bytes}; }
 
 bool SRegValue::GetString(std::string& utf8) const {
+    if (!GetRawString(utf8)) return false;
+    CControlText::Clean(utf8);
+    return true;
+}
+
+bool SRegValue::GetRawString(std::string& utf8) const {
     if (type != kRegSz && type != kRegExpandSz && type != kRegMultiSz) {
         return false;
     }
@@ -55,11 +74,11 @@ bool SRegValue::GetMultiString(std::vector<std::string>& utf8) const {
         if (i == start) {
             break; // the empty string that ends the list
         }
-        utf8.push_back(CUtf16::ToUtf8(data.data() + start, i - start));
+        utf8.push_back(Text(data.data() + start, i - start));
         start = i + 2;
     }
     if (start + 1 < data.size() && CLittleEndian::Get16(data.data() + start) != 0) {
-        utf8.push_back(CUtf16::ToUtf8(data.data() + start, data.size() - start)); // list without its last NUL
+        utf8.push_back(Text(data.data() + start, data.size() - start));  // list without its last NUL
     }
     return true;
 }

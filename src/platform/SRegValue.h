@@ -27,9 +27,12 @@ struct SRegValue {
     static SRegValue MultiString(const std::vector<std::string>& utf8);
     static SRegValue Binary(const std::vector<uint8_t>& bytes, uint32_t type = kRegBinary);
 
-    // The text of a string value (for a list of strings, the first), up to its first NUL. FALSE for a value
-    // that is not a string.
+    // The text of a string value (for a list of strings, the first), up to its first NUL, with every
+    // control character (tab and line breaks too) made a space. FALSE for a value that is not a string.
     bool GetString(std::string& utf8) const;
+    // GetString with the control characters kept: for a value that names a file to be found, never for
+    // one that is shown or written.
+    bool GetRawString(std::string& utf8) const;
     bool GetDword(uint32_t& value) const;
     bool GetMultiString(std::vector<std::string>& utf8) const;
 };

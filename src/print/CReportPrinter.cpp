@@ -2,12 +2,12 @@
 #include "print/CReportPrinter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -351,9 +351,9 @@ bool CReportPrinter::Print(QPagedPaintDevice& device) {
 
 bool CReportPrinter::WritePdf(const std::string& html, const std::string& path, std::string& error) {
     error.clear();
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = path + ": " + file.errorString().toStdString();
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = file.errorString().toStdString();
         return false;
     }
     {
@@ -364,13 +364,12 @@ bool CReportPrinter::WritePdf(const std::string& html, const std::string& path, 
         pdf.setCreator(QStringLiteral("Veskar"));
         CReportPrinter printer(html);
         if (!printer.Print(pdf)) {
-            file.cancelWriting();
-            error = path + ": " + printer.GetLastError();
+            error = printer.GetLastError();
             return false;
         }
     }
-    if (!file.commit()) {
-        error = path + ": " + file.errorString().toStdString();
+    if (!file.flush()) {
+        error = file.errorString().toStdString();
         return false;
     }
     return true;

@@ -24,8 +24,9 @@ public:
     // Maps the Windows fonts the pages name to installed Korean fonts, for printing and for display.
     static void SubstituteFonts();
 
-    // Writes the page as an A4 portrait PDF to path: into a temporary file beside it that replaces
-    // path only when complete, so a failure never leaves a partial PDF under the name.
+    // Writes the page as an A4 portrait PDF into path, which it creates or truncates. The caller gives its
+    // own temporary file there and puts it in place when this succeeds, so that a failure, a stop or a
+    // kill never leaves a partial PDF under the name (see CSafeFile).
     static bool WritePdf(const std::string& html, const std::string& path, std::string& error);
 
 private:

@@ -10,7 +10,8 @@
 class IPdfPrinter {
 public:
     virtual ~IPdfPrinter() = default;
-    // CReportPrinter::WritePdf, with the Qt application it needs alive for as long as this object lives.
+    // CReportPrinter::WritePdf (into the caller's temporary file), with the Qt application it needs alive
+    // for as long as this object lives.
     virtual bool WritePdf(const std::string& html, const std::string& path, std::string& error) = 0;
 };
 

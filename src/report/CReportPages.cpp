@@ -93,7 +93,8 @@ std::string Money(double x) {
     return CUtility::GroupThousands(x);
 }
 
-// Escape's text appended to out, the runs between markup characters copied whole.
+// Escape's text appended to out, the runs between markup characters copied whole. A control character
+// (a NUL in a hand-made file) becomes a space: a page must not carry it to the browser or the printer.
 void AppendEscaped(std::string& out, std::string_view value) {
     size_t from = 0;
     for (size_t i = 0; i < value.size(); ++i) {
@@ -104,7 +105,9 @@ void AppendEscaped(std::string& out, std::string_view value) {
         case '>': entity = "&gt;"; break;
         case '"': entity = "&quot;"; break;
         case '\'': entity = "&#39;"; break;
-        default: continue;
+        default:
+            if (static_cast<unsigned char>(value[i]) >= 0x20 && value[i] != 0x7F) continue;
+            entity = " ";
         }
         out.append(value, from, i - from);
         out += entity;

@@ -47,12 +47,21 @@ SChar DecodeUtf8(std::string_view text, size_t i) {
 }
 
 // A workbook is XML, which cannot hold invalid UTF-8 or a surrogate: such a character becomes U+FFFD, so
-// the file opens rather than being refused whole for one odd cell.
-std::string ValidText(std::string_view text) {
+// the file opens rather than being refused whole for one odd cell. A cell holds at most
+// CWorkbookExport::kMaxCellLength characters as a spreadsheet counts them (UTF-16 units); a longer text
+// is cut there, and cut says so.
+std::string ValidText(std::string_view text, bool& cut) {
     std::string out;
     out.reserve(text.size());
+    size_t units = 0;
+    cut = false;
     for (size_t i = 0; i < text.size();) {
         const SChar ch = DecodeUtf8(text, i);
+        units += ch.valid && ch.cp > 0xFFFF ? 2 : 1;
+        if (units > CWorkbookExport::kMaxCellLength) {
+            cut = true;
+            break;
+        }
         if (ch.valid) {
             out.append(text.substr(i, ch.length));
         } else {
@@ -145,8 +154,15 @@ bool CWorkbookExport::Write(const CExportSheet& sheet, const std::string& path, 
             if (IsWholeNumber(row[c])) {
                 status = xlsx->worksheet_write_number(worksheet, rowIndex, column, std::stod(row[c]), format);
             } else {
-                status = xlsx->worksheet_write_string(worksheet, rowIndex, column, ValidText(row[c]).c_str(),
-                                                      format);
+                bool cut = false;
+                const std::string text = ValidText(row[c], cut);
+                // One overlong cell (a hand-made file) would otherwise fail the whole export.
+                if (cut) {
+                    LogWrite("XLSX CELL CUT : row " + std::to_string(r + 1) + ", column " +
+                             std::to_string(c + 1) + ", " + std::to_string(kMaxCellLength) +
+                             " characters kept");
+                }
+                status = xlsx->worksheet_write_string(worksheet, rowIndex, column, text.c_str(), format);
             }
             widths[c] = std::max(widths[c], DisplayWidth(row[c]));
         }

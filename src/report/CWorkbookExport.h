@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ class CExportSheet;
 // and renamed over it, so a failure never leaves a half-written file under the chosen name.
 class CWorkbookExport {
 public:
+    // The most characters a spreadsheet cell holds; a longer text is cut to it, with a line in the log.
+    static constexpr size_t kMaxCellLength = 32767;
+
     // FALSE when the file kind has no export or the workbook cannot be written; error then says why
     // (the system's reason where there is one) and the activity log has the kind's failure line.
     static bool Write(CDataFile& file, const std::string& path, std::string& error);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "scan/CSearchThread.h"
 
+#include "core/CControlText.h"
 #include "core/CLogSink.h"
 #include "core/CMultiTable.h"
 #include "core/CTextCodec.h"
@@ -209,7 +210,7 @@ void CSearchThread::RecordProduct(int checkRow, const std::string& hostFolder) {
         const CStringArray& row = *sw.GetRow(i);
         if (row[0] == dbId && row[7] == dispProduct && row[8] == price) return;
     }
-    std::string path = CUtility::FlattenText(m_target.StoredPath(hostFolder));
+    std::string path = CControlText::Replace(m_target.StoredPath(hostFolder));
     CUtility::DashIfEmpty(path);
     sw.AddRow(CStringArray{dbId, check[CCheckListFile::kCompany], check[CCheckListFile::kProduct],
                            check[CCheckListFile::kVersion], check[CCheckListFile::kOriginalFile],
@@ -238,8 +239,12 @@ void CSearchThread::ScanRegistry() {
 }
 
 void CSearchThread::ScanAppPath(const std::string& name, const CFilterFile* filter) {
+    // The path as the registry spells it finds the file; what is stored of it loses its control characters.
+    SRegValue raw;
     std::string value;
-    if (!m_target.Registry()->ReadString(std::string(kAppPathsKey) + "\\" + name, "", value)) return;
+    if (!m_target.Registry()->ReadValue(std::string(kAppPathsKey) + "\\" + name, "", raw) ||
+        !raw.GetRawString(value))
+        return;
     std::erase(value, '"');
     value = CEnvironment::ExpandFirst(
         value, [this](const std::string& name, std::string& text) { return m_target.GetEnv(name, text); });
@@ -259,8 +264,8 @@ void CSearchThread::ScanAppPath(const std::string& name, const CFilterFile* filt
     const std::string key = MakeVersionKey(found.hostPath);
     if (key.empty() || IsKnown(key, filter)) return;
     CStringArray row = CUtility::Split(key, "\t");
-    row.push_back(CUtility::FlattenText(found.name));
-    row.push_back(CUtility::FlattenText(storedFolder));
+    row.push_back(CControlText::Replace(found.name));
+    row.push_back(CControlText::Replace(storedFolder));
     CUtility::DashIfEmpty(row.back());
     m_ipt.GetKeyTable()->AddRow(row);
 }

@@ -2,6 +2,7 @@
 #include "scan/CUserInfo.h"
 
 #include "app/CWorkFolders.h"
+#include "core/CControlText.h"
 #include "core/CUtility.h"
 
 namespace {
@@ -56,11 +57,11 @@ std::string CUserInfo::IptPath() const { return CWorkFolders::Ipt() + "/" + IptN
 std::string CUserInfo::ReplaceQuestion() const { return IptPath() + "는(은) 이미 있습니다.\n바꾸시겠습니까?"; }
 
 std::string CUserInfo::UserRow() const {
-    // Values read from the system pass through FlattenText: a tab in them would shift the row's cells.
+    // Values read from the system lose their control characters: a tab in them would shift the row's cells.
     std::string row;
     for (const std::string* value : {&m_strGroupName, &m_strComputerName, &m_strUserName, &m_strCpuName,
                                      &m_strOsName}) {
-        row += CUtility::FlattenText(*value) + "\t";
+        row += CControlText::Replace(*value) + "\t";
     }
     return row + std::to_string(m_nPcKind) + "\t-";
 }

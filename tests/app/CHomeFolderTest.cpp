@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/CHomeFolder.h"
 #include "support/TempDir.h"
@@ -117,4 +118,39 @@ TEST(HomeFolder, DataHomeFallsBackToTheUserHomeAndFailuresSayWhy) {
             EXPECT_FALSE(choice.message.empty()) << c.name;
         }
     }
+}
+
+// Audit data is its owner's alone: the data home is made 0700 and an older, looser one of this program's
+// own is closed; a folder the user named, or a link they put at the data home's place, is left as it is.
+TEST(HomeFolder, TheDataHomeIsPrivateAndOtherFoldersAreLeftAlone) {
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    SMachine m;
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(CHomeFolder::Resolve(m.Inputs()).ok);
+    EXPECT_EQ(mode(m.root / "data/veskar"), 0700u);
+
+    chmod((m.root / "data/veskar").c_str(), 0755);
+    CHomeFolder::SChoice again = CHomeFolder::Resolve(m.Inputs());
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(again.message, "");  // closed without a word
+    EXPECT_EQ(mode(m.root / "data/veskar"), 0700u);
+
+    chmod((m.root / "option").c_str(), 0755);
+    CHomeFolder::SInputs named = m.Inputs();
+    named.option = m.root / "option";
+    EXPECT_TRUE(CHomeFolder::Resolve(named).ok);
+    EXPECT_EQ(mode(m.root / "option"), 0755u);
+
+    m.root.Write("shared/.keep", "");
+    chmod((m.root / "shared").c_str(), 0755);
+    m.root.Write("linked/.keep", "");
+    symlink((m.root / "shared").c_str(), (m.root / "linked/veskar").c_str());
+    CHomeFolder::SInputs linked = m.Inputs();
+    linked.xdgDataHome = m.root / "linked";
+    EXPECT_TRUE(CHomeFolder::Resolve(linked).ok);
+    EXPECT_EQ(mode(m.root / "shared"), 0755u);
+    umask(mask);
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
 #include <thread>
@@ -32,6 +33,21 @@ TEST(LogFile, OneFilePerComputerUserAndDayInCheckOutLogs) {
     EXPECT_EQ(log.GetPath(), expected);
     EXPECT_TRUE(FileExists(expected));
     EXPECT_EQ(CWorkFolders::Logs(), home.Path() + "/CheckOut/LOGS");
+}
+
+// The log's name is fixed and known in advance: a link put in its place is refused, not written through.
+TEST(LogFile, ALinkAtTheLogsNameIsRefused) {
+    TempDir home(true);
+    const std::string victim = home.Write("victim", "keep");
+    const std::string path = home.Path() + "/CheckOut/LOGS/" + CLogFile::ComputerName() + "_" +
+                             CLogFile::UserName() + "_" + CUtility::GetTimeStamp(false) + ".log";
+    home.Write("CheckOut/LOGS/.keep", "");
+    ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+    CLogFile log;
+    EXPECT_FALSE(log.OpenLog());
+    EXPECT_FALSE(log.GetError().empty());
+    log.Write("IPT DAMAGED");
+    EXPECT_EQ(ReadFileBytes(victim), "keep");
 }
 
 TEST(LogFile, RunsAreFramedAndAppendedToTheSameFile) {

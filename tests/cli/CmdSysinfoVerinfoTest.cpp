@@ -2,28 +2,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
 #include "cli/CliCommand.h"
+#include "cli/CliRun.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct SRun {
-    int code;
-    std::string out, err;
-};
-
-SRun RunVeskar(const TempDir& home, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--home", home.Path()});
-    std::ostringstream out, err;
-    CCliIo io{out, err, false};
-    const int code = VeskarMain(args, io);
-    return {code, out.str(), err.str()};
-}
 
 const std::string kPe = std::string(VESKAR_TEST_DATA) + "/pe/";
 
@@ -72,6 +61,36 @@ TEST(CmdSysinfo, ThisComputerAndAWinePrefix) {
                              "WindowsFolder\tC:\\windows\n", "ProfileFolder\tC:\\Documents and Settings\n",
                              "Drive\tC:\\\t"}) {
         EXPECT_NE(wine.out.find(line), std::string::npos) << line << "\n" << wine.out;
+    }
+}
+
+// Registry values are the audited machine's: a tab, a line break or an escape sequence in one reaches
+// neither the tab-separated lines nor the terminal.
+TEST(CmdSysinfo, ControlCharactersInRegistryValuesBecomeSpaces) {
+    TempDir home, prefix;
+    unsetenv("VESKAR_HOME");
+    fs::create_directories(prefix / "drive_c/windows");
+    std::string reg = ReadFileBytes(std::string(VESKAR_TEST_DATA) + "/wine/system.reg");
+    const auto replace = [&reg](const std::string& from, const std::string& to) {
+        const size_t at = reg.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        reg.replace(at, from.size(), to);
+    };
+    replace("\"ComputerName\"=\"WINEPC\"", "\"ComputerName\"=\"WINE\\tPC\\nX\\x1b[2J\"");
+    replace("Intel(R) Core(TM) i5-8400", "Intel\\r\\n\\aCore\\x9b");
+    prefix.Write("system.reg", reg);
+    const SRun wine = RunVeskar(home, {"sysinfo", "--root", prefix / "drive_c"});
+    ASSERT_EQ(wine.code, 0) << wine.err;
+    EXPECT_NE(wine.out.find("ComputerName\tWINE PC X [2J\n"), std::string::npos) << wine.out;
+    EXPECT_NE(wine.out.find("Intel  Core  CPU"), std::string::npos) << wine.out;
+    std::istringstream lines(wine.out);
+    for (std::string line; std::getline(lines, line);) {
+        for (char c : line) {
+            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\t') << line;
+        }
+        if (line.rfind("Drive\t", 0) != 0) {
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 1) << line;
+        }
     }
 }
 

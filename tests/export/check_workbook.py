@@ -59,6 +59,8 @@ def odd_pc_ipt():
              "C:\\Zeta"],
             ["2011", "Zeta", "Zeta Tools", "-5", "zt.exe", "zt.exe", "Zeta", "Zeta Tools", "0",
              b"C:\\Tools\\\xffodd"],
+            # What a spreadsheet would run as formulas: text in both exports (an apostrophe in the text).
+            ["2012", "Zeta", "=1+1", "@SUM(1)", "zf.exe", "zf.exe", "Zeta", "=1+1", "0", "-2+3"],
         ]),
         ("KEYLIST", [["마이크로", "키 프로그램", "12", "key.exe", "key.exe", "C:\\Key"]]),
         ("ADDLIST", [["직접", "추가한 프로그램", "1", "add.exe", "add.exe", "D:\\추가"]]),
@@ -115,6 +117,10 @@ def compare(kind, text_path, xlsx_path, header_rows, frozen):
                 numbers += 1
                 if not isinstance(value, (int, float)) or isinstance(value, bool) or value != int(text):
                     fail("%s: %r in the workbook, the number %s in the text" % (where, value, text))
+            elif text[:1] == "'" and text[1:2] in ("=", "+", "-", "@"):
+                # The text's apostrophe keeps a spreadsheet from running it; the workbook holds a string.
+                if value != text[1:] or cell.data_type != "s":
+                    fail("%s: %r (%s) in the workbook, %r in the text" % (where, value, cell.data_type, text))
             elif value != text:
                 fail("%s: %r in the workbook, %r in the text" % (where, value, text))
             bold = bool(cell.font and cell.font.b)

@@ -97,17 +97,17 @@ TEST(VersionInfo, EmptyValueIsDashAndFreeForgetsTheFile) {
     EXPECT_FALSE(info.Load(VESKAR_TEST_DATA)); // a folder
 }
 
-TEST(VersionInfo, LineBreaksAreReplacedInOrder) {
-    // "\r\n" first, so a CR LF pair is one space, a lone CR stays.
-    SVersionSpec spec = SVersionSpec::Simple("A\r\nB", "C\n\rD", "E\tF", "\r");
+TEST(VersionInfo, LineBreaksAndOtherControlCharactersBecomeSpaces) {
+    // A CR LF pair is one space; every other control character (a lone CR, an escape, a C1 code) is one.
+    SVersionSpec spec = SVersionSpec::Simple("A\r\nB", "C\n\rD", "E\tF\x1b[2J", "\r\xC2\x9B");
     TempDir dir;
     const std::string path = WriteBytes(dir, "a.exe", CPeWriter().SetVersion(spec).Build());
     CVersionInfo info;
     ASSERT_TRUE(info.Load(path));
     EXPECT_EQ(info.GetCompanyName(), "A B");
-    EXPECT_EQ(info.GetProductName(), "C \rD");
-    EXPECT_EQ(info.GetProductVersion(), "E F");
-    EXPECT_EQ(info.GetOriginalFilename(), "\r");
+    EXPECT_EQ(info.GetProductName(), "C  D");
+    EXPECT_EQ(info.GetProductVersion(), "E F [2J");
+    EXPECT_EQ(info.GetOriginalFilename(), "  ");
 }
 
 // The writer lays the resource out byte for byte as windres does, so both kinds of test file are alike.

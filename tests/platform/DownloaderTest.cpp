@@ -80,6 +80,20 @@ TEST(DownloaderFailures, DeadPortStallAndFileUrls) {
     EXPECT_FALSE(FileExists(local / "d"));
 }
 
+// The update downloads to fixed names in the home folder: a link someone put there is refused, and the
+// file it points to keeps its bytes.
+TEST(DownloaderFailures, ALinkAtTheTargetNameIsNotFollowed) {
+    TempDir local;
+    const std::string source = local.Write("usb/ver.dat", "1|2|3\r\n");
+    const std::string victim = local.Write("victim", "keep");
+    ASSERT_EQ(symlink(victim.c_str(), (local / "ver.dat").c_str()), 0);
+    CDownloader downloader;
+    std::string error;
+    EXPECT_FALSE(downloader.Download("file://" + source, local / "ver.dat", error));
+    EXPECT_NE(error.find("symbolic links"), std::string::npos) << error;
+    EXPECT_EQ(ReadFileBytes(victim), "keep");
+}
+
 TEST(DownloaderFailures, StopFlagEndsATransferUnderWay) {
     TempDir local;
     LoopbackHttpServer stalling(local.Path());

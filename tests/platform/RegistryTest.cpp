@@ -108,6 +108,31 @@ TEST(Registry, ValuesOfWrongTypeAreNotStrings) {
     EXPECT_FALSE(r.ReadString("", "S", text));
 }
 
+// A value's text is the scanned system's: every reader gets it with its control characters made spaces,
+// while the raw value keeps its bytes.
+TEST(Registry, StringValuesComeWithoutControlCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain 한글", "plain 한글"},
+        {"a\tb\r\nc\nd", "a b c d"},
+        {"\x1b[2Jclear\a", " [2Jclear "},
+        {"c1\xC2\x9B"
+         "31m",
+         "c1 31m"},
+    };
+    CMemoryRegistry r;
+    for (const auto& [text, clean] : cases) {
+        r.SetString("K", "S", text);
+        r.SetValue("K", "M", SRegValue::MultiString({text, "two"}));
+        EXPECT_EQ(Text(r, "K", "S"), clean) << text;
+        std::vector<std::string> list;
+        ASSERT_TRUE(r.ReadMultiString("K", "M", list));
+        EXPECT_EQ(list, (Names{clean, "two"})) << text;
+        SRegValue raw;
+        ASSERT_TRUE(r.ReadValue("K", "S", raw));
+        EXPECT_EQ(raw.data, SRegValue::String(text).data);
+    }
+}
+
 TEST(Registry, BuiltHivesReadBackThroughHivex) {
     CMemoryRegistry description;
     Describe(description);

@@ -2,12 +2,18 @@
 // `veskar report --pdf` as a user runs it, without a display: the text of the PDF read back with
 // pdftotext, its sheets counted with pdfinfo.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/CDataTable.h"
 #include "report/ResultBuilder.h"
@@ -213,4 +219,71 @@ TEST(PdfReport, UnwritableTargetFailsWithoutLeavingAFile) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(work.Path())) ++entries;
     EXPECT_EQ(entries, 3u); // golden.rst, taken, held.pdf
+}
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
+// Starts `veskar report` on its own; answers its process id.
+pid_t StartVeskar(const TempDir& home, const std::vector<std::string>& args) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    unsetenv("DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    std::vector<std::string> all = {VESKAR_EXE, "--home", home.Path(), "report"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(VESKAR_EXE, argv.data());
+    _exit(127);
+}
+
+}  // namespace
+
+// A stop while a PDF is printed leaves neither the PDF nor its temporary file; a kill -9 cannot be
+// caught, and the temporary file it leaves is removed by the next PDF of the name.
+TEST(PdfReport, AStopLeavesNothingAndAKillIsClearedByTheNextRun) {
+    TempDir home, work;
+    ResultBuilder builder;
+    const int pc = builder.AddPc("본사", "PC-1", "사용자");
+    for (int i = 1; i <= 5000; ++i) {
+        const int sw = builder.AddProgram(
+            {.company = "Maker" + std::to_string(i), .product = "Program" + std::to_string(i)});
+        builder.AddHistory(sw, pc);
+    }
+    const std::string rst = work / "long.rst";
+    ASSERT_TRUE(builder.Rst().Save(rst));
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        TempDir out;
+        const std::string pdf = out / "by-program.pdf";
+        const pid_t child = StartVeskar(home, {rst, "--kind", "by-program", "--pdf", pdf});
+        ASSERT_GT(child, 0);
+        // Stopped once the temporary file is there, while the sheets are painted.
+        bool printing = false;
+        for (int wait = 0; wait < 6000 && !printing; ++wait) {
+            printing = !Entries(out.Path()).empty();
+            if (!printing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(printing);
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "the PDF was done before the stop";
+        if (signal != SIGKILL) {
+            EXPECT_TRUE(Entries(out.Path()).empty());
+            continue;
+        }
+        EXPECT_EQ(Entries(out.Path()).size(), 1u);  // the killed run's temporary file
+        const SRun next = Veskar(home, Quote(rst) + " --kind by-pc --pdf " + Quote(pdf));
+        ASSERT_EQ(next.code, 0) << next.out;
+        EXPECT_EQ(Entries(out.Path()), std::vector<std::string>{"by-program.pdf"});
+    }
 }

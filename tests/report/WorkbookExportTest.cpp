@@ -71,8 +71,8 @@ TEST(WorkbookExport, AFailureHalfWayKeepsThePreviousFileAndNoTemporary) {
     TempDir folder;
     const std::string path = folder.Write("out.xlsx", "the previous export");
     CExportSheet sheet = SmallSheet();
-    // A spreadsheet cell holds at most 32,767 characters; the library refuses more while writing.
-    sheet.AddRow({"1", std::string(40000, 'x'), "1"});
+    // A sheet has 16,384 columns; the library refuses a cell past the last while writing.
+    sheet.AddRow(CExportSheet::Row(16385, "x"));
     std::string error;
     EXPECT_FALSE(CWorkbookExport::Write(sheet, path, error));
     EXPECT_FALSE(error.empty());
@@ -82,4 +82,32 @@ TEST(WorkbookExport, AFailureHalfWayKeepsThePreviousFileAndNoTemporary) {
     ASSERT_TRUE(CWorkbookExport::Write(SmallSheet(), path, error)) << error;
     EXPECT_EQ(ReadFileBytes(path).substr(0, 2), "PK");  // replaced by a workbook (a zip archive)
     EXPECT_EQ(FilesIn(folder.Path()), 1u);
+}
+
+// A spreadsheet cell holds at most 32,767 characters (UTF-16 units): a longer text (a hand-made file) is
+// cut there with a line in the log, and the export goes on with every other cell.
+TEST(WorkbookExport, AnOverlongCellIsCutWithALogLineAndTheExportGoesOn) {
+    TempDir folder;
+    CaptureLog log;
+    CExportSheet sheet = SmallSheet();
+    const std::string korean = "가";                // three bytes, one character
+    const std::string astral = "\xF0\x9F\x98\x80";  // four bytes, two units
+    sheet.AddRow({"1", std::string(40000, 'x'), "1"});
+    sheet.AddRow({"2",
+                  [&] {
+                      std::string text;
+                      for (size_t i = 0; i < CWorkbookExport::kMaxCellLength; ++i) text += korean;
+                      return text;
+                  }(),
+                  "2"});
+    std::string astralText;
+    for (size_t i = 0; i < CWorkbookExport::kMaxCellLength / 2 + 1; ++i) astralText += astral;
+    sheet.AddRow({"3", astralText, "3"});
+    std::string error;
+    ASSERT_TRUE(CWorkbookExport::Write(sheet, folder / "out.xlsx", error)) << error;
+    EXPECT_EQ(ReadFileBytes(folder / "out.xlsx").substr(0, 2), "PK");
+    EXPECT_TRUE(log.Has("XLSX CELL CUT : row 3, column 2, 32767 characters kept"));
+    EXPECT_FALSE(log.HasPrefix("XLSX CELL CUT : row 4"));  // exactly at the limit: whole
+    EXPECT_TRUE(log.Has("XLSX CELL CUT : row 5, column 2, 32767 characters kept"));
+    EXPECT_EQ(log.Count("XLSX CELL CUT : row 3, column 2, 32767 characters kept"), 1u);
 }
