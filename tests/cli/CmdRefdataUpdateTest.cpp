@@ -139,12 +139,18 @@ TEST_F(RefdataUpdateCliTest, FailuresAndBadUrls) {
     ASSERT_EQ(Run(m_work, {"publish", m_work / "server-plain", m_site.Path()}).code, kExitOk);
     std::filesystem::remove(m_site / "package.dat");
     const std::string oldPackage = ReadFileBytes(m_client / "package.dat");
+    const std::string oldChecklist = ReadFileBytes(m_client / "checklist.dat");
     SRun partial = Run(m_client, {"update", "--url", m_server.BaseUrl()});
     EXPECT_EQ(partial.code, kExitFailure);
-    EXPECT_NE(partial.out.find("========= PACKAGE 갱신실패 =========\n=== FILTER 버젼 : 2024.09.30 ===\n"),
+    // All or nothing: the files that did download are not put in place either; each says why.
+    EXPECT_NE(partial.out.find("========= PACKAGE 갱신실패 =========\n========= FILTER 갱신실패 =========\n"),
               std::string::npos)
         << partial.out;
+    EXPECT_NE(partial.err.find("veskar refdata update: package.dat: download failed"), std::string::npos)
+        << partial.err;
+    EXPECT_NE(partial.err.find("veskar refdata update: filter.dat: not replaced"), std::string::npos) << partial.err;
     EXPECT_EQ(ReadFileBytes(m_client / "package.dat"), oldPackage);
+    EXPECT_EQ(ReadFileBytes(m_client / "checklist.dat"), oldChecklist);
 }
 
 TEST_F(RefdataUpdateCliTest, PublishWritesNothingUnlessAllThreeLoad) {
@@ -164,6 +170,11 @@ TEST_F(RefdataUpdateCliTest, PublishWritesNothingUnlessAllThreeLoad) {
         {"a bar in the version", "filter.txt",
          "#HEADER_START\n2024|10\n#HEADER_END\n#SWLIST_START\n#SWLIST_END\n", "version"},
         {"a missing file", "checklist.txt", "", "checklist.txt"},
+        {"a checklist without products", "checklist.txt",
+         "#HEADER_START\n2024.10.01\n#HEADER_END\n#CHECKLIST_START\n#CHECKLIST_END\n", "#CHECKLIST HAS NO ROWS"},
+        {"a package file without packages", "package.txt",
+         "#HEADER_START\n2024.10.01\n#HEADER_END\n#PACKAGE_START\n#PACKAGE_END\n#SUB_START\n#SUB_END\n",
+         "#PACKAGE HAS NO ROWS"},
     };
     for (const SBroken& b : broken) {
         SCOPED_TRACE(b.name);
