@@ -7,7 +7,7 @@
 set -euo pipefail
 build=${1:-build}
 rounds=${2:-200}
-test=$build/tests/cli/test_cli
+test=$build/tests/test_cli
 [ -x "$test" ] || { echo "no $test: build the tests first (make build)" >&2; exit 1; }
 start=$(date +%s)
 VESKAR_CONCURRENCY_ROUNDS=$rounds "$test" --gtest_filter='Concurrency.*' --gtest_output="xml:$build/concurrency.xml"

@@ -135,7 +135,7 @@ TEST_F(CrashSafety, KilledSavesLeaveTheOldOrTheNewFile) {
     // TLS: a collection of one PC replaced by one of two.
     const std::string tls = m_home / "c.tls";
     RunToEnd(Veskar({"collect", a, "-o", tls}));
-    KillWhileSaving(tls, ReadFileBytes(tls), Veskar({"collect", a, b, "-o", tls}),
+    KillWhileSaving(tls, ReadFileBytes(tls), Veskar({"collect", a, b, "-o", tls, "--force"}),
                     [](const std::string& path) { return CTlsFile().Load(path); });
 
     // RST: a result whose memo changes.
