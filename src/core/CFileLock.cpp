@@ -57,6 +57,7 @@ void CFileLock::Release() {
 }
 
 std::string CFileLock::BusyMessage(const std::string& path) {
-    return path + " is being changed by another program (a veskar command or the desktop program): "
-                  "nothing was changed; try again when it is done";
+    return path +
+           " is being changed by another program (a veskar command or the desktop program): "
+           "nothing was changed; try again when it is done";
 }

@@ -47,7 +47,7 @@ bool CopyFile(const std::string& from, const std::string& to, std::string& error
     return copied;
 }
 
-} // namespace
+}  // namespace
 
 CFileSetSwap::CFileSetSwap(std::string folder) : m_folder(std::move(folder)) {
     if (m_folder.empty()) m_folder = ".";
@@ -77,10 +77,12 @@ bool CFileSetSwap::Fail(const std::string& error) {
 bool CFileSetSwap::Begin(const std::vector<std::string>& names, int waitMs) {
     m_error.clear();
     switch (m_lock.Lock(m_folder, waitMs)) {
-    case CFileLock::kLocked: break;
-    case CFileLock::kBusy:
-        return Fail("another run is replacing the files of " + m_folder + ": try again when it is done");
-    case CFileLock::kFailed: return Fail("cannot lock " + m_folder + ": " + m_lock.Error());
+        case CFileLock::kLocked:
+            break;
+        case CFileLock::kBusy:
+            return Fail("another run is replacing the files of " + m_folder + ": try again when it is done");
+        case CFileLock::kFailed:
+            return Fail("cannot lock " + m_folder + ": " + m_lock.Error());
     }
     if (!Recover()) return false;
     // A killed run's temporaries: nobody holds them any longer.
@@ -117,7 +119,8 @@ bool CFileSetSwap::KeepBackup(const std::string& name, bool& existed) {
 
 bool CFileSetSwap::WriteJournal() {
     std::string text;
-    for (size_t i = 0; i < m_staged.size(); ++i) text += (m_existed[i] ? "1\t" : "0\t") + m_staged[i].name + "\n";
+    for (size_t i = 0; i < m_staged.size(); ++i)
+        text += (m_existed[i] ? "1\t" : "0\t") + m_staged[i].name + "\n";
     CSafeFile journal;
     if (journal.Open(PathOf(kJournalName)) && journal.Write(text) && journal.Commit()) return true;
     return Fail("cannot write " + PathOf(kJournalName) + ": " + journal.Error());

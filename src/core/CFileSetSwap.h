@@ -63,10 +63,10 @@ private:
     void Step();
     std::string PathOf(const std::string& name) const { return m_folder + name; }
 
-    std::string m_folder; // ends in "/"
+    std::string m_folder;  // ends in "/"
     CFileLock m_lock;
     std::vector<SStaged> m_staged;
-    std::vector<bool> m_existed; // per staged file, whether there was one to replace
+    std::vector<bool> m_existed;  // per staged file, whether there was one to replace
     std::string m_error;
     int m_step = 0;
     bool m_bKeepBackups = true;

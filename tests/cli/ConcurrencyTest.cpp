@@ -12,14 +12,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cli/CliFixtures.h"
 #include "collect/CTlsFile.h"
 #include "core/CFileSetSwap.h"
 #include "core/CMultiTable.h"
@@ -47,7 +46,7 @@ struct SRun {
 
 struct SStarted {
     pid_t pid;
-    std::string out, err; // where its output goes
+    std::string out, err;  // where its output goes
 };
 
 SStarted Start(const TempDir& scratch, const std::string& tag, const std::vector<std::string>& args) {
@@ -75,32 +74,6 @@ SRun Finish(const SStarted& started) {
     return run;
 }
 
-// An IPT of one PC with a few programs.
-std::string Ipt(const std::string& pc, int programs) {
-    std::string text = "#HEADER_START\r\r\n1\t20240102_030405\t-\r\r\n#HEADER_END\r\r\n";
-    text += "#USERINFO_START\r\r\nHQ\t" + pc + "\tuser\tIntel\tWindows XP\t0\t-\r\r\n#USERINFO_END\r\r\n";
-    text += "#SWLIST_START\r\r\n";
-    for (int i = 0; i < programs; ++i) {
-        const std::string n = std::to_string(i);
-        text += "0\tMaker " + n + "\tProduct " + n + "\t1\tapp" + n + ".exe\tapp" + n + ".exe\tMaker " + n +
-                "\tProduct " + n + "\t100\tC:\\Program Files\\App " + n + "\r\r\n";
-    }
-    text += "#SWLIST_END\r\r\n#KEYLIST_START\r\r\n#KEYLIST_END\r\r\n#ADDLIST_START\r\r\n#ADDLIST_END\r\r\n";
-    return text;
-}
-
-// The sample reference data at a version, as an author's plain folder.
-void WritePlain(const TempDir& dir, const std::string& folder, const std::string& version) {
-    for (const char* name : {"checklist", "package", "filter"}) {
-        std::ifstream in(std::string(VESKAR_SOURCE_DIR) + "/samples/refdata/" + name + ".txt", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string plain = text.str();
-        plain.replace(plain.find("2024.06.01"), 10, version);
-        dir.Write(folder + "/" + name + ".txt", plain);
-    }
-}
-
 const CStringArray* Program(CRstFile& rst, const std::string& product) {
     for (int r = 0; r < rst.GetSwTable()->GetCount(); ++r) {
         const CStringArray* row = rst.GetSwTable()->GetRow(r);
@@ -118,20 +91,20 @@ class Concurrency : public ::testing::Test {
 public:
     void SetUp() override {
         unsetenv("VESKAR_HOME");
-        WritePlain(m_work, "v1", "2024.06.01");
-        WritePlain(m_work, "v2", "2024.09.30");
+        WritePlainRefdata(m_work, "v1", "2024.06.01");
+        WritePlainRefdata(m_work, "v2", "2024.09.30");
         ASSERT_EQ(Run({"refdata", "publish", m_work / "v1", m_work / "site1"}).code, 0);
         ASSERT_EQ(Run({"refdata", "publish", m_work / "v2", m_work / "site2"}).code, 0);
         fs::copy_file(std::string(VESKAR_BINARY_DIR) + "/refdata/edition.dat", m_home / "edition.dat");
         ResetReferenceSet();
-        m_ipt = m_home.Write("CheckOut/IPT/a.ipt", Ipt("PC-A", 6));
+        m_ipt = m_home.Write("CheckOut/IPT/a.ipt", PcIpt("PC-A", 6));
         fs::create_directories(m_work / "prefix/drive_c/Program Files");
         fs::copy_file(std::string(VESKAR_TEST_DATA) + "/wine/system.reg", m_work / "prefix/system.reg");
         const std::string tls = m_home / "a.tls";
         ASSERT_EQ(Run({"collect", m_ipt, "-o", tls}).code, 0);
         m_rst = m_home / "a.rst";
-        ASSERT_EQ(Run({"result", "make", tls, "-o", m_rst, "--check-dept", "D", "--checker", "C", "--confirm-dept",
-                       "E", "--confirmer", "F"})
+        ASSERT_EQ(Run({"result", "make", tls, "-o", m_rst, "--check-dept", "D", "--checker", "C",
+                       "--confirm-dept", "E", "--confirmer", "F"})
                       .code,
                   0);
         m_rstBytes = ReadFileBytes(m_rst);
@@ -157,7 +130,8 @@ public:
         for (const char* site : {"site1", "site2"}) {
             bool all = true;
             for (const std::string& name : kRefNames) {
-                all = all && ReadFileBytes(m_home / name) == ReadFileBytes(m_work / (std::string(site) + "/" + name));
+                all = all && ReadFileBytes(m_home / name) ==
+                                 ReadFileBytes(m_work / (std::string(site) + "/" + name));
             }
             if (all) return site;
         }
@@ -177,7 +151,8 @@ public:
         return left;
     }
     std::vector<std::string> Scan(const std::string& name) {
-        return {"scan", "--root", m_work / "prefix/drive_c", "--group", "g", "--pc-kind", "brand", "--name", name};
+        return {"scan",   "--root", m_work / "prefix/drive_c", "--group", "g", "--pc-kind", "brand",
+                "--name", name};
     }
     std::string Update() { return "file://" + m_work / "site2"; }
 
@@ -196,12 +171,13 @@ struct SCase {
 // An edit that exited 0 is in the file; one refused says so. Answers what went wrong.
 std::string Genuine(CRstFile& rst, const SRun& run, const std::string& product, const char* who) {
     const CStringArray* row = Program(rst, product);
-    if (run.code == 0 && (!row || (*row)[CRstFile::kSwRightCnt] != "1")) return std::string(who) + ": change lost";
+    if (run.code == 0 && (!row || (*row)[CRstFile::kSwRightCnt] != "1"))
+        return std::string(who) + ": change lost";
     if (run.code != 0 && !Refused(run)) return std::string(who) + ": failed without a refusal: " + run.err;
     return {};
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Concurrency, TwoProgramsAtOnceLoseNothing) {
     CRstFile first;
@@ -224,7 +200,9 @@ TEST_F(Concurrency, TwoProgramsAtOnceLoseNothing) {
              return Genuine(rst, a, product1, "first") + Genuine(rst, b, product2, "second");
          }},
         {"edit and delete", resetRst, setGenuine(product2),
-         [](Concurrency& t, int) { return std::vector<std::string>{"result", "delete", t.m_rst, "--seq", "1"}; },
+         [](Concurrency& t, int) {
+             return std::vector<std::string>{"result", "delete", t.m_rst, "--seq", "1"};
+         },
          [&](Concurrency& t, const SRun& a, const SRun& b, int) {
              CRstFile rst;
              if (!loadRst(t, rst)) return std::string("the result does not load");
@@ -235,7 +213,8 @@ TEST_F(Concurrency, TwoProgramsAtOnceLoseNothing) {
          }},
         {"edit and company", resetRst, setGenuine(product1),
          [](Concurrency& t, int round) {
-             return std::vector<std::string>{"result", "company", t.m_rst, "--memo", "round " + std::to_string(round)};
+             return std::vector<std::string>{"result", "company", t.m_rst, "--memo",
+                                             "round " + std::to_string(round)};
          },
          [&](Concurrency& t, const SRun& a, const SRun& b, int round) {
              CRstFile rst;
@@ -243,13 +222,18 @@ TEST_F(Concurrency, TwoProgramsAtOnceLoseNothing) {
              std::string wrong = Genuine(rst, a, product1, "edit");
              CCompanyInfo company;
              company.LoadFrom(rst);
-             if (b.code == 0 && company.m_strMemo != "round " + std::to_string(round)) wrong += "company: change lost";
+             if (b.code == 0 && company.m_strMemo != "round " + std::to_string(round))
+                 wrong += "company: change lost";
              if (b.code != 0 && !Refused(b)) wrong += "company failed without a refusal: " + b.err;
              return wrong;
          }},
         {"two collects", nullptr,
-         [](Concurrency& t, int) { return std::vector<std::string>{"collect", t.m_ipt}; },
-         [](Concurrency& t, int) { return std::vector<std::string>{"collect", t.m_ipt}; },
+         [](Concurrency& t, int) {
+             return std::vector<std::string>{"collect", t.m_ipt};
+         },
+         [](Concurrency& t, int) {
+             return std::vector<std::string>{"collect", t.m_ipt};
+         },
          [](Concurrency&, const SRun& a, const SRun& b, int) {
              if (a.code != 0 || b.code != 0) return "a collect failed: " + a.err + b.err;
              const std::string pathA = a.out.substr(0, a.out.find('\n'));
@@ -260,9 +244,11 @@ TEST_F(Concurrency, TwoProgramsAtOnceLoseNothing) {
              return std::string();
          }},
         {"two scans of one name", [](Concurrency& t) { fs::remove(t.m_home / "CheckOut/IPT/g_same.ipt"); },
-         [](Concurrency& t, int) { return t.Scan("same"); }, [](Concurrency& t, int) { return t.Scan("same"); },
+         [](Concurrency& t, int) { return t.Scan("same"); },
+         [](Concurrency& t, int) { return t.Scan("same"); },
          [](Concurrency&, const SRun& a, const SRun& b, int) {
-             if ((a.code == 0) == (b.code == 0)) return "exits " + std::to_string(a.code) + " and " + std::to_string(b.code);
+             if ((a.code == 0) == (b.code == 0))
+                 return "exits " + std::to_string(a.code) + " and " + std::to_string(b.code);
              const SRun& refused = a.code == 0 ? b : a;
              if (refused.code != 1 || refused.err.find("--force") == std::string::npos) {
                  return "not refused with its message: " + refused.err;
@@ -270,11 +256,16 @@ TEST_F(Concurrency, TwoProgramsAtOnceLoseNothing) {
              return std::string();
          }},
         {"two updates", [](Concurrency& t) { t.ResetReferenceSet(); },
-         [](Concurrency& t, int) { return std::vector<std::string>{"refdata", "update", "--url", t.Update()}; },
-         [](Concurrency& t, int) { return std::vector<std::string>{"refdata", "update", "--url", t.Update()}; },
+         [](Concurrency& t, int) {
+             return std::vector<std::string>{"refdata", "update", "--url", t.Update()};
+         },
+         [](Concurrency& t, int) {
+             return std::vector<std::string>{"refdata", "update", "--url", t.Update()};
+         },
          [](Concurrency& t, const SRun& a, const SRun& b, int) {
              for (const SRun* run : {&a, &b}) {
-                 if (run->code != 0 && (run->code != 1 || run->err.find("another run") == std::string::npos)) {
+                 if (run->code != 0 &&
+                     (run->code != 1 || run->err.find("another run") == std::string::npos)) {
                      return "an update failed without a refusal: " + run->err;
                  }
              }
@@ -284,7 +275,9 @@ TEST_F(Concurrency, TwoProgramsAtOnceLoseNothing) {
          }},
         {"an update during a scan", [](Concurrency& t) { t.ResetReferenceSet(); },
          [](Concurrency& t, int round) { return t.Scan("during" + std::to_string(round)); },
-         [](Concurrency& t, int) { return std::vector<std::string>{"refdata", "update", "--url", t.Update()}; },
+         [](Concurrency& t, int) {
+             return std::vector<std::string>{"refdata", "update", "--url", t.Update()};
+         },
          [](Concurrency& t, const SRun& a, const SRun& b, int) {
              if (a.code != 0) return "the scan failed: " + a.err;
              if (b.code != 0) return "the update failed: " + b.err;
@@ -315,7 +308,7 @@ TEST_F(Concurrency, KilledUpdatesAndPublishesLeaveAWholeSet) {
     struct SKilled {
         const char* name;
         std::vector<std::string> args;
-        std::string folder; // whose set is replaced
+        std::string folder;  // whose set is replaced
         std::function<void()> reset;
         std::function<std::string()> whole;
     };
@@ -323,7 +316,8 @@ TEST_F(Concurrency, KilledUpdatesAndPublishesLeaveAWholeSet) {
         for (const char* site : {"site1", "site2"}) {
             bool all = true;
             for (const char* name : {"checklist.dat", "package.dat", "filter.dat", "ver.dat"}) {
-                all = all && ReadFileBytes(folder + "/" + name) == ReadFileBytes(m_work / (std::string(site) + "/" + name));
+                all = all && ReadFileBytes(folder + "/" + name) ==
+                                 ReadFileBytes(m_work / (std::string(site) + "/" + name));
             }
             if (all) return std::string(site);
         }
@@ -331,17 +325,22 @@ TEST_F(Concurrency, KilledUpdatesAndPublishesLeaveAWholeSet) {
     };
     fs::copy(m_work / "site1", m_work / "site", fs::copy_options::recursive);
     const SKilled killed[] = {
-        {"update", {"refdata", "update", "--url", Update()}, m_home.Path(), [this] { ResetReferenceSet(); },
+        {"update",
+         {"refdata", "update", "--url", Update()},
+         m_home.Path(),
+         [this] { ResetReferenceSet(); },
          [this] {
              // What any reader does first: a set left half replaced is put back.
              Run({"refdata", "check"});
              return WholeSet();
          }},
-        {"publish", {"refdata", "publish", m_work / "v2", m_work / "site"}, m_work / "site",
+        {"publish",
+         {"refdata", "publish", m_work / "v2", m_work / "site"},
+         m_work / "site",
          [&] {
              for (const char* name : {"checklist.dat", "package.dat", "filter.dat", "ver.dat"}) {
-                 fs::copy_file(m_work / (std::string("site1/") + name), m_work / (std::string("site/") + name),
-                               fs::copy_options::overwrite_existing);
+                 fs::copy_file(m_work / (std::string("site1/") + name),
+                               m_work / (std::string("site/") + name), fs::copy_options::overwrite_existing);
              }
          },
          [&] {
@@ -374,11 +373,11 @@ TEST_F(Concurrency, KilledUpdatesAndPublishesLeaveAWholeSet) {
 // names never meet (a suffix when the time stamp's name is taken).
 TEST_F(Concurrency, OutputsReplaceAFileOnlyWithForce) {
     const std::string tls = m_home / "a.tls";
-    const std::vector<std::string> make = {"result", "make", tls, "--check-dept", "D", "--checker", "C",
-                                           "--confirm-dept", "E", "--confirmer", "F"};
+    const std::vector<std::string> make = {"result", "make",           tls, "--check-dept", "D", "--checker",
+                                           "C",      "--confirm-dept", "E", "--confirmer",  "F"};
     struct SOutput {
         const char* name;
-        std::vector<std::string> args; // writes target
+        std::vector<std::string> args;  // writes target
         std::string target;
     };
     std::vector<std::string> makeOnto = make;
@@ -406,7 +405,7 @@ TEST_F(Concurrency, OutputsReplaceAFileOnlyWithForce) {
         for (int i = 0; i < 3; ++i) {
             const SRun run = Run(args);
             ASSERT_EQ(run.code, 0) << run.err;
-            paths.push_back(run.out.substr(0, run.out.find('\n'))); // names the file written
+            paths.push_back(run.out.substr(0, run.out.find('\n')));  // names the file written
         }
         EXPECT_NE(paths[0], paths[1]);
         EXPECT_NE(paths[1], paths[2]);

@@ -23,7 +23,7 @@ bool Save(const std::string& path, const std::string& bytes, bool noReplace = fa
     return file.Write(bytes) && file.Commit();
 }
 
-} // namespace
+}  // namespace
 
 // What a second editor meets: a held file makes it wait, then refuses it; a file saved meanwhile (a new
 // file under the name) is the one it gets once the first lets go, so it loads what was saved.

@@ -31,7 +31,8 @@ std::map<std::string, std::string> Read(const TempDir& dir) {
 
 std::vector<std::string> Entries(const TempDir& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -48,7 +49,7 @@ bool Replace(const TempDir& dir, const std::string& version, bool keepBackups = 
     return swap.Commit();
 }
 
-} // namespace
+}  // namespace
 
 // A run killed at each point of putting the set in place: the files are each whole, and once a reader
 // (or the next run) has looked, the set is the previous one or the new one, never a mix; the next run
@@ -91,8 +92,8 @@ TEST(FileSetSwap, AKillAtAnyPointLeavesTheOldOrTheNewSetAndTheNextRunCleansUp) {
             ASSERT_TRUE(Replace(dir, "v3", keepBackups));
             EXPECT_EQ(Read(dir), Set("v3"));
             const std::vector<std::string> expected =
-                keepBackups ? std::vector<std::string>{"checklist.bak", "checklist.dat", "filter.bak", "filter.dat",
-                                                       "package.bak", "package.dat"}
+                keepBackups ? std::vector<std::string>{"checklist.bak", "checklist.dat", "filter.bak",
+                                                       "filter.dat",    "package.bak",   "package.dat"}
                             : std::vector<std::string>{"checklist.dat", "filter.dat", "package.dat"};
             EXPECT_EQ(Entries(dir), expected);
         }
