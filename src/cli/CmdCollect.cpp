@@ -12,7 +12,7 @@
 
 #include "app/CWorkFolders.h"
 #include "cli/CArgs.h"
-#include "cli/CKeepLogLines.h"
+#include "core/CKeepLogLines.h"
 #include "cli/CliCommand.h"
 #include "collect/CCollector.h"
 #include "collect/CSamePcScans.h"
@@ -33,7 +33,8 @@ int ExportWorkbook(CDataFile& file, const std::string& outPath, CCliIo& io);
 namespace {
 
 const char* const kUsage =
-    "usage: veskar collect [FILE.ipt ... | --all] [-o OUT.tls] [--keep-going] [--newest | --every-scan]\n"
+    "usage: veskar collect [FILE.ipt ... | --all] [-o OUT.tls [--force]] [--keep-going]\n"
+    "                      [--newest | --every-scan]\n"
     "\n"
     "Merges the IPT files of scanned PCs, in the order given, into one collection (TLS) file:\n"
     "installations counted per product, packages recognised with package.dat, the major vendors'\n"
@@ -41,7 +42,9 @@ const char* const kUsage =
     "\n"
     "  FILE.ipt       a path, or the name of a file in CheckOut/IPT\n"
     "  --all          every .ipt file in CheckOut/IPT, by name\n"
-    "  -o OUT.tls     the file to write (default: CheckOut/TLS/ and the current time, .tls)\n"
+    "  -o OUT.tls     the file to write (default: CheckOut/TLS/ and the current time, .tls, with \"_2\",\n"
+    "                 \"_3\", ... added when that name is taken)\n"
+    "  --force        replace OUT.tls when it exists (without it an existing file is never replaced)\n"
     "  --keep-going   skip a file that cannot be merged, or that repeats one already merged (the same\n"
     "                 file, or the same bytes), instead of stopping without saving\n"
     "  --newest       where several files are scans of one PC (the same PC name, ignoring case), take\n"
@@ -52,8 +55,8 @@ const char* const kUsage =
     "is written.\n"
     "\n"
     "Prints the path of the TLS file and a summary. Exit status: 0 written, 1 not written\n"
-    "(no package file, nothing to collect, a file that cannot be merged, scans of one PC, the file\n"
-    "cannot be saved),\n"
+    "(no package file, nothing to collect, a file that cannot be merged, scans of one PC, OUT.tls\n"
+    "exists, the file cannot be saved),\n"
     "2 usage error.\n";
 
 bool HasIptExtension(const std::string& name) { return AsciiLower(CUtility::GetExtension(name)) == ".ipt"; }
@@ -74,11 +77,15 @@ std::vector<std::string> AllIptFiles() {
 }
 
 // The default output: CheckOut/TLS/<time stamp>.tls, or the program folder when CheckOut/TLS cannot be
-// made, as the save dialog starts there.
+// made, as the save dialog starts there; "_2", "_3", ... when a collection of that second is there.
 std::string DefaultOutput() {
     std::string folder = CWorkFolders::MadeOrProgramFolder(CWorkFolders::Tls());
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder + CUtility::GetTimeStamp(true) + ".tls";
+    return CUtility::UnusedPath(folder + CUtility::GetTimeStamp(true) + ".tls");
+}
+
+std::string ExistsMessage(const std::string& path) {
+    return "veskar collect: " + path + " exists: nothing was replaced; --force replaces it";
 }
 
 // Why an IPT file was not collected, in the words a user can act on, with what the log said.
@@ -179,7 +186,7 @@ void PrintProgram(std::ostream& out, int seq, const std::string& company, const 
 } // namespace
 
 int CmdCollect(const std::vector<std::string>& args, CCliIo& io) {
-    CArgs parsed(args, {"-o", "--output"}, {"--all", "--keep-going", "--newest", "--every-scan"});
+    CArgs parsed(args, {"-o", "--output"}, {"--all", "--keep-going", "--force", "--newest", "--every-scan"});
     if (parsed.WantsHelp()) {
         io.out << kUsage;
         return kExitOk;
@@ -223,9 +230,17 @@ int CmdCollect(const std::vector<std::string>& args, CCliIo& io) {
 
     // The default is made only when needed: it creates CheckOut/TLS.
     std::string output = parsed.ValueOr("-o", parsed.ValueOr("--output", ""));
-    if (output.empty()) output = DefaultOutput();
+    const bool freeName = output.empty();
+    const bool force = parsed.Has("--force");
+    if (freeName) output = DefaultOutput();
+    // Refused before the work; the save itself refuses too, for a file made meanwhile.
+    if (!force && !freeName && CUtility::IsFile(output)) {
+        io.err << ExistsMessage(output) << "\n";
+        return kExitFailure;
+    }
     doc.ReleaseTls();
     CTlsFile& tls = *doc.GetTls();
+    tls.SetCreateOnly(!force);
     CCollector collector;
     ECollectResult result;
     {
@@ -233,6 +248,16 @@ int CmdCollect(const std::vector<std::string>& args, CCliIo& io) {
         result = collector.Run(tls, package, files, output, observer);
     }
     if (result == ECollectResult::kStopped) return kExitFailure;
+    // Another run of the same second took the free name meanwhile: the next one.
+    for (int tries = 0; result == ECollectResult::kSaveFailed && freeName && tls.TargetExisted() && tries < 100;
+         ++tries) {
+        output = CUtility::UnusedPath(output);
+        if (tls.Save(output)) result = ECollectResult::kSaved;
+    }
+    if (result == ECollectResult::kSaveFailed && tls.TargetExisted()) {
+        io.err << ExistsMessage(output) << "\n";
+        return kExitFailure;
+    }
     if (result == ECollectResult::kSaveFailed) {
         io.err << CCollector::SaveFailedMessage(output) << "\n";
         return kExitFailure;

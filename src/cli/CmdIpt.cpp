@@ -10,6 +10,7 @@
 
 #include "cli/CArgs.h"
 #include "cli/CliCommand.h"
+#include "core/CFileLock.h"
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
 #include "core/CTextCodec.h"
@@ -181,6 +182,12 @@ int CmdAdd(const std::vector<std::string>& args, CCliIo& io) {
     }
     if (!CUtility::IsFile(files[1])) {
         io.err << "veskar add: " << files[1] << ": no such file\n";
+        return kExitFailure;
+    }
+    // Held from the load to the save: two programs added at once are both kept.
+    CFileLock lock;
+    if (lock.Lock(files[0]) == CFileLock::kBusy) {
+        io.err << "veskar add: " << CFileLock::BusyMessage(files[0]) << "\n";
         return kExitFailure;
     }
     std::unique_ptr<CIptFile> ipt = LoadIpt(files[0], "add", io);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/CArgs.h"
-#include "cli/CKeepLogLines.h"
+#include "core/CKeepLogLines.h"
 #include "cli/CliCommand.h"
 #include "core/CDataTable.h"
 #include "core/CUtility.h"

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "cli/CArgs.h"
-#include "cli/CKeepLogLines.h"
+#include "core/CKeepLogLines.h"
 #include "cli/CPlainRefdata.h"
 #include "cli/CliCommand.h"
 #include "core/CDataFile.h"
+#include "core/CFileSetSwap.h"
 #include "core/CSafeFile.h"
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
@@ -48,7 +49,12 @@ public:
         m_io.err.flush();
     }
     void OnProgress(int position) override {
-        if (position == 4 && m_io.errIsTerminal && !m_file.empty()) m_io.err << "\n";
+        if (position == CRefdataUpdate::kFileCount + 1 && m_io.errIsTerminal && !m_file.empty()) m_io.err << "\n";
+    }
+    void OnFailure(const std::string& fileName, const std::string& reason) override {
+        if (m_io.errIsTerminal && !m_file.empty()) m_io.err << "\n";
+        m_file.clear();
+        m_io.err << "veskar refdata update: " << (fileName.empty() ? "" : fileName + ": ") << reason << "\n";
     }
 
 private:
@@ -74,8 +80,12 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
         "usage: veskar refdata update [--url URL] [--check]\n\n"
         "Asks the update server for ver.dat and compares its versions with those of checklist.dat,\n"
         "package.dat and filter.dat in the home folder; downloads each file that is newer on the server\n"
-        "(or cannot be loaded here). A download replaces the current file only after it loads; the file\n"
-        "it replaces stays as NAME.bak. Prints the update's report; progress goes to standard error.\n\n"
+        "(or cannot be loaded here). All or nothing: every file is downloaded and must load (a checklist\n"
+        "or package file without rows is refused) before any replaces the current one, and then all\n"
+        "are put in place together; the files replaced stay as NAME.bak. A failed or interrupted update\n"
+        "leaves the files as they were; an update started while another runs waits for it a moment,\n"
+        "then is refused. Prints the update's report; progress and the reason for each file not\n"
+        "updated go to standard error.\n\n"
         "  --url URL   the server's base URL (http://, https:// or file://); default: \"UpdateUrl\" in\n"
         "              VskSetting.ini, else the built-in address. \"UpdateTimeout\" there sets the seconds\n"
         "              one download may take (default 120).\n"
@@ -139,7 +149,7 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
     io.out << UnixLines(update.Report());
     io.out.flush();
     if (!ok) {
-        io.err << "veskar refdata update: not every file was updated (see the report and the activity log)\n";
+        io.err << "veskar refdata update: nothing was updated (the files are as they were)\n";
         return kExitFailure;
     }
     return kExitOk;
@@ -152,7 +162,9 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
         "reads them) into checklist.dat, package.dat and filter.dat in OUT_DIR (made when missing), checks\n"
         "that each loads as the program loads it, and writes ver.dat with their three versions. Serve\n"
         "OUT_DIR with any static web server (or from a disk as file://) and point \"UpdateUrl\" at it.\n"
-        "Nothing in OUT_DIR changes unless all three files load; ver.dat is written last.\n"
+        "Nothing in OUT_DIR changes unless all three files load (a checklist or package without rows\n"
+        "is refused); then the three and ver.dat are put in place together, and a failed or interrupted\n"
+        "publish leaves the site as it was. Two publishes to one OUT_DIR at once take turns.\n"
         "The files are scrambled with the home folder's key, which must be the clients' key.\n";
     CArgs parsed(args, {}, {});
     if (parsed.WantsHelp()) {
@@ -175,11 +187,16 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
     }
 
     // Each file is staged beside its final name and loaded from there; only when all three load do the
-    // staged files take their names.
-    std::vector<std::string> staged, versions;
-    auto dropStaged = [&staged] {
-        for (const std::string& path : staged) unlink(path.c_str());
-    };
+    // staged files and their ver.dat take their names, together (a reader of the site never sees files of
+    // two versions, nor a ver.dat ahead of its files).
+    CFileSetSwap swap(outDir);
+    swap.KeepBackups(false);
+    std::vector<std::string> names = CRefdataUpdate::AllNames();
+    if (!swap.Begin(names)) {
+        io.err << "veskar refdata publish: " << swap.Error() << "\n";
+        return kExitFailure;
+    }
+    std::vector<std::string> versions;
     for (int f = 0; f < CRefdataUpdate::kFileCount; ++f) {
         const auto file = static_cast<CRefdataUpdate::EFile>(f);
         const std::string datName = CRefdataUpdate::FileName(file);
@@ -188,47 +205,36 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
         if (!CUtility::ReadFileBytes(plainPath, text, error, true) ||
             !CPlainRefdata::ToStored(text, stored, error)) {
             io.err << "veskar refdata publish: " << plainPath << ": " << error << "\n";
-            dropStaged();
             return kExitFailure;
         }
-        const std::string stagePath = outDir + datName + ".publish";
-        CSafeFile out;
-        if (!out.Open(stagePath) || !out.Write(CDataFile::Scramble(stored)) || !out.Commit()) {
-            io.err << "veskar refdata publish: cannot write " << stagePath << ": " << out.Error() << "\n";
-            dropStaged();
+        CSafeFile* out = swap.Stage(datName);
+        if (!out || !out->Write(CDataFile::Scramble(stored)) || !out->Sync()) {
+            io.err << "veskar refdata publish: cannot write " << outDir << datName << ": "
+                   << (out ? out->Error() : swap.Error()) << "\n";
             return kExitFailure;
         }
-        staged.push_back(stagePath);
         auto loaded = CRefdataUpdate::MakeFile(file);
         CKeepLogLines keep;
-        if (!loaded->Load(stagePath)) {
+        if (!loaded->Load(out->TempPath())) {
             io.err << "veskar refdata publish: " << plainPath << " does not load as " << datName << ":\n";
             for (const std::string& line : keep.Lines()) io.err << "  " << line << "\n";
-            dropStaged();
             return kExitFailure;
         }
         const std::string version = loaded->GetVersion();
         if (version.empty() || version == "-" || version.find('|') != std::string::npos) {
             io.err << "veskar refdata publish: " << plainPath
                    << ": the #HEADER row needs a version without \"|\" (clients compare it with theirs)\n";
-            dropStaged();
             return kExitFailure;
         }
         for (const std::string& line : keep.Lines()) io.err << "  rejected in " << plainPath << ": " << line << "\n";
         versions.push_back(version);
     }
-    for (int f = 0; f < CRefdataUpdate::kFileCount; ++f) {
-        const std::string target = outDir + CRefdataUpdate::FileName(static_cast<CRefdataUpdate::EFile>(f));
-        if (std::rename(staged[f].c_str(), target.c_str()) != 0) {
-            io.err << "veskar refdata publish: cannot replace " << target << "\n";
-            dropStaged();
-            return kExitFailure;
-        }
-    }
-    CSafeFile ver;
+    CSafeFile* ver = swap.Stage(CRefdataUpdate::kVersionName);
     const std::string verLine = Utf8ToCp949(versions[0] + "|" + versions[1] + "|" + versions[2]) + "\r\n";
-    if (!ver.Open(outDir + "ver.dat") || !ver.Write(verLine) || !ver.Commit()) {
-        io.err << "veskar refdata publish: cannot write " << outDir << "ver.dat: " << ver.Error() << "\n";
+    if (!ver || !ver->Write(verLine) || !swap.Commit()) {
+        io.err << "veskar refdata publish: cannot put the files in place in " << outDir << ": "
+               << (!ver ? swap.Error() : !ver->Error().empty() ? ver->Error() : swap.Error())
+               << " (the site is as it was)\n";
         return kExitFailure;
     }
     io.out << "ver.dat: " << versions[0] << "|" << versions[1] << "|" << versions[2] << "\n";

@@ -11,6 +11,7 @@
 #include "cli/CArgs.h"
 #include "cli/CliCommand.h"
 #include "collect/CTlsFile.h"
+#include "core/CFileLock.h"
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
 #include "core/CTextCodec.h"
@@ -44,7 +45,7 @@ struct SResultSub {
 
 const std::vector<SResultSub>& Subcommands() {
     static const std::vector<SResultSub> subs = {
-        {"make", "make TLS [--seq N,...] [-o OUT.rst] --check-dept D --checker C --confirm-dept D --confirmer C "
+        {"make", "make TLS [--seq N,...] [-o OUT.rst [--force]] --check-dept D --checker C --confirm-dept D --confirmer C "
                  "[--memo M]",
          "make a result from the programs of a collection", ResultMake},
         {"set", "set RST --seq N|--program NAME [--installed X] [--genuine Y] | --licences FILE",
@@ -132,8 +133,15 @@ int Fail(CCliIo& io, const char* name, const std::string& message) {
 // the file, which the save then copies (see CRstFile::LoadLeavingHistory).
 enum EHistoryUse { kHistoryRead, kHistoryUntouched };
 
+// An edit holds the result locked from loading it to saving it (lock given), so that two edits at
+// once never lose one of them: the second waits for the first and then loads what it saved.
 std::unique_ptr<CRstFile> LoadRst(const std::string& path, const char* name, CCliIo& io,
-                                  EHistoryUse history = kHistoryRead) {
+                                  EHistoryUse history = kHistoryRead, CFileLock* lock = nullptr) {
+    // A file that cannot be opened is left to the load, which says so as it always has.
+    if (lock != nullptr && lock->Lock(path) == CFileLock::kBusy) {
+        Fail(io, name, CFileLock::BusyMessage(path));
+        return nullptr;
+    }
     auto rst = std::make_unique<CRstFile>();
     if (history == kHistoryUntouched ? rst->LoadLeavingHistory(path) : rst->Load(path)) return rst;
     Fail(io, name, path + ": " + NotLoadedMessage());
@@ -143,9 +151,12 @@ std::unique_ptr<CRstFile> LoadRst(const std::string& path, const char* name, CCl
 // The result view's save: company names checked, header and company row set, saved, read back.
 // Answers the result as read back, or none after printing why. Reading back leaves the history out
 // (what is printed never needs its rows); historyRows is the number of history rows the save wrote.
-enum ESaveKind { kCreated, kSaved };
+// An edit saves over the file it loaded (and holds locked); a new result is created without replacing
+// any file unless --force asked for that: under a default name it then takes the next free name, under
+// a name given it is refused.
+enum ESaveKind { kCreated, kCreatedFreeName, kReplaced, kSaved };
 
-std::unique_ptr<CRstFile> SaveAndReload(CRstFile& rst, CCompanyInfo& company, const std::string& path,
+std::unique_ptr<CRstFile> SaveAndReload(CRstFile& rst, CCompanyInfo& company, std::string& path,
                                         const char* name, CCliIo& io, ESaveKind kind,
                                         int* historyRows = nullptr) {
     if (!rst.IsLoaded()) {
@@ -159,12 +170,23 @@ std::unique_ptr<CRstFile> SaveAndReload(CRstFile& rst, CCompanyInfo& company, co
     }
     rst.GetHeaderTable()->AddRowText(CUtility::LoadText(CUtility::kIdsHeaderVersion), "\t");
     company.StoreIn(rst);
-    if (!rst.Save(path)) {
+    rst.SetCreateOnly(kind == kCreated || kind == kCreatedFreeName);
+    bool saved = rst.Save(path);
+    // Another run took the free name meanwhile (two in one second): the next one.
+    for (int tries = 0; !saved && kind == kCreatedFreeName && rst.TargetExisted() && tries < 100; ++tries) {
+        path = CUtility::UnusedPath(path);
+        saved = rst.Save(path);
+    }
+    if (!saved && rst.TargetExisted()) {
+        Fail(io, name, path + " exists (made meanwhile by another program): nothing was replaced; --force replaces it");
+        return nullptr;
+    }
+    if (!saved) {
         Fail(io, name, "결과저장에 실패하였습니다. (" + rst.GetErrorText() + ")");
         return nullptr;
     }
     // A new result is created; an edit saves the file that was there.
-    io.out << FileNameOf(path) << (kind == kCreated ? "가 생성되었습니다.\n" : "가 저장되었습니다.\n");
+    io.out << FileNameOf(path) << (kind == kSaved ? "가 저장되었습니다.\n" : "가 생성되었습니다.\n");
     auto reloaded = std::make_unique<CRstFile>();
     if (!reloaded->LoadHead(path)) {
         Fail(io, name, path + ": " + NotLoadedMessage());
@@ -229,10 +251,11 @@ void PrintTotals(const SResultTotals& totals, std::ostream& out) {
         << "원\n";
 }
 
+// CheckOut/RST/<time stamp>.rst, with "_2", "_3", ... when a result of that second is there already.
 std::string DefaultResultPath() {
     std::string folder = CWorkFolders::MadeOrProgramFolder(CWorkFolders::Rst());
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
-    return folder + "/" + CUtility::GetTimeStamp(true) + ".rst";
+    return CUtility::UnusedPath(folder + "/" + CUtility::GetTimeStamp(true) + ".rst");
 }
 
 } // namespace
@@ -256,16 +279,17 @@ int CmdResult(const std::vector<std::string>& args, CCliIo& io) {
 
 int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     static const char* usage =
-        "usage: veskar result make TLS [--seq N,...] [-o OUT.rst] --check-dept D --checker C\n"
+        "usage: veskar result make TLS [--seq N,...] [-o OUT.rst [--force]] --check-dept D --checker C\n"
         "                          --confirm-dept D --confirmer C [--memo M]\n\n"
         "Makes a result from the programs of the collection TLS and saves it as OUT.rst (default:\n"
-        "CheckOut/RST/ under the home folder, named after the time). --seq takes the sequence numbers of\n"
+        "CheckOut/RST/ under the home folder, named after the time, with \"_2\", \"_3\", ... added when\n"
+        "that name is taken). An existing OUT.rst is replaced only with --force. --seq takes the sequence numbers of\n"
         "the collection's program list as \"veskar show TLS\" prints them (001 is 1); without it every\n"
         "program is taken. Every PC of the collection is kept. The four names are required; the memo may\n"
         "hold line breaks and tabs.\n";
     std::set<std::string> options = kCompanyOptions;
     options.insert({"--seq", "-o", "--output"});
-    CArgs parsed(args, options, {});
+    CArgs parsed(args, options, {"--force"});
     if (int exit = ParseOrExit(parsed, 1, "make", usage, io); exit >= 0) return exit;
 
     std::vector<int> seqs;
@@ -279,6 +303,16 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     std::string message;
     // Checked before any work: a result whose names are missing could not be saved.
     if (company.Validate(message) != CCompanyInfo::kNone) return Fail(io, "make", message);
+    std::string outPath = parsed.ValueOr("-o", parsed.ValueOr("--output", ""));
+    const bool force = parsed.Has("--force");
+    if (!outPath.empty() && !force && CUtility::IsFile(outPath)) {
+        return Fail(io, "make", outPath + " exists: nothing was replaced; --force replaces it");
+    }
+    // A result replaced on purpose is still not replaced under an editor's hands.
+    CFileLock replacedLock;
+    if (force && CUtility::IsFile(outPath) && replacedLock.Lock(outPath) == CFileLock::kBusy) {
+        return Fail(io, "make", CFileLock::BusyMessage(outPath));
+    }
 
     const std::string& tlsPath = parsed.Positional()[0];
     auto tlsFile = std::make_unique<CTlsFile>();
@@ -308,10 +342,13 @@ int ResultMake(const std::vector<std::string>& args, CCliIo& io) {
     CCompanyInfo panel;
     panel.LoadFrom(rst); // a new result: no company row yet, the PC count is the number of PCs
     company.m_strPcCount = panel.m_strPcCount;
-    std::string outPath = parsed.ValueOr("-o", parsed.ValueOr("--output", ""));
-    if (outPath.empty()) outPath = DefaultResultPath();
+    ESaveKind kind = force ? kReplaced : kCreated;
+    if (outPath.empty()) {
+        outPath = DefaultResultPath();
+        kind = kCreatedFreeName;
+    }
     int installations = 0;
-    std::unique_ptr<CRstFile> saved = SaveAndReload(rst, company, outPath, "make", io, kCreated, &installations);
+    std::unique_ptr<CRstFile> saved = SaveAndReload(rst, company, outPath, "make", io, kind, &installations);
     if (!saved) return kExitFailure;
     io.out << saved->GetPath() << "\n"
            << "programs " << saved->GetSwTable()->GetCount() << ", PCs " << saved->GetUserTable()->GetCount()
@@ -384,7 +421,8 @@ bool ReadLicences(const std::string& path, std::string& text, CCliIo& io) {
 int SetLicences(const std::string& path, const std::string& listPath, bool keepGoing, CCliIo& io) {
     std::string text;
     if (!ReadLicences(listPath, text, io)) return kExitFailure;
-    std::unique_ptr<CRstFile> rst = LoadRst(path, "set", io, kHistoryUntouched);
+    CFileLock lock;
+    std::unique_ptr<CRstFile> rst = LoadRst(path, "set", io, kHistoryUntouched, &lock);
     if (!rst) return kExitFailure;
     std::vector<CLicenceList::SLine> lines = CLicenceList::Parse(text);
     if (lines.empty()) return Fail(io, "set", listPath + ": no licence lines");
@@ -407,7 +445,8 @@ int SetLicences(const std::string& path, const std::string& listPath, bool keepG
     if (applied == 0) return Fail(io, "set", "no line applied: " + path + " is unchanged");
     CCompanyInfo company;
     company.LoadFrom(*rst);
-    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "set", io, kSaved);
+    std::string savePath = path;
+    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, savePath, "set", io, kSaved);
     if (!saved) return kExitFailure;
     io.out << "applied " << applied << ", not applied " << failed << "\n";
     LeaveForExit(rst, io);
@@ -439,8 +478,9 @@ int ResultSet(const std::vector<std::string>& args, CCliIo& io) {
     for (const char* option : {"--installed", "--genuine"}) {
         if (int exit = CheckCountOption(parsed, option, io); exit >= 0) return exit;
     }
+    CFileLock lock;
     std::unique_ptr<CRstFile> rst =
-        LoadRst(path, "set", io, parsed.Has("--installed") ? kHistoryRead : kHistoryUntouched);
+        LoadRst(path, "set", io, parsed.Has("--installed") ? kHistoryRead : kHistoryUntouched, &lock);
     if (!rst) return kExitFailure;
     int program = -1;
     if (auto name = parsed.Value("--program")) {
@@ -460,7 +500,8 @@ int ResultSet(const std::vector<std::string>& args, CCliIo& io) {
 
     CCompanyInfo company;
     company.LoadFrom(*rst);
-    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "set", io, kSaved);
+    std::string savePath = path;
+    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, savePath, "set", io, kSaved);
     if (!saved) return kExitFailure;
     PrintProgram(*saved, ShownIndex(*rst, program), io.out);
     LeaveForExit(rst, io);
@@ -488,7 +529,8 @@ int ResultDelete(const std::vector<std::string>& args, CCliIo& io) {
         return kExitUsage;
     }
     const std::string& path = parsed.Positional()[0];
-    std::unique_ptr<CRstFile> rst = LoadRst(path, "delete", io, kHistoryUntouched);
+    CFileLock lock;
+    std::unique_ptr<CRstFile> rst = LoadRst(path, "delete", io, kHistoryUntouched, &lock);
     if (!rst) return kExitFailure;
     std::vector<int> indexes;
     for (int seq : seqs) {
@@ -499,7 +541,8 @@ int ResultDelete(const std::vector<std::string>& args, CCliIo& io) {
     int deleted = rst->DeletePrograms(indexes);
     CCompanyInfo company;
     company.LoadFrom(*rst);
-    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "delete", io, kSaved);
+    std::string savePath = path;
+    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, savePath, "delete", io, kSaved);
     if (!saved) return kExitFailure;
     io.out << "deleted " << deleted << ", programs " << saved->GetSwTable()->GetCount() << "\n";
     LeaveForExit(rst, io);
@@ -516,18 +559,20 @@ int ResultCompany(const std::vector<std::string>& args, CCliIo& io) {
     CArgs parsed(args, kCompanyOptions, {});
     if (int exit = ParseOrExit(parsed, 1, "company", usage, io); exit >= 0) return exit;
     const std::string& path = parsed.Positional()[0];
-    std::unique_ptr<CRstFile> rst = LoadRst(path, "company", io, kHistoryUntouched);
+    bool changing = false;
+    for (const std::string& option : kCompanyOptions) changing = changing || parsed.Has(option);
+    CFileLock lock;
+    std::unique_ptr<CRstFile> rst = LoadRst(path, "company", io, kHistoryUntouched, changing ? &lock : nullptr);
     if (!rst) return kExitFailure;
     CCompanyInfo company;
     company.LoadFrom(*rst);
-    bool changing = false;
-    for (const std::string& option : kCompanyOptions) changing = changing || parsed.Has(option);
     if (!changing) {
         PrintCompany(company, io.out);
         return kExitOk;
     }
     CopyCompanyOptions(parsed, company);
-    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, path, "company", io, kSaved);
+    std::string savePath = path;
+    std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, savePath, "company", io, kSaved);
     if (!saved) return kExitFailure;
     CCompanyInfo stored;
     stored.LoadFrom(*saved);

@@ -15,7 +15,9 @@
 #include "cli/CArgs.h"
 #include "cli/CliCommand.h"
 #include "cli/ImageOption.h"
+#include "core/CKeepLogLines.h"
 #include "core/CMultiTable.h"
+#include "core/CUtility.h"
 #include "doc/CVeskar5Doc.h"
 #include "platform/CImageTarget.h"
 #include "platform/CLiveTarget.h"
@@ -214,9 +216,20 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
     }
 
     CVeskar5Doc doc;
-    const CCheckListFile* checkList = doc.GetCheckList();
+    std::vector<std::string> why;
+    const CCheckListFile* checkList = nullptr;
+    {
+        CKeepLogLines keep;
+        checkList = doc.GetCheckList();
+        why = keep.Lines();
+    }
     if (!checkList) {
-        io.err << CScanSession::kNoCheckList << "\n" << kUpdateHint << "\n";
+        io.err << CScanSession::kNoCheckList << "\n";
+        // A checklist that is there but cannot be used (damaged, or without products) says why.
+        if (CUtility::IsFile(TheUtility().GetProgramFolder() + CVeskar5Doc::kCheckListName)) {
+            for (const std::string& line : why) io.err << "  " << line << "\n";
+        }
+        io.err << kUpdateHint << "\n";
         return kExitFailure;
     }
 
@@ -238,6 +251,8 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
     }
 
     CIptFile ipt;
+    // Checked above for a quick answer; a scan of the same name that saves meanwhile is refused here.
+    ipt.SetCreateOnly(!parsed.Has("--force"));
     CScanSession::AddHeaderRow(ipt);
     const bool detail = parsed.Has("--detail") || CSetting::DetailSearch() != 0;
     CDocFilterSource filters(doc);
@@ -257,6 +272,10 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
         return kExitFailure;
     }
     if (!CScanSession::Complete(ipt, info)) {
+        if (ipt.TargetExisted()) {
+            io.err << info.ReplaceQuestion() << "\n(--force 로 바꿉니다)\n";
+            return kExitFailure;
+        }
         io.err << CScanSession::kSaveFailed << ": " << info.IptPath() << "\n";
         return kExitFailure;
     }

@@ -253,7 +253,7 @@ bool CDataFile::ReadSectionRows(CFileLineReader& reader, size_t index, uint64_t 
 bool CDataFile::WriteSectionFile(const std::string& path, const SFileTexts& texts) {
     m_bLoaded = false;
     CSafeFile file;
-    if (!file.Open(path)) {
+    if (!OpenSave(file, path)) {
         LogWrite(texts.cannotCreate + file.Error());
         return false;
     }
@@ -273,13 +273,26 @@ bool CDataFile::WriteSectionFile(const std::string& path, const SFileTexts& text
         file.Write(kLineEnd);
         table->SetEnd(ToPos(file.Offset()));
     }
-    if (!file.Commit()) {
+    if (!CommitSave(file)) {
         LogWrite(texts.cannotCreate + file.Error());
         return false;
     }
     m_path = path;
     m_bLoaded = true;
     return true;
+}
+
+bool CDataFile::OpenSave(CSafeFile& file, const std::string& path) {
+    m_bTargetExisted = false;
+    if (!file.Open(path)) return false;
+    file.SetNoReplace(m_bCreateOnly);
+    return true;
+}
+
+bool CDataFile::CommitSave(CSafeFile& file) {
+    if (file.Commit()) return true;
+    m_bTargetExisted = file.TargetExists();
+    return false;
 }
 
 void CDataFile::WriteRow(CSafeFile& file, const CStringArray& row) {

@@ -41,6 +41,10 @@ public:
 
     bool IsLoaded() const { return m_bLoaded; }
     bool IsSaved() const { return m_bSaved; }
+    // Saves then create their file and never replace one of that name (see CSafeFile::SetNoReplace).
+    void SetCreateOnly(bool on) { m_bCreateOnly = on; }
+    // The last save failed because its file exists (with SetCreateOnly).
+    bool TargetExisted() const { return m_bTargetExisted; }
     void SetSaved(bool saved) { m_bSaved = saved; }
     const std::string& GetPath() const { return m_path; }
     const std::vector<std::unique_ptr<CDataTable>>& GetTables() const { return m_tables; }
@@ -93,11 +97,17 @@ protected:
     static void WriteRow(CSafeFile& file, const CStringArray& row);
     // Writes a row the table keeps as text (its cells joined by tabs) as WriteRow writes its cells.
     static void WriteRowText(CSafeFile& file, std::string_view text);
+    // Opens the temporary file of a save of path as SetCreateOnly asks; FALSE with file's error.
+    bool OpenSave(CSafeFile& file, const std::string& path);
+    // Commits a save, noting whether it was refused for an existing file.
+    bool CommitSave(CSafeFile& file);
 
     std::vector<std::unique_ptr<CDataTable>> m_tables;
     std::vector<std::string> m_rejectTexts; // parallel to m_tables
     bool m_bLoaded = false;
     bool m_bSaved = false;
+    bool m_bCreateOnly = false;
+    bool m_bTargetExisted = false;
     std::string m_path;
 
 private:

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,7 @@ bool CSafeFile::Open(const std::string& path) {
     Abort();
     m_path = path;
     m_error.clear();
+    m_errorCode = 0;
     m_bFailed = false;
     m_offset = 0;
     if (path.empty() || path.back() == '/') return Fail(EISDIR);
@@ -213,15 +215,31 @@ bool CSafeFile::EndBypass() {
     return true;
 }
 
-bool CSafeFile::Commit() {
+bool CSafeFile::Sync() {
     if (m_fd < 0) return Fail(EBADF);
     if (m_bFailed || !EndBypass() || !Flush()) {
         Abort();
         return false;
     }
     if (fsync(m_fd) != 0) return Fail(errno);
+    return true;
+}
+
+bool CSafeFile::Place() {
+    if (!m_bNoReplace) return rename(m_tempPath.c_str(), m_path.c_str()) == 0;
+    if (renameat2(AT_FDCWD, m_tempPath.c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    // A file system that cannot rename without replacing: a second name, which link never puts over an
+    // existing file, then the temporary name dropped.
+    if (link(m_tempPath.c_str(), m_path.c_str()) != 0) return false;
+    unlink(m_tempPath.c_str());
+    return true;
+}
+
+bool CSafeFile::Commit() {
+    if (!Sync()) return false;
     // Renamed while still open and locked, so that no other save takes it for an interrupted one's.
-    if (rename(m_tempPath.c_str(), m_path.c_str()) != 0) return Fail(errno);
+    if (!Place()) return Fail(errno);
     // The bytes are on the disk already: a late close error changes nothing about the saved file.
     close(m_fd);
     m_fd = -1;
@@ -249,7 +267,10 @@ void CSafeFile::Abort() {
 }
 
 bool CSafeFile::Fail(int error) {
-    if (m_error.empty()) m_error = Describe(error);
+    if (m_error.empty()) {
+        m_error = Describe(error);
+        m_errorCode = error;
+    }
     m_bFailed = true;
     Abort();
     return false;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,8 +49,16 @@ public:
     bool Fail(int error);
     // Bytes written so far, which is the offset in the finished file.
     uint64_t Offset() const { return m_offset; }
+    // Flushes and syncs the temporary file, which stays open and is not yet given the target's name: for a
+    // set of files that are all written before any replaces its target. Commit still does that.
+    bool Sync();
     // Flushes, syncs and renames the temporary file over the target.
     bool Commit();
+    // Commit then creates the target and never replaces a file of that name, even one made meanwhile by
+    // another program: it fails instead, and TargetExists says so. Before Commit.
+    void SetNoReplace(bool on) { m_bNoReplace = on; }
+    // The save failed because the target exists (with SetNoReplace).
+    bool TargetExists() const { return m_errorCode == EEXIST; }
     // Drops the temporary file; the target stays as it was.
     void Abort();
 
@@ -78,15 +87,19 @@ private:
     bool SetBypass(bool on);
     // mkostemp and the lock, retried when a concurrent RemoveStale took the new file for a stale one.
     int CreateLocked(std::string& pattern);
+    // Gives the synced temporary file the target's name, replacing or not.
+    bool Place();
 
     std::string m_path;
     std::string m_tempPath;
     TFileBuffer m_buffer;
     size_t m_buffered = 0;
     std::string m_error;
+    int m_errorCode = 0;
     uint64_t m_offset = 0;
     int m_fd = -1;
     bool m_bFailed = false;
     // Writes go past the cache: then only whole disk blocks, from the buffer, at block offsets.
     bool m_bBypass = false;
+    bool m_bNoReplace = false;
 };

@@ -310,6 +310,17 @@ std::string CUtility::GetExtension(const std::string& path) {
     return path.substr(dot);
 }
 
+std::string CUtility::UnusedPath(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return path;
+    const std::string extension = GetExtension(path);
+    const std::string stem = path.substr(0, path.size() - extension.size());
+    for (int n = 2;; ++n) {
+        std::string candidate = stem + "_" + std::to_string(n) + extension;
+        if (lstat(candidate.c_str(), &st) != 0) return candidate;
+    }
+}
+
 std::string CUtility::FlattenText(const std::string& text) {
     std::string out;
     out.reserve(text.size());

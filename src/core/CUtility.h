@@ -74,6 +74,10 @@ public:
     static void DashIfEmpty(std::string& value);
     static void DashIfEmpty(CCell& value);
     static std::string GetExtension(const std::string& path);
+    // path when no file has that name, else the first of "NAME_2.EXT", "NAME_3.EXT", ... that is free:
+    // a default name that a run in the same second has taken already. Only a guess: the save that
+    // follows must still refuse to replace (see CSafeFile::SetNoReplace) and ask again when refused.
+    static std::string UnusedPath(const std::string& path);
     static std::string FlattenText(const std::string& text);
     static std::string MajorVersion(const std::string& text);
     // The list price of an operating-system edition as GetOsName names it (the machine description of a

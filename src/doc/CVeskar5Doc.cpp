@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "doc/CVeskar5Doc.h"
 
+#include "core/CFileSetSwap.h"
 #include "core/CUtility.h"
 
 CVeskar5Doc::CVeskar5Doc() = default;
@@ -18,6 +19,8 @@ CVeskar5Doc::~CVeskar5Doc() {
 std::string CVeskar5Doc::ProgramFile(const char* fileName) {
     return TheUtility().GetProgramFolder() + fileName;
 }
+
+void CVeskar5Doc::RecoverInterruptedUpdate() { CFileSetSwap::RecoverIfInterrupted(TheUtility().GetProgramFolder()); }
 
 CCheckListFile* CVeskar5Doc::GetCheckList() { return GetReference(m_pCheckList, kCheckListName); }
 CEditionFile* CVeskar5Doc::GetEdition() { return GetReference(m_pEdition, kEditionName); }

@@ -63,6 +63,7 @@ private:
     template <class T>
     static T* GetReference(std::unique_ptr<T>& field, const char* fileName) {
         if (field) return field.get();
+        RecoverInterruptedUpdate();
         auto file = std::make_unique<T>();
         if (!file->Load(ProgramFile(fileName))) return nullptr;
         field = std::move(file);
@@ -74,6 +75,9 @@ private:
         return field.get();
     }
     static std::string ProgramFile(const char* fileName);
+    // An update killed while it put its files in place left files of two versions: the previous set is
+    // put back before any is loaded (see CFileSetSwap).
+    static void RecoverInterruptedUpdate();
 
     std::unique_ptr<CCheckListFile> m_pCheckList;
     std::unique_ptr<CEditionFile> m_pEdition;

@@ -23,7 +23,7 @@ bool CCheckListFile::Load(const std::string& path) {
     const bool loaded = CReferenceFile::Load(path);
     m_pList->EndDeferring(loaded ? std::move(m_readFile) : nullptr);
     m_readFile.reset();
-    return loaded;
+    return loaded && RefuseWithoutRows(m_pList->GetName(), m_pList->HasRows());
 }
 
 void CCheckListFile::KeepReferenceReader(std::unique_ptr<CScrambledLines> reader) { m_readFile = std::move(reader); }

@@ -34,6 +34,10 @@ public:
 
     void Clear() override;
     int GetCount() const override;
+    // Whether the table has rows, read or counted, without reading any.
+    bool HasRows() const {
+        return m_bPending.load(std::memory_order_acquire) || CMultiTable::GetCount() > 0;
+    }
     int AddRow(const CStringArray& values) override;
     int AddRow(CStringArray&& values);
     int AddRowText(std::string_view text, const std::string& separator) override;

@@ -12,6 +12,8 @@ public:
     enum ESubColumn { kSubPackageId, kSubName, kSubPrice, kSubSuit };
 
     CPackageFile();
+    // A file without packages is refused: no package could ever be recognised with it.
+    bool Load(const std::string& path) override;
 
     CMultiTable* GetPackages() const { return m_pPackages; }
     CMultiTable* GetSubs() const { return m_pSubs; }

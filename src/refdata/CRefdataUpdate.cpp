@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "app/CSetting.h"
+#include "core/CFileSetSwap.h"
+#include "core/CKeepLogLines.h"
 #include "core/CLogSink.h"
 #include "core/CMultiTable.h"
 #include "core/CSafeFile.h"
@@ -107,31 +109,73 @@ void CRefdataUpdate::Release(EFile file) {
     }
 }
 
-CRefdataUpdate::SVersionCheck CRefdataUpdate::CheckVersions() {
-    SVersionCheck check;
-    const std::string localPath = m_folder + "ver.dat";
-    if (!m_downloader.Download(m_baseUrl + "ver.dat", localPath, check.error)) {
+std::vector<std::string> CRefdataUpdate::AllNames() {
+    std::vector<std::string> names;
+    for (int f = 0; f < kFileCount; ++f) names.push_back(FileName(static_cast<EFile>(f)));
+    names.push_back(kVersionName);
+    return names;
+}
+
+void CRefdataUpdate::RemoveOldLeftovers() const {
+    for (int f = 0; f < kFileCount; ++f) unlink(Path(static_cast<EFile>(f), ".tmp").c_str());
+    unlink((m_folder + kVersionName).c_str());
+}
+
+CRefdataUpdate::SVersionCheck::EResult CRefdataUpdate::FetchVersions(std::array<std::string, kFileCount>& server,
+                                                                     std::string& error) {
+    // A private temporary, never put in place: dropped on return (or by the next run after a kill).
+    CSafeFile staged;
+    if (!staged.Open(m_folder + kVersionName) ||
+        !m_downloader.Download(m_baseUrl + kVersionName, staged.TempPath(), error)) {
+        if (!staged.Error().empty()) error = staged.Error();
         LogWrite("VER DOWNLOAD FAIL");
-        check.result = SVersionCheck::kDownloadFailed;
-        return check;
+        return SVersionCheck::kDownloadFailed;
     }
     std::string bytes;
-    const bool read = CUtility::ReadFileBytes(localPath, bytes, check.error, true);
-    unlink(localPath.c_str());
-    if (!read) {
+    if (!CUtility::ReadFileBytes(staged.TempPath(), bytes, error, true)) {
+        LogWrite("VER File Open : " + error);
+        return SVersionCheck::kOpenFailed;
+    }
+    std::vector<std::string> pieces;
+    CUtility::Split(FirstLine(bytes), "|", pieces);
+    // A version left out or empty (Split makes that "-") would read as "older than anything", and that
+    // file would never update.
+    size_t empty = 0;
+    for (const std::string& piece : pieces) {
+        const std::string version = CUtility::Trim(piece);
+        empty += version.empty() || version == "-";
+    }
+    if (pieces.size() != kFileCount || empty > 0) {
+        error = std::string(kVersionName) + " holds " + std::to_string(pieces.size() - empty) +
+                " version(s), not the " + std::to_string(kFileCount) + " of checklist|package|filter";
+        LogWrite("VER File Open : " + error);
+        return SVersionCheck::kOpenFailed;
+    }
+    for (int f = 0; f < kFileCount; ++f) server[f] = Cp949ToUtf8(pieces[f]);
+    return SVersionCheck::kUpdateNeeded;
+}
+
+CRefdataUpdate::SVersionCheck CRefdataUpdate::CheckVersions() {
+    SVersionCheck check;
+    // Under the set's lock: an update under way may be between its files.
+    CFileSetSwap swap(m_folder);
+    if (!swap.Begin(AllNames())) {
+        check.error = swap.Error();
         LogWrite("VER File Open : " + check.error);
         check.result = SVersionCheck::kOpenFailed;
         return check;
     }
-    std::vector<std::string> pieces;
-    CUtility::Split(FirstLine(bytes), "|", pieces);
+    RemoveOldLeftovers();
+    check.result = FetchVersions(check.server, check.error);
+    if (check.result != SVersionCheck::kUpdateNeeded) return check;
+    m_expected = check.server;
+    bool any = false;
     for (int f = 0; f < kFileCount; ++f) {
-        if (f < static_cast<int>(pieces.size())) check.server[f] = Cp949ToUtf8(pieces[f]);
         CReferenceFile* loaded = Get(static_cast<EFile>(f));
         check.local[f] = loaded ? loaded->GetVersion() : std::string();
         check.flags[f] = check.local[f].empty() || IsNewer(check.server[f], check.local[f]);
+        any = any || check.flags[f];
     }
-    const bool any = check.flags[kCheckList] || check.flags[kPackage] || check.flags[kFilter];
     check.result = any ? SVersionCheck::kUpdateNeeded : SVersionCheck::kUpToDate;
     return check;
 }
@@ -141,49 +185,107 @@ bool CRefdataUpdate::Run(const std::array<bool, kFileCount>& flags, IUpdateObser
     IUpdateObserver none;
     if (!observer) observer = &none;
     observer->OnProgress(1);
-    bool ok = true;
-    for (int f = 0; f < kFileCount; ++f) {
-        if (flags[f]) {
-            ok = UpdateOne(static_cast<EFile>(f), observer) && ok;
-            observer->OnReport(m_report);
+    CFileSetSwap swap(m_folder);
+    if (!swap.Begin(AllNames())) {
+        LogWrite("REPLACE : " + swap.Error());
+        observer->OnFailure("", swap.Error());
+        for (int f = 0; f < kFileCount; ++f) {
+            if (flags[f]) m_report += Texts(static_cast<EFile>(f)).failed;
         }
-        observer->OnProgress(f + 2);
+        observer->OnReport(m_report);
+        observer->OnProgress(kFileCount + 1);
+        return false;
     }
+    RemoveOldLeftovers();
+    std::array<std::string, kFileCount> failures;
+    std::string setError;
+    bool ok = true;
+    // Every file downloaded and loaded before any is put in place.
+    std::array<int, kFileCount> oldLastIds{};
+    for (int f = 0; f < kFileCount && ok; ++f) {
+        const auto file = static_cast<EFile>(f);
+        if (flags[f]) {
+            oldLastIds[f] = LastId(IdList(file, Get(file)));
+            if (!Stage(file, m_expected[f], swap, observer, failures[f])) ok = false;
+        }
+        if (f + 1 < kFileCount) observer->OnProgress(f + 2);
+    }
+    if (ok && !swap.Commit()) {
+        ok = false;
+        setError = swap.Error();
+        LogWrite("REPLACE : " + setError);
+    }
+    for (int f = 0; f < kFileCount; ++f) {
+        const auto file = static_cast<EFile>(f);
+        if (!flags[f]) continue;
+        if (ok) {
+            // The objects loaded before hold the previous files: the next request loads the new ones.
+            Release(file);
+            ReportReplaced(file, oldLastIds[f]);
+        } else {
+            ReportFailed(file,
+                         !failures[f].empty() ? failures[f]
+                         : !setError.empty()  ? setError
+                                              : "not replaced: another file of the update failed",
+                         observer);
+        }
+        observer->OnReport(m_report);
+    }
+    observer->OnProgress(kFileCount + 1);
     return ok;
 }
 
-bool CRefdataUpdate::UpdateOne(EFile file, IUpdateObserver* observer) {
+bool CRefdataUpdate::Stage(EFile file, const std::string& version, CFileSetSwap& swap, IUpdateObserver* observer,
+                           std::string& error) {
     const SUpdateTexts& texts = Texts(file);
-    const std::string tmpPath = Path(file, ".tmp");
     const std::string name = FileName(file);
-    std::string error;
     observer->OnDownload(name);
-    if (!m_downloader.Download(m_baseUrl + name, tmpPath, error)) {
-        m_report += texts.failed;
+    CSafeFile* staged = swap.Stage(name);
+    if (!staged) {
+        error = swap.Error();
+        return false;
+    }
+    if (!m_downloader.Download(m_baseUrl + name, staged->TempPath(), error)) {
         LogWrite(std::string(texts.logName) + " DOWNLOAD FAIL");
         LogWrite("DOWNLOAD : " + name + " : " + error);
+        error = "download failed: " + error;
         return false;
     }
-    const int oldLastId = LastId(IdList(file, Get(file)));
+    // The download must load (with rows) before it may replace anything; the log says why not.
+    std::vector<std::string> why;
+    {
+        CKeepLogLines keep;
+        const std::unique_ptr<CReferenceFile> loaded = MakeFile(file);
+        if (loaded->Load(staged->TempPath())) {
+            if (version.empty() || loaded->GetVersion() == version) return true;
+            error = "the server's file is version " + loaded->GetVersion() + ", its " + kVersionName + " says " +
+                    version + " (its files are being replaced?): try again later";
+            LogWrite(std::string(texts.logName) + " VERSION : " + error);
+            return false;
+        }
+        why = keep.Lines();
+    }
+    LogWrite(std::string(texts.logName) + " NULL");
+    error = "the download does not load";
+    for (const std::string& line : why) error += (&line == &why.front() ? ": " : "; ") + line;
+    return false;
+}
 
-    // The download must load before it may replace anything.
-    auto notLoaded = [&] {
-        unlink(tmpPath.c_str());
-        m_report += texts.failed;
-        LogWrite(std::string(texts.logName) + " NULL");
-        return false;
-    };
-    if (!MakeFile(file)->Load(tmpPath)) return notLoaded();
-    Release(file);
-    if (!Swap(file, error)) {
-        LogWrite("REPLACE : " + name + " : " + error);
-        return notLoaded();
-    }
+void CRefdataUpdate::ReportFailed(EFile file, const std::string& reason, IUpdateObserver* observer) {
+    m_report += Texts(file).failed;
+    observer->OnFailure(FileName(file), reason);
+}
+
+void CRefdataUpdate::ReportReplaced(EFile file, int oldLastId) {
     CReferenceFile* loaded = Get(file);
-    if (!loaded) return notLoaded();
-    m_report += texts.heading + loaded->GetVersion() + " ===\r\n";
+    if (!loaded) {
+        m_report += Texts(file).failed;
+        LogWrite(std::string(Texts(file).logName) + " NULL");
+        return;
+    }
+    m_report += Texts(file).heading + loaded->GetVersion() + " ===\r\n";
     CMultiTable* list = IdList(file, loaded);
-    if (!list) return true;
+    if (!list) return;
     for (int row = 0; row < list->GetCount(); ++row) {
         if (CUtility::ToInt(list->GetCell(row, "DB_ID")) <= oldLastId) continue;
         if (file == kCheckList) {
@@ -194,29 +296,4 @@ bool CRefdataUpdate::UpdateOne(EFile file, IUpdateObserver* observer) {
         }
     }
     m_report += kClosingLine;
-    return true;
-}
-
-// N.dat → N.bak as a second name (or a copy), then N.tmp renamed over N.dat: N.dat is never absent.
-bool CRefdataUpdate::Swap(EFile file, std::string& error) const {
-    const std::string datPath = Path(file, ".dat");
-    const std::string bakPath = Path(file, ".bak");
-    const std::string tmpPath = Path(file, ".tmp");
-    if (access(datPath.c_str(), F_OK) == 0) {
-        unlink(bakPath.c_str());
-        if (link(datPath.c_str(), bakPath.c_str()) != 0) {
-            std::string bytes;
-            CSafeFile bak;
-            if (!CUtility::ReadFileBytes(datPath, bytes, error, true)) return false;
-            if (!bak.Open(bakPath) || !bak.Write(bytes) || !bak.Commit()) {
-                error = bak.Error();
-                return false;
-            }
-        }
-    }
-    if (rename(tmpPath.c_str(), datPath.c_str()) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
 }

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/CDownloader.h"
 
+class CFileSetSwap;
 class CReferenceFile;
 class IReferenceFiles;
 
@@ -20,18 +22,23 @@ public:
     virtual void OnReport(const std::string& /*report*/) {}
     // A download begins ("checklist.dat", ...).
     virtual void OnDownload(const std::string& /*fileName*/) {}
+    // Why a file was not replaced (fileName empty: the whole update could not run).
+    virtual void OnFailure(const std::string& /*fileName*/, const std::string& /*reason*/) {}
 };
 
 // Brings checklist.dat, package.dat and filter.dat of the program folder up to the update server's
 // versions. The server holds "ver.dat" (first line: the three versions separated by "|") and the three
 // files under their own names, all below one base URL.
 //
-// A downloaded file replaces the current one only after it has loaded from its temporary name, and the
-// swap renames, so there is always a usable N.dat: a truncated, damaged or unscrambled download leaves
-// the program with the data it had.
+// All or nothing: every flagged file is downloaded to a private temporary and must load (with rows)
+// before any replaces its N.dat, and then all are put in place together (CFileSetSwap), the previous
+// ones kept as N.bak. A failed or interrupted update leaves the set it found; two updates at once take
+// turns (the second waits a moment for the first, then is refused).
 class CRefdataUpdate {
 public:
     enum EFile { kCheckList, kPackage, kFilter, kFileCount };
+    // The server's list of versions; fetched to a private temporary, never kept.
+    static constexpr const char* kVersionName = "ver.dat";
 
     // What the user sees (the caller shows it as a message or prints it).
     static constexpr const char* kMsgNoConnection = "인터넷 연결 상태를 확인해 주세요.";
@@ -59,6 +66,8 @@ public:
     static bool IsNewer(const std::string& server, const std::string& local);
     // "checklist.dat", "package.dat", "filter.dat".
     static std::string FileName(EFile file);
+    // Every name the update writes in the folder (the files and ver.dat): what a killed run may leave.
+    static std::vector<std::string> AllNames();
     // An empty object of the file's class, to load a file of that kind from any path.
     static std::unique_ptr<CReferenceFile> MakeFile(EFile file);
 
@@ -71,14 +80,29 @@ public:
 
     // Fetches ver.dat and compares it with the loaded files' versions. Logs its failures.
     SVersionCheck CheckVersions();
-    // Updates each flagged file in turn. TRUE when every flagged file was replaced.
+    // A server whose files are being replaced (a publish under way) may serve some new and some old
+    // files: each file downloaded must be of the version ver.dat named. CheckVersions sets them; an
+    // update run by another object than the one that checked is given them here.
+    void ExpectVersions(const std::array<std::string, kFileCount>& server) { m_expected = server; }
+    // Downloads and checks every flagged file, then puts all in place together. TRUE when every
+    // flagged file was replaced; FALSE when none was.
     bool Run(const std::array<bool, kFileCount>& flags, IUpdateObserver* observer = nullptr);
     // The report of the last Run, lines ending "\r\n".
     const std::string& Report() const { return m_report; }
 
 private:
-    bool UpdateOne(EFile file, IUpdateObserver* observer);
-    bool Swap(EFile file, std::string& error) const;
+    // ver.dat fetched to a private temporary, read and checked (under the set's lock): kUpdateNeeded
+    // when server holds its versions.
+    SVersionCheck::EResult FetchVersions(std::array<std::string, kFileCount>& server, std::string& error);
+    // Downloads one file to a temporary of swap and loads it from there; it must be of version, when
+    // one is given. FALSE with the reason.
+    bool Stage(EFile file, const std::string& version, CFileSetSwap& swap, IUpdateObserver* observer,
+               std::string& error);
+    // After the swap: the report's lines for a file put in place (its rows newer than oldLastId).
+    void ReportReplaced(EFile file, int oldLastId);
+    void ReportFailed(EFile file, const std::string& reason, IUpdateObserver* observer);
+    // Files a version of this program before the private temporaries left under fixed names.
+    void RemoveOldLeftovers() const;
     CReferenceFile* Get(EFile file);
     void Release(EFile file);
     std::string Path(EFile file, const char* extension) const;
@@ -88,4 +112,5 @@ private:
     std::string m_folder;
     CDownloader m_downloader;
     std::string m_report;
+    std::array<std::string, kFileCount> m_expected; // what ver.dat named; empty: not known
 };

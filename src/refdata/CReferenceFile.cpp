@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "core/CLogSink.h"
 #include "core/CSingleTable.h"
 
 CReferenceFile::CReferenceFile(SFileTexts texts) : m_texts(std::move(texts)) {
@@ -16,6 +17,13 @@ bool CReferenceFile::Load(const std::string& path) {
     m_path = path;
     m_bLoaded = true;
     return true;
+}
+
+bool CReferenceFile::RefuseWithoutRows(const std::string& section, bool hasRows) {
+    if (hasRows || !m_bLoaded) return m_bLoaded;
+    LogWrite(section + " HAS NO ROWS : " + m_path);
+    m_bLoaded = false;
+    return false;
 }
 
 void CReferenceFile::BuildIndexesOnce() const {

@@ -23,6 +23,10 @@ public:
 
 protected:
     explicit CReferenceFile(SFileTexts texts);
+    // For the list without which the file is of no use (the checklist's products, the packages): a
+    // file whose list has no rows loads, but nothing could be found with it, and every scan would find
+    // nothing without a word. Answers whether the load stands; logs why not.
+    bool RefuseWithoutRows(const std::string& section, bool hasRows);
     // Builds the indexes from the tables. Called by NeedIndexes at the first question after a load, not
     // at the load itself: a scan that meets no executable asks nothing, and for a large checklist the
     // indexes cost about as much as reading the file.

@@ -706,7 +706,7 @@ void WriteWholeSection(CSafeFile& out, CDataTable& table) {
 
 bool CRstFile::WriteFile(const std::string& path) {
     CSafeFile out;
-    if (!out.Open(path)) {
+    if (!OpenSave(out, path)) {
         SetError("RST CREATE FAIL : ", out.Error());
         return false;
     }
@@ -756,7 +756,7 @@ bool CRstFile::WriteFile(const std::string& path) {
     WriteMarker(out, EndMarker(kHistory));
     m_pHistory->SetEnd(ToTablePos(out.Offset()));
 
-    if (!out.Commit()) {
+    if (!CommitSave(out)) {
         SetError("RST CREATE FAIL : ", out.Error());
         return false;
     }

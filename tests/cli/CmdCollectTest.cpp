@@ -130,15 +130,16 @@ TEST_F(CmdCollectTest, AllTakesEveryIptFileOfTheWorkFolderAndWritesToTheTlsFolde
 TEST_F(CmdCollectTest, AFileThatCannotBeMergedStopsWithoutSavingUnlessToldToGoOn) {
     WriteTwoPcs();
     const std::string bad = Ipt("bad.ipt", "#HEADER_START\r\r\n1\r\r\n");
+    // A collection there already, which --force lets a finished collect replace.
     const std::string out = m_home.Write("out.tls", "previous collection");
 
-    SRun stopped = Run({m_a, bad, m_b, "-o", out});
+    SRun stopped = Run({m_a, bad, m_b, "-o", out, "--force"});
     EXPECT_EQ(stopped.code, kExitFailure);
     EXPECT_EQ(stopped.err.rfind("veskar collect: " + bad + " 파일을 취합할 수 없습니다. (damaged", 0), 0u) << stopped.err;
     EXPECT_EQ(stopped.out, "");
     EXPECT_EQ(ReadFileBytes(out), "previous collection");
 
-    SRun goingOn = Run({m_a, bad, m_b, "-o", out, "--keep-going"});
+    SRun goingOn = Run({m_a, bad, m_b, "-o", out, "--force", "--keep-going"});
     ASSERT_EQ(goingOn.code, kExitOk);
     EXPECT_EQ(goingOn.err, stopped.err);
     EXPECT_EQ(goingOn.out, out + "\nPCs: 2, packages: 1, products: 3, registry programs: 1, hand-added programs: 0, "
@@ -153,12 +154,12 @@ TEST_F(CmdCollectTest, AFileGivenTwiceStopsWithoutSavingUnlessToldToGoOn) {
     const std::string out = m_home.Write("out.tls", "previous collection");
     const std::string message = m_a + " 파일은 이미 취합한 " + m_a + " 파일과 같아 취합하지 않습니다.\n";
 
-    SRun stopped = Run({m_a, m_b, m_a, "-o", out});
+    SRun stopped = Run({m_a, m_b, m_a, "-o", out, "--force"});
     EXPECT_EQ(stopped.code, kExitFailure);
     EXPECT_EQ(stopped.err, message);
     EXPECT_EQ(ReadFileBytes(out), "previous collection");
 
-    SRun goingOn = Run({m_a, m_b, m_a, "-o", out, "--keep-going"});
+    SRun goingOn = Run({m_a, m_b, m_a, "-o", out, "--force", "--keep-going"});
     ASSERT_EQ(goingOn.code, kExitOk) << goingOn.err;
     EXPECT_EQ(goingOn.err, message);
     EXPECT_NE(goingOn.out.find("PCs: 2,"), std::string::npos) << goingOn.out;

@@ -63,14 +63,14 @@ TEST_F(RefdataCheckTest, PackedSamplesLoadCleanly) {
 TEST_F(RefdataCheckTest, FailingFilesPrintTheLoggedReasonAndExitOne) {
     PackText("#HEADER_START\n5\n#HEADER_END\n#CHECKLIST_START\n#CHECKLIST_END\n", "checklist.dat");
     PackText("#HEADER_END\n#HEADER_START\n#EDITION_START\n#EDITION_END\n", "edition.dat");
-    PackText("#HEADER_START\n1\n#HEADER_END\n#PACKAGE_START\n#PACKAGE_END\n#SUB_START\n9\tStd\t5\n#SUB_END\n",
+    PackText("#HEADER_START\n1\n#HEADER_END\n#PACKAGE_START\n9001\tS\tSuite\t1001;\n#PACKAGE_END\n#SUB_START\n"
+             "9\tStd\t5\n#SUB_END\n",
              "package.dat");
     const SCheckRun r = Run({"check"});
     EXPECT_EQ(r.code, kExitFailure);
     const std::string expected =
-        "checklist.dat: version 5\n"
-        "  #HEADER            1 row\n"
-        "  #CHECKLIST         0 rows\n"
+        "checklist.dat: FAILED\n"
+        "  #CHECKLIST HAS NO ROWS : " + m_home / "checklist.dat\n"
         "edition.dat: FAILED\n"
         "  EDITION DAMAGED\n"
         "filter.dat: FAILED\n"
@@ -78,12 +78,12 @@ TEST_F(RefdataCheckTest, FailingFilesPrintTheLoggedReasonAndExitOne) {
         "  FILTER DECRYPT FAIL\n"
         "package.dat: version 1\n"
         "  #HEADER            1 row\n"
-        "  #PACKAGE           0 rows\n"
+        "  #PACKAGE           1 row\n"
         "  #SUB               0 rows\n"
         "  rejected: MULTI TABLE ADD FALSE : 9\tStd\t5\n"
         "  rejected: SUB PACKAGE INSERT FALE : 9\tStd\t5\n";
     EXPECT_EQ(r.out, expected);
-    EXPECT_NE(r.err.find("2 of 4 files"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 of 4 files"), std::string::npos) << r.err;
 
     // The reasons still reach the activity log of the run.
     std::string log;

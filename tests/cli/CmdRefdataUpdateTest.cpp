@@ -3,10 +3,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "cli/CliCommand.h"
+#include "cli/CliFixtures.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -17,18 +17,6 @@ struct SRun {
     int code;
     std::string out, err;
 };
-
-// The sample reference data with its version changed, as an author's plain folder.
-void WritePlainFolder(const TempDir& dir, const std::string& folder, const std::string& version) {
-    for (const char* name : {"checklist", "package", "filter"}) {
-        std::ifstream in(std::string(VESKAR_SOURCE_DIR) + "/samples/refdata/" + name + ".txt", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string plain = text.str();
-        plain.replace(plain.find("2024.06.01"), 10, version);
-        dir.Write(folder + "/" + name + ".txt", plain);
-    }
-}
 
 class RefdataUpdateCliTest : public ::testing::Test {
 protected:
@@ -46,7 +34,7 @@ protected:
     }
     // A client home with the sample files at the given version, published from a plain folder.
     void MakeClient(const std::string& version) {
-        WritePlainFolder(m_work, "client-plain", version);
+        WritePlainRefdata(m_work, "client-plain", version);
         ASSERT_EQ(Run(m_client, {"publish", m_work / "client-plain", m_client.Path()}).code, kExitOk);
         std::filesystem::remove(m_client / "ver.dat");
     }
@@ -59,7 +47,7 @@ protected:
 
 TEST_F(RefdataUpdateCliTest, PublishThenUpdateRoundTrip) {
     MakeClient("2024.06.01");
-    WritePlainFolder(m_work, "server-plain", "2024.09.30");
+    WritePlainRefdata(m_work, "server-plain", "2024.09.30");
     SRun pub = Run(m_work, {"publish", m_work / "server-plain", m_site / "refdata"});
     ASSERT_EQ(pub.code, kExitOk) << pub.err;
     EXPECT_EQ(ReadFileBytes(m_site / "refdata/ver.dat"), "2024.09.30|2024.09.30|2024.09.30\r\n");
@@ -94,7 +82,7 @@ TEST_F(RefdataUpdateCliTest, PublishThenUpdateRoundTrip) {
 // for it, and neither Qt nor The Sleuth Kit.
 TEST_F(RefdataUpdateCliTest, TheProgramUpdatesFromTheServer) {
     MakeClient("2024.06.01");
-    WritePlainFolder(m_work, "server-plain", "2024.09.30");
+    WritePlainRefdata(m_work, "server-plain", "2024.09.30");
     ASSERT_EQ(Run(m_work, {"publish", m_work / "server-plain", m_site / "refdata"}).code, kExitOk);
 
     const SProgramRun update = RunProgram(std::string(VESKAR_EXE) + " --home " + ShellQuote(m_client.Path()) +
@@ -135,20 +123,26 @@ TEST_F(RefdataUpdateCliTest, FailuresAndBadUrls) {
     EXPECT_EQ(m_server.Requests(), std::vector<std::string>{"/nothing/ver.dat"});
 
     // A file that does not download: reported, exit 1, the current file kept.
-    WritePlainFolder(m_work, "server-plain", "2024.09.30");
+    WritePlainRefdata(m_work, "server-plain", "2024.09.30");
     ASSERT_EQ(Run(m_work, {"publish", m_work / "server-plain", m_site.Path()}).code, kExitOk);
     std::filesystem::remove(m_site / "package.dat");
     const std::string oldPackage = ReadFileBytes(m_client / "package.dat");
+    const std::string oldChecklist = ReadFileBytes(m_client / "checklist.dat");
     SRun partial = Run(m_client, {"update", "--url", m_server.BaseUrl()});
     EXPECT_EQ(partial.code, kExitFailure);
-    EXPECT_NE(partial.out.find("========= PACKAGE 갱신실패 =========\n=== FILTER 버젼 : 2024.09.30 ===\n"),
+    // All or nothing: the files that did download are not put in place either; each says why.
+    EXPECT_NE(partial.out.find("========= PACKAGE 갱신실패 =========\n========= FILTER 갱신실패 =========\n"),
               std::string::npos)
         << partial.out;
+    EXPECT_NE(partial.err.find("veskar refdata update: package.dat: download failed"), std::string::npos)
+        << partial.err;
+    EXPECT_NE(partial.err.find("veskar refdata update: filter.dat: not replaced"), std::string::npos) << partial.err;
     EXPECT_EQ(ReadFileBytes(m_client / "package.dat"), oldPackage);
+    EXPECT_EQ(ReadFileBytes(m_client / "checklist.dat"), oldChecklist);
 }
 
 TEST_F(RefdataUpdateCliTest, PublishWritesNothingUnlessAllThreeLoad) {
-    WritePlainFolder(m_work, "good", "2024.09.30");
+    WritePlainRefdata(m_work, "good", "2024.09.30");
     ASSERT_EQ(Run(m_work, {"publish", m_work / "good", m_site.Path()}).code, kExitOk);
     const std::string published = ReadFileBytes(m_site / "checklist.dat");
     struct SBroken {
@@ -164,10 +158,15 @@ TEST_F(RefdataUpdateCliTest, PublishWritesNothingUnlessAllThreeLoad) {
         {"a bar in the version", "filter.txt",
          "#HEADER_START\n2024|10\n#HEADER_END\n#SWLIST_START\n#SWLIST_END\n", "version"},
         {"a missing file", "checklist.txt", "", "checklist.txt"},
+        {"a checklist without products", "checklist.txt",
+         "#HEADER_START\n2024.10.01\n#HEADER_END\n#CHECKLIST_START\n#CHECKLIST_END\n", "#CHECKLIST HAS NO ROWS"},
+        {"a package file without packages", "package.txt",
+         "#HEADER_START\n2024.10.01\n#HEADER_END\n#PACKAGE_START\n#PACKAGE_END\n#SUB_START\n#SUB_END\n",
+         "#PACKAGE HAS NO ROWS"},
     };
     for (const SBroken& b : broken) {
         SCOPED_TRACE(b.name);
-        WritePlainFolder(m_work, "bad", "2024.10.01");
+        WritePlainRefdata(m_work, "bad", "2024.10.01");
         if (b.text.empty()) std::filesystem::remove(m_work / (std::string("bad/") + b.file));
         else m_work.Write(std::string("bad/") + b.file, b.text);
         SRun r = Run(m_work, {"publish", m_work / "bad", m_site.Path()});

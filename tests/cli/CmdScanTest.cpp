@@ -145,6 +145,13 @@ TEST_F(CmdScanTest, RefusesWithTheDialogsMessages) {
     EXPECT_EQ(r.code, kExitFailure);
     EXPECT_EQ(r.err, "체크리스트 파일이 없습니다.\n체크리스트 파일을 갱신해 주십시요(CTRL+U)\n"
                      "(명령줄에서는: veskar refdata update)\n");
+    // One without products would find nothing: refused, with the reason.
+    m_home.Write("checklist.dat", refdata_test::ScrambleWithDefaultKey(refdata_test::PlainBytes(
+                                      "#HEADER_START\n1\n#HEADER_END\n#CHECKLIST_START\n#CHECKLIST_END\n")));
+    r = Scan({});
+    EXPECT_EQ(r.code, kExitFailure);
+    EXPECT_NE(r.err.find("체크리스트 파일이 없습니다.\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  #CHECKLIST HAS NO ROWS : "), std::string::npos) << r.err;
 }
 
 TEST_F(CmdScanTest, ReplacesAnExistingFileOnlyWithForce) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/CliFixtures.h"
 #include "collect/CTlsFile.h"
 #include "result/CRstFile.h"
 #include "scan/CIptFile.h"
@@ -57,20 +58,6 @@ Clock::duration RunToEnd(const std::vector<std::string>& args) {
     const int status = Wait(Start(args));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args[2];
     return Clock::now() - start;
-}
-
-// One PC with many programs, so that its files take a moment to write.
-std::string BigIpt(const std::string& pc, int programs) {
-    std::string text = "#HEADER_START\r\r\n1\t20240102_030405\t-\r\r\n#HEADER_END\r\r\n";
-    text += "#USERINFO_START\r\r\nHQ\t" + pc + "\tuser\tIntel\tWindows XP\t0\t-\r\r\n#USERINFO_END\r\r\n";
-    text += "#SWLIST_START\r\r\n";
-    for (int i = 0; i < programs; ++i) {
-        const std::string n = std::to_string(i);
-        text += "0\tMaker " + n + "\tProduct " + n + "\t1\tapp" + n + ".exe\tapp" + n + ".exe\tMaker " + n +
-                "\tProduct " + n + "\t100\tC:\\Program Files\\App " + n + "\r\r\n";
-    }
-    text += "#SWLIST_END\r\r\n#KEYLIST_START\r\r\n#KEYLIST_END\r\r\n#ADDLIST_START\r\r\n#ADDLIST_END\r\r\n";
-    return text;
 }
 
 class CrashSafety : public ::testing::Test {
@@ -129,13 +116,13 @@ protected:
 } // namespace
 
 TEST_F(CrashSafety, KilledSavesLeaveTheOldOrTheNewFile) {
-    const std::string a = m_home.Write("CheckOut/IPT/a.ipt", BigIpt("PC-A", 1500));
-    const std::string b = m_home.Write("CheckOut/IPT/b.ipt", BigIpt("PC-B", 1000));
+    const std::string a = m_home.Write("CheckOut/IPT/a.ipt", PcIpt("PC-A", 1500));
+    const std::string b = m_home.Write("CheckOut/IPT/b.ipt", PcIpt("PC-B", 1000));
 
     // TLS: a collection of one PC replaced by one of two.
     const std::string tls = m_home / "c.tls";
     RunToEnd(Veskar({"collect", a, "-o", tls}));
-    KillWhileSaving(tls, ReadFileBytes(tls), Veskar({"collect", a, b, "-o", tls}),
+    KillWhileSaving(tls, ReadFileBytes(tls), Veskar({"collect", a, b, "-o", tls, "--force"}),
                     [](const std::string& path) { return CTlsFile().Load(path); });
 
     // RST: a result whose memo changes.

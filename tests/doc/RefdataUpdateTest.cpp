@@ -2,6 +2,7 @@
 // The update against a real HTTP server on 127.0.0.1, with the document that the desktop program and the
 // command line use.
 #include <array>
+#include <filesystem>
 #include <optional>
 
 #include "core/CIniFile.h"
@@ -59,8 +60,9 @@ protected:
         return CRefdataUpdate(m_doc, baseUrl.empty() ? m_server.BaseUrl() : baseUrl, Home());
     }
     void ExpectNoTemporaries() const {
-        for (const char* name : {"checklist.tmp", "package.tmp", "filter.tmp", "ver.dat"}) {
-            EXPECT_FALSE(FileExists(Home(name))) << name;
+        for (const auto& entry : std::filesystem::directory_iterator(Home())) {
+            const std::string name = entry.path().filename();
+            EXPECT_TRUE(name.find(".tmp") == std::string::npos && name != "ver.dat") << name;
         }
     }
 
@@ -101,10 +103,21 @@ std::vector<SUpdateCase> UpdateCases() {
          "=== 체크리스트 버젼 : 2024.07.01 ===\r\n메이커 제품 1003 1.0\r\n메이커 제품 1004 1.0\r\n" +
              std::string(kClosing),
          {}, {true, false, false}},
-        {"a 404 for the package still updates the filter", "2024.06.01|2024.07.01|2024.07.01", std::nullopt,
+        {"a 404 for the package keeps the filter too", "2024.06.01|2024.07.01|2024.07.01", std::nullopt,
          std::nullopt, newFilter, nullptr, {false, true, true}, false,
-         "========= PACKAGE 갱신실패 =========\r\n=== FILTER 버젼 : 2024.07.01 ===\r\n", {"PACKAGE DOWNLOAD FAIL"},
-         {false, false, true}},
+         "========= PACKAGE 갱신실패 =========\r\n========= FILTER 갱신실패 =========\r\n",
+         {"PACKAGE DOWNLOAD FAIL"}, {false, false, false}},
+        {"a checklist without products is refused", "2024.07.01|2024.06.01|2024.06.01",
+         Stored(CheckListText(kNew, {})), std::nullopt, std::nullopt, nullptr, {true, false, false}, false,
+         "========= 체크리스트 갱신실패 =========\r\n", {"#CHECKLIST HAS NO ROWS", "CHECKLIST NULL"},
+         {false, false, false}},
+        {"a package file without packages is refused with the rest", "2024.07.01|2024.07.01|2024.06.01",
+         newChecklist, Stored(PackageText(kNew, {})), std::nullopt, nullptr, {true, true, false}, false,
+         "========= 체크리스트 갱신실패 =========\r\n========= PACKAGE 갱신실패 =========\r\n",
+         {"#PACKAGE HAS NO ROWS"}, {false, false, false}},
+        {"a file of another version than ver.dat names is refused", "2024.07.01|2024.06.01|2024.06.01",
+         Stored(CheckListText("2024.08.01", {1001})), std::nullopt, std::nullopt, nullptr, {true, false, false},
+         false, "========= 체크리스트 갱신실패 =========\r\n", {}, {false, false, false}},
         {"a truncated checklist is refused", "2024.07.01|2024.06.01|2024.06.01", truncated, std::nullopt,
          std::nullopt, nullptr, {true, false, false}, false, "========= 체크리스트 갱신실패 =========\r\n",
          {"CHECKLIST NULL"}, {false, false, false}},
@@ -148,7 +161,7 @@ TEST_F(RefdataUpdateTest, TableOfServerStates) {
         m_log.Clear();
         EXPECT_EQ(update.Run(check.flags), c.ok);
         EXPECT_EQ(update.Report(), c.report);
-        for (const std::string& line : c.log) EXPECT_TRUE(m_log.Has(line)) << line;
+        for (const std::string& line : c.log) EXPECT_TRUE(m_log.Has(line) || m_log.HasPrefix(line + " : ")) << line;
 
         for (int f = 0; f < 3; ++f) {
             SCOPED_TRACE(names[f]);
@@ -202,25 +215,23 @@ TEST_F(RefdataUpdateTest, VersionListFailures) {
     }
 }
 
-TEST_F(RefdataUpdateTest, OddVersionListsAreReadAsVersions) {
-    struct SOdd {
-        const char* name;
-        std::string bytes;
-        Flags flags;
+// A version list that does not name the three versions would leave a file never updated (an empty
+// version is older than any): refused, nothing downloaded.
+TEST_F(RefdataUpdateTest, VersionListsWithoutThreeVersionsAreRefused) {
+    const std::string odd[] = {
+        std::string("\xff\xfe\x00\x01|\x80\x81", 7) + "\r\n", "2099.01.01", std::string(10 << 20, '9'), "",
+        "2024.07.01||2024.07.01\r\n", "2024.07.01|2024.07.01|2024.07.01|2024.07.01\r\n",
     };
-    const SOdd odd[] = {
-        {"binary garbage", std::string("\xff\xfe\x00\x01|\x80\x81", 7) + "\r\n", {true, true, false}},
-        {"one field", "2099.01.01", {true, false, false}},
-        {"ten megabytes on one line", std::string(10 << 20, '9'), {true, false, false}},
-        {"empty", "", {false, false, false}},
-    };
-    for (const SOdd& o : odd) {
-        SCOPED_TRACE(o.name);
-        Serve("ver.dat", o.bytes);
+    for (const std::string& bytes : odd) {
+        SCOPED_TRACE(bytes.substr(0, 40));
+        Serve("ver.dat", bytes);
         const CRefdataUpdate::SVersionCheck check = Update().CheckVersions();
-        EXPECT_EQ(check.flags, o.flags);
+        EXPECT_EQ(check.result, CRefdataUpdate::SVersionCheck::kOpenFailed);
+        EXPECT_NE(check.error.find("version(s), not the 3"), std::string::npos) << check.error;
+        EXPECT_EQ(check.flags, (Flags{false, false, false}));
         ExpectNoTemporaries();
     }
+    EXPECT_EQ(m_server.Requests(), std::vector<std::string>(6, "/ver.dat"));
 }
 
 TEST_F(RefdataUpdateTest, FileUrlUpdatesFromAFolder) {

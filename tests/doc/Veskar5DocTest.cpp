@@ -37,7 +37,7 @@ std::vector<SReference> References() {
          "#HEADER_START\n1\n#HEADER_END\n#SWLIST_START\nC\tP\t1\to.exe\n#SWLIST_END\n"},
         {"package.dat", "PACKAGE DECRYPT FAIL", [](CVeskar5Doc& d) { return d.GetPackage(); },
          [](CVeskar5Doc& d) { d.ReleasePackage(); },
-         "#HEADER_START\n1\n#HEADER_END\n#PACKAGE_START\n#PACKAGE_END\n#SUB_START\n#SUB_END\n"},
+         "#HEADER_START\n1\n#HEADER_END\n#PACKAGE_START\n9001\tS\tSuite\t1001;\n#PACKAGE_END\n#SUB_START\n#SUB_END\n"},
     };
 }
 

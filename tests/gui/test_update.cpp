@@ -26,7 +26,8 @@ std::string CheckList(const std::string& version, const std::vector<int>& ids) {
 }
 
 std::string Package(const std::string& version) {
-    return "#HEADER_START\n" + version + "\n#HEADER_END\n#PACKAGE_START\n#PACKAGE_END\n#SUB_START\n#SUB_END\n";
+    return "#HEADER_START\n" + version +
+           "\n#HEADER_END\n#PACKAGE_START\n9001\tSuiteMaker\tSuite\t1001;\n#PACKAGE_END\n#SUB_START\n#SUB_END\n";
 }
 
 std::string Filter(const std::string& version) {

@@ -98,20 +98,26 @@ TEST_F(CheckListFileTest, RejectsLinesOfWrongWidthLogsThemAndKeepsRowIndexesCons
     EXPECT_EQ(m_file.GetList()->GetCell(2, "DB_ID"), "102");
 }
 
-TEST_F(CheckListFileTest, SectionOrderDoesNotMatterAndEmptySectionsLoad) {
-    ASSERT_TRUE(
+// Sections read in any order; a checklist without products is refused (every scan with it would find
+// nothing), with its reason in the log.
+TEST_F(CheckListFileTest, SectionOrderDoesNotMatterAndAnEmptyListIsRefused) {
+    EXPECT_FALSE(
         LoadText("#CHECKLIST_START\n#CHECKLIST_END\njunk between sections\n#HEADER_START\n#HEADER_END\n"));
     EXPECT_EQ(m_file.GetList()->GetCount(), 0);
     EXPECT_EQ(m_file.FindProduct("a\tb\tc\td"), -1);
     EXPECT_EQ(m_file.FindExeFile("a.exe"), -1);
     EXPECT_EQ(m_file.GetHeader()->GetCell(0, "Version"), "ERROR : NULL");
     EXPECT_EQ(m_file.GetVersion(), "");
-    EXPECT_TRUE(LogLines().empty());
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"#CHECKLIST HAS NO ROWS : " + Home("checklist.dat")});
+    ASSERT_TRUE(LoadText(CheckListText({kRowOffice}) + "junk after\n"));
+    EXPECT_EQ(m_file.GetList()->GetCount(), 1);
 }
 
+// A list cut off before its end marker is read as empty, and the file is then refused as one without
+// products would be.
 TEST_F(CheckListFileTest, LastHeaderLineSetsTheVersionAndMissingEndMarkerLeavesSectionEmpty) {
-    ASSERT_TRUE(LoadText("#HEADER_START\n1.0\n2.0\n#HEADER_END\n#CHECKLIST_START\n" +
-                         std::string(kRowOffice) + "\n"));
+    EXPECT_FALSE(LoadText("#HEADER_START\n1.0\n2.0\n#HEADER_END\n#CHECKLIST_START\n" +
+                          std::string(kRowOffice) + "\n"));
     EXPECT_EQ(m_file.GetVersion(), "2.0");
     EXPECT_EQ(m_file.GetList()->GetCount(), 0);
     EXPECT_EQ(m_file.FindExeFile("writer.exe"), -1);

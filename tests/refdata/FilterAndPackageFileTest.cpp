@@ -62,9 +62,11 @@ TEST_F(FilterAndPackageFileTest, PackageRejectedPackageRowIsLoggedWithItsOwnText
                        "#HEADER_START\n7\n#HEADER_END\n#PACKAGE_START\n900\tQorvo\n"
                        "#PACKAGE_END\n#SUB_START\n#SUB_END\n");
     CPackageFile file;
-    ASSERT_TRUE(file.Load(Home("package.dat")));
+    // Its only package refused, the file has none and is refused in turn: nothing could be recognised.
+    EXPECT_FALSE(file.Load(Home("package.dat")));
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : 900\tQorvo",
-                                                    "PACKAGE INSERT FALE : 900\tQorvo"}));
+                                                    "PACKAGE INSERT FALE : 900\tQorvo",
+                                                    "#PACKAGE HAS NO ROWS : " + Home("package.dat")}));
     EXPECT_EQ(file.GetPackages()->GetCount(), 0);
 }
 
