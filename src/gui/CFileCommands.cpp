@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/CWorkFolders.h"
+#include "core/CFileLock.h"
 #include "core/CUtility.h"
 #include "doc/CVeskar5Doc.h"
 #include "report/CWorkbookExport.h"
@@ -87,6 +88,12 @@ bool CFileCommands::OpenFile(const QString& path) {
         if (view && !view->ConfirmDiscard()) {
             return false;
         }
+        // Read under the file's lock, so that a command saving it meanwhile is either before or after.
+        CFileLock lock;
+        if (lock.Lock(path.toStdString(), CResultView::kLockWaitMs) == CFileLock::kBusy) {
+            CMessageBox::Show(&m_frame, CResultView::BusyMessage(path));
+            return false;
+        }
         auto rst = LoadFresh<CRstFile>(path);
         if (!rst) {
             ShowNotLoaded(&m_frame);
@@ -96,6 +103,7 @@ bool CFileCommands::OpenFile(const QString& path) {
         m_doc.SetRst(std::move(rst));
         if (view) {
             view->ShowResult();
+            view->RememberLoadedFile(path.toStdString(), lock.Identity());
         }
     } else if (extension != ".itv" && extension != ".rpt") {
         // Files of the two older kinds are accepted but hold nothing this program shows.

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/CWorkFolders.h"
+#include "core/CFileLock.h"
 #include "core/CUtility.h"
 #include "doc/CVeskar5Doc.h"
 #include "gui/CFileDialog.h"
@@ -30,12 +31,20 @@ CRstFile* LoadSavedResult(CMainFrame& frame) {
     if (path.isEmpty()) return nullptr;
     frame.SwitchView(kResultView);
     doc.ReleaseRst();
+    CFileLock lock;
+    if (lock.Lock(path.toStdString(), CResultView::kLockWaitMs) == CFileLock::kBusy) {
+        CMessageBox::Show(&frame, CResultView::BusyMessage(path));
+        return nullptr;
+    }
     if (!doc.GetRst()->Load(path.toStdString())) {
         CMessageBox::Show(&frame, Q(CUtility::LoadText(CUtility::kIdsFileNotLoaded)));
         doc.ReleaseRst();
         return nullptr;
     }
-    if (CResultView* view = frame.FindView<CResultView>()) view->ShowResult();
+    if (CResultView* view = frame.FindView<CResultView>()) {
+        view->ShowResult();
+        view->RememberLoadedFile(path.toStdString(), lock.Identity());
+    }
     frame.setWindowTitle(QFileInfo(path).fileName() + " - " + Q(CUtility::LoadText(CUtility::kIdsAppTitle)));
     return doc.GetRst();
 }

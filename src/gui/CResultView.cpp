@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/CWorkFolders.h"
+#include "core/CFileLock.h"
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
 #include "core/CUtility.h"
@@ -124,8 +125,55 @@ void CResultView::ShowResult() {
     m_pRules = std::make_unique<CQuantityRules>(*rst);
     m_pInstallModel->SetResult(rst, &m_pRules->History());
     m_bModified = false;
+    m_strLoadedPath.clear();
+    m_loadedIdentity = {};
     LoadCompanyInfo();
     FillProgramList();
+}
+
+QString CResultView::BusyMessage(const QString& path) {
+    return QStringLiteral("%1 파일을 다른 프로그램(veskar 명령이나 다른 창)이 고치고 있습니다.\n끝난 뒤에 다시 해 "
+                          "주십시오.")
+        .arg(path);
+}
+
+QString CResultView::ChangedMessage(const QString& path) {
+    return QStringLiteral("%1 파일은 이 결과를 연 뒤에 다른 프로그램이 바꾸었습니다.\n여기에 저장하면 그 변경이 "
+                          "사라집니다. 다른 이름으로 저장하시겠습니까?")
+        .arg(path);
+}
+
+QString CResultView::ChooseSaveTarget(CFileLock& lock) {
+    QString proposed = Q(CWorkFolders::MadeOrProgramFolder(CWorkFolders::Rst())) + "/" +
+                       Q(CUtility::GetTimeStamp(true)) + ".rst";
+    for (;;) {
+        const QString path = CFileDialog::GetSaveFileName(this, QStringLiteral("결과 저장"), proposed,
+                                                          QStringLiteral("RST 문서 (*.rst)"), QStringLiteral("rst"));
+        if (path.isEmpty()) {
+            return {};
+        }
+        const std::string target = path.toStdString();
+        if (!CUtility::IsFile(target)) {
+            return path;
+        }
+        if (lock.Lock(target, kLockWaitMs) == CFileLock::kBusy) {
+            CMessageBox::Show(this, BusyMessage(path));
+            return {};
+        }
+        // The name the result was read from now leads to the file locked (so it is that name), and that
+        // file is not the one read: someone saved over it since.
+        const bool changed = !m_strLoadedPath.empty() && CFileIdentity::Of(m_strLoadedPath) == lock.Identity() &&
+                             lock.Identity() != m_loadedIdentity;
+        if (!changed) {
+            return path;
+        }
+        lock.Release();
+        if (!CMessageBox::AskYesNo(this, ChangedMessage(path))) {
+            return {};
+        }
+        proposed = Q(CWorkFolders::MadeOrProgramFolder(CWorkFolders::Rst())) + "/" +
+                   Q(CUtility::GetTimeStamp(true)) + ".rst";
+    }
 }
 
 void CResultView::LoadCompanyInfo() { m_pPanel->LoadFrom(*GetDocument().GetRst()); }
@@ -266,9 +314,8 @@ bool CResultView::CheckAndSave() {
     if (!m_pPanel->Validate()) {
         return false;
     }
-    const QString proposed = Q(CWorkFolders::MadeOrProgramFolder(CWorkFolders::Rst())) + "/" + Q(CUtility::GetTimeStamp(true)) + ".rst";
-    const QString path = CFileDialog::GetSaveFileName(this, QStringLiteral("결과 저장"), proposed,
-                                                      QStringLiteral("RST 문서 (*.rst)"), QStringLiteral("rst"));
+    CFileLock lock;
+    const QString path = ChooseSaveTarget(lock);
     if (path.isEmpty()) {
         return false;
     }
@@ -287,7 +334,11 @@ bool CResultView::CheckAndSave() {
     CMessageBox::Show(this, fileName + "가 생성되었습니다.", QMessageBox::Ok, QMessageBox::Information);
 
     // Read back what was written: deleted rows are gone and the programs are numbered without gaps.
-    // A file that does not read back leaves an empty result on screen; the file itself is whole.
+    // A file that does not read back leaves an empty result on screen; the file itself is whole. The
+    // saved file is read under its own lock, so what is remembered is what was read.
+    lock.Release();
+    CFileLock saved;
+    saved.Lock(path.toStdString(), kLockWaitMs);
     doc.ReleaseRst();
     doc.GetRst()->Load(path.toStdString());
     window()->setWindowTitle(fileName + " - " + Q(CUtility::LoadText(CUtility::kIdsAppTitle)));
@@ -296,6 +347,9 @@ bool CResultView::CheckAndSave() {
         m_pCompanyToggle->setText(QStringLiteral("업체정보 보이기"));
     }
     ShowResult();
+    if (saved.IsLocked()) {
+        RememberLoadedFile(path.toStdString(), saved.Identity());
+    }
     m_pSave->setEnabled(true);
     return true;
 }

@@ -3,9 +3,11 @@
 #include <QString>
 #include <memory>
 
+#include "core/CFileIdentity.h"
 #include "gui/CFormView.h"
 
 class CCompanyInfoDlg;
+class CFileLock;
 class CInstallListModel;
 class CProgramListModel;
 class CQuantityListCtrl;
@@ -43,6 +45,17 @@ public:
     // Shows the document's current result: the program list, the company panel, the totals. Called
     // after a result was made, opened or loaded for printing.
     void ShowResult();
+    // The file the result on screen was read from, as it was then (taken under the file's lock): a save
+    // over it checks that nobody saved it meanwhile. ShowResult forgets it (a new result has none).
+    void RememberLoadedFile(const std::string& path, const CFileIdentity& identity) {
+        m_strLoadedPath = path;
+        m_loadedIdentity = identity;
+    }
+    static constexpr int kLockWaitMs = 2000;
+    // "%1 파일을 다른 프로그램이 고치고 있습니다. ..."
+    static QString BusyMessage(const QString& path);
+    // "%1 파일은 연 뒤에 다른 프로그램이 바꾸었습니다. ..."
+    static QString ChangedMessage(const QString& path);
     // The panel's input checked, then the save dialog and the save, as the "저장" button does. FALSE when
     // the input was refused, the dialog cancelled or the save failed (the user has been told).
     bool CheckAndSave();
@@ -79,6 +92,9 @@ public:
 
 private:
     bool ValidateQuantity(int row, int column, const QString& text, QString& message);
+    // Asks for the file to save to until it is one that can be written without losing another
+    // program's changes, and holds it locked (lock stays empty for a new file). Empty: cancelled.
+    QString ChooseSaveTarget(CFileLock& lock);
     void UpdateTotals();
 
     CCompanyInfoDlg* m_pPanel = nullptr;
@@ -97,4 +113,6 @@ private:
     // One direction for every column; the first click on any column sorts descending.
     bool m_bSortFlag = true;
     bool m_bModified = false;
+    std::string m_strLoadedPath;
+    CFileIdentity m_loadedIdentity;
 };

@@ -66,5 +66,6 @@ void CUpdateCommand::OnCheckListUpdate(QWidget* parent, CVeskar5Doc& doc) {
     }
     CUpdateDlg dialog(doc, baseUrl, parent);
     dialog.SetFlags(check.flags);
+    dialog.SetExpectedVersions(check.server);
     dialog.exec();
 }

@@ -26,6 +26,9 @@ public:
         text.remove(QLatin1Char('\r'));
         emit m_dialog.ReportChanged(text);
     }
+    void OnFailure(const std::string& fileName, const std::string& reason) override {
+        emit m_dialog.FailureReported(QString::fromStdString(fileName + ": " + reason));
+    }
 
 private:
     CUpdateDlg& m_dialog;
@@ -63,6 +66,8 @@ CUpdateDlg::CUpdateDlg(IReferenceFiles& files, std::string baseUrl, QWidget* par
     connect(m_pClose, &QPushButton::clicked, this, &CUpdateDlg::OnCancel);
     connect(this, &CUpdateDlg::ProgressReached, this, &CUpdateDlg::OnProgress, Qt::QueuedConnection);
     connect(this, &CUpdateDlg::ReportChanged, this, &CUpdateDlg::OnReport, Qt::QueuedConnection);
+    connect(this, &CUpdateDlg::FailureReported, this, [this](const QString& line) { m_failures << line; },
+            Qt::QueuedConnection);
     connect(this, &CUpdateDlg::UpdateEnded, this, &CUpdateDlg::OnEnded, Qt::QueuedConnection);
 
     auto* buttons = new QHBoxLayout;
@@ -103,6 +108,9 @@ void CUpdateDlg::OnOK() {
 void CUpdateDlg::Work() {
     CRefdataUpdate update(m_files, m_baseUrl, TheUtility().GetProgramFolder());
     update.SetStopFlag(&m_bStop);
+    if (m_bExpect) {
+        update.ExpectVersions(m_expected);
+    }
     CSignalObserver observer(*this);
     update.Run(m_flags, &observer);
     emit UpdateEnded();
@@ -118,6 +126,9 @@ void CUpdateDlg::OnEnded() {
     QApplication::restoreOverrideCursor();
     // The start button stays disabled: the files are what the server has now.
     m_pStatus->setText(QString::fromUtf8(CRefdataUpdate::kMsgFinished));
+    if (!m_failures.isEmpty()) {
+        m_pReport->appendPlainText(QStringLiteral("\n받지 못한 파일 (이전 파일을 그대로 씁니다):\n") + m_failures.join('\n'));
+    }
     if (m_bClosing) QDialog::done(QDialog::Rejected);
 }
 

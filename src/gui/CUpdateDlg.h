@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <QDialog>
+#include <QStringList>
 #include <array>
 #include <atomic>
 #include <string>
@@ -27,6 +28,12 @@ public:
 
     void SetFlags(const std::array<bool, CRefdataUpdate::kFileCount>& flags) { m_flags = flags; }
     const std::array<bool, CRefdataUpdate::kFileCount>& Flags() const { return m_flags; }
+    // The versions the server's ver.dat named at the check: a file of another version (a publication
+    // under way meanwhile) is refused.
+    void SetExpectedVersions(const std::array<std::string, CRefdataUpdate::kFileCount>& versions) {
+        m_expected = versions;
+        m_bExpect = true;
+    }
 
     QPushButton* StartButton() const { return m_pStart; }
     QPushButton* CloseButton() const { return m_pClose; }
@@ -45,6 +52,7 @@ signals:
     void ProgressReached(int position);
     void ReportChanged(const QString& report);
     void UpdateEnded();
+    void FailureReported(const QString& line);
 
 private:
     void OnProgress(int position);
@@ -55,6 +63,9 @@ private:
     IReferenceFiles& m_files;
     std::string m_baseUrl;
     std::array<bool, CRefdataUpdate::kFileCount> m_flags{};
+    std::array<std::string, CRefdataUpdate::kFileCount> m_expected;
+    bool m_bExpect = false;
+    QStringList m_failures; // each failed file and why, shown under the report at the end
     QPushButton* m_pStart = nullptr;
     QPushButton* m_pClose = nullptr;
     QProgressBar* m_pProgress = nullptr;

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <functional>
+#include <sstream>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <filesystem>
 
 #include "GuiTestSupport.h"
+#include "cli/CliCommand.h"
+#include "core/CFileLock.h"
 #include "core/CMultiTable.h"
 #include "core/CSingleTable.h"
 #include "core/CTextCodec.h"
@@ -79,6 +82,7 @@ private slots:
     void saveWithThePanelHiddenShowsItFirstAndAFailedSaveKeepsTheResult();
     void unsavedChangesAreNotLostSilently();
     void aTypedValueReachesEveryCommandOrStopsIt();
+    void aCommandLineChangeMeanwhileIsNeverSavedOver();
 
 private:
     CMainFrame& Frame() { return m_run->Frame(); }
@@ -512,6 +516,54 @@ void TestResultView::aTypedValueReachesEveryCommandOrStopsIt() {
             CMessageBox::TakeShown();
         }
     }
+}
+
+// The result open here and a command line on the same file: the command's change made meanwhile is
+// never saved over without a word; a file another editor holds is refused.
+void TestResultView::aCommandLineChangeMeanwhileIsNeverSavedOver() {
+    Open();
+    Type(0, M::kGenuine, "1");
+    std::ostringstream out, err;
+    CCliIo io{out, err};
+    QCOMPARE(VeskarMain({"--home", m_run->home.Path(), "result", "company", Home("r.rst"), "--memo", "명령줄"}, io), 0);
+    auto memo = [](const std::string& path) {
+        CRstFile rst;
+        return rst.Load(path) ? QString::fromStdString(rst.GetBaseInfoTable()->GetCell(0, "MEMO")) : QString();
+    };
+    const QString changed = QString::fromStdString(Home("r.rst")) +
+                            " 파일은 이 결과를 연 뒤에 다른 프로그램이 바꾸었습니다.\n여기에 저장하면 그 변경이 사라집니다. "
+                            "다른 이름으로 저장하시겠습니까?";
+
+    // Declined: nothing saved.
+    CFileDialog::SetNextFileName(QString::fromStdString(Home("r.rst")));
+    CMessageBox::SetNextAnswer(QMessageBox::No);
+    QVERIFY(!View().CheckAndSave());
+    QCOMPARE(CMessageBox::TakeShown(), QStringList({changed}));
+    QCOMPARE(memo(Home("r.rst")), QString("명령줄"));
+
+    // Another name: the edit goes there, the command's change stays where it is.
+    CFileDialog::SetNextFileName(QString::fromStdString(Home("r.rst")));
+    CMessageBox::SetNextAnswer(QMessageBox::Yes);
+    CFileDialog::SetNextFileName(QString::fromStdString(Home("mine.rst")));
+    QVERIFY(View().CheckAndSave());
+    QCOMPARE(memo(Home("r.rst")), QString("명령줄"));
+    CRstFile mine;
+    QVERIFY(mine.Load(Home("mine.rst")));
+    QCOMPARE(QString::fromStdString(mine.GetSwTable()->GetCell(0, "RIGHT_CNT")), QString("1"));
+    CMessageBox::TakeShown();
+
+    // Saved over its own file again, unchanged since: no question.
+    Type(0, M::kGenuine, "0");
+    CFileDialog::SetNextFileName(QString::fromStdString(Home("mine.rst")));
+    QVERIFY(View().CheckAndSave());
+    QCOMPARE(CMessageBox::TakeShown(), QStringList({"mine.rst가 생성되었습니다."}));
+
+    // A file another editor holds is refused, after a short wait.
+    CFileLock held;
+    QCOMPARE(held.Lock(Home("mine.rst")), CFileLock::kLocked);
+    CFileDialog::SetNextFileName(QString::fromStdString(Home("mine.rst")));
+    QVERIFY(!View().CheckAndSave());
+    QCOMPARE(CMessageBox::TakeShown(), QStringList({CResultView::BusyMessage(QString::fromStdString(Home("mine.rst")))}));
 }
 
 QTEST_MAIN(TestResultView)
