@@ -22,7 +22,7 @@ bool MountCopy(const CDiskImage& image, const std::string& hostPath, const std::
         error = "cannot make a temporary folder for the registry hives";
         return false;
     }
-    const std::string copy = folder + "/" + rootName;
+    const std::string copy = folder + "/" + (rootName.empty() ? "NTUSER.DAT" : rootName);
     const bool ok = image.CopyOut(hostPath, copy, error) && registry.Mount(rootName, copy, error);
     unlink(copy.c_str());
     rmdir(folder.c_str());
@@ -155,4 +155,10 @@ bool CImageTarget::HostPath(const std::string& storedPath, std::string& hostPath
     }
     if (!drive) return false;
     return m_image->ResolveIgnoringCase(drive->hostRoot, PathComponents(storedPath), hostPath);
+}
+
+std::unique_ptr<IRegistry> CImageTarget::MountUserHive(const std::string& hostPath, std::string& error) const {
+    auto registry = std::make_unique<CHiveRegistry>();
+    if (!MountCopy(*m_image, hostPath, "", *registry, error)) return nullptr;
+    return registry;
 }
