@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The collection view's "참조 데이터 초안...": the ticked registry programs that the reference data does
 // not know become draft rows in the plain files of the folder chosen, as "veskar refdata suggest" makes them.
+#include <QCheckBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -62,6 +63,7 @@ void TestRefdataDraft::tickedRegistryProgramsBecomeDrafts() {
         const QString product = list.ItemText(row, CJoinView::kProduct);
         list.SetCheck(row, product == "Cloud Sync" || product == "Viewer" || product == "WindowsXP(Pro)");
     }
+    SaveShot(frame, "refdata-draft.png");
     const std::string plain = run.home / "plain";
     CFileDialog::SetNextFileName(QString::fromStdString(plain));
     view.RefdataDraftButton()->click();

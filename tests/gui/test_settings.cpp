@@ -59,6 +59,7 @@ void TestSettings::boxesShowTheFile() {
     QCOMPARE(dialog.DetailSearchBox()->isChecked(), detail);
     QCOMPARE(dialog.InstalledSearchBox()->text(), QString("설치 프로그램 목록 점검"));
     QCOMPARE(dialog.InstalledSearchBox()->isChecked(), installed);
+    SaveShot(dialog, "settings.png");
 }
 
 void TestSettings::saveWritesEveryKeyAsZeroOrOne() {

@@ -86,7 +86,7 @@ TEST(UninstallList, OnlyWhatAppsAndFeaturesShowsFromEveryKindOfRegistry) {
     EXPECT_THAT(Shown(wine, kList), ::testing::ElementsAreArray(kExpected));
 
     // A list that is not there; a visit that asks to stop.
-    EXPECT_FALSE(CUninstallList::Read(memory, CUninstallList::kMachineKey, [](auto&, auto&) { return true; }));
+    EXPECT_FALSE(CUninstallList::Read(memory, CUninstallList::kMachine32Key, [](auto&, auto&) { return true; }));
     int visits = 0;
     EXPECT_TRUE(CUninstallList::Read(user, kList, [&](auto&, auto&) { return ++visits < 2; }));
     EXPECT_EQ(visits, 2);
