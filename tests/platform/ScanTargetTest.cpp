@@ -353,8 +353,9 @@ TEST(OfflineTarget, UserHivesFromTheProfileListOrWinesUserReg) {
         CMemoryRegistry hive;
         hive.SetString(std::string("$$$PROTO.HIV\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + user,
                        "DisplayName", std::string("Tool of ") + user);
-        fs::create_directories(dir / "Documents and Settings" / user);
-        ASSERT_TRUE(CHiveBuilder::Write(hive, "$$$PROTO.HIV", dir / "Documents and Settings" / user / "NTUSER.DAT", error));
+        const std::string folder = dir / (std::string("Documents and Settings/") + user);
+        fs::create_directories(folder);
+        ASSERT_TRUE(CHiveBuilder::Write(hive, "$$$PROTO.HIV", folder + "/NTUSER.DAT", error)) << error;
     }
     fs::create_directories(dir / "Documents and Settings/gone");
     const auto target = COfflineTarget::Open(dir.Path(), error);
