@@ -52,7 +52,8 @@ bool MakeSystem(const std::string& root, int machineEntries, int profiles, int p
     r.SetString("SYSTEM\\ControlSet001\\Control\\ProductOptions", "ProductType", "WinNT");
     const std::string machine = std::string(CUninstallList::kMachineKey);
     // One in ten is a system component, as many are.
-    for (int i = 0; i < machineEntries; ++i) AddEntry(r, machine, "{M" + std::to_string(i) + "}", i, i % 10 == 9);
+    for (int i = 0; i < machineEntries; ++i)
+        AddEntry(r, machine, "{M" + std::to_string(i) + "}", i, i % 10 == 9);
     for (int p = 0; p < profiles; ++p) {
         r.SetString(nt + "\\ProfileList\\S-1-5-21-1-" + std::to_string(1003 + p), "ProfileImagePath",
                     "%SystemDrive%\\Documents and Settings\\user" + std::to_string(p), kRegExpandSz);
@@ -71,7 +72,8 @@ bool MakeSystem(const std::string& root, int machineEntries, int profiles, int p
         const std::string list = std::string("$$$PROTO.HIV\\") + CUninstallList::kUserKey;
         for (int i = 0; i < perProfile; ++i) {
             // Even entries are the same programs in every profile, odd ones each profile's own.
-            const int program = i % 2 == 0 ? machineEntries + i : machineEntries + profileEntries + p * perProfile + i;
+            const int program =
+                i % 2 == 0 ? machineEntries + i : machineEntries + profileEntries + p * perProfile + i;
             AddEntry(user, list, "U" + std::to_string(i), program, false);
         }
         const std::string folder = root + "/Documents and Settings/user" + std::to_string(p);
@@ -104,11 +106,12 @@ SInstalledRun Best(const IScanTarget& target, const CCheckListFile& checkList, b
     return best;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s SCRATCH_DIR [FILES [MACHINE_ENTRIES [PROFILES [ENTRIES_IN_ALL_PROFILES]]]]\n",
+        std::fprintf(stderr,
+                     "usage: %s SCRATCH_DIR [FILES [MACHINE_ENTRIES [PROFILES [ENTRIES_IN_ALL_PROFILES]]]]\n",
                      argv[0]);
         return 2;
     }
@@ -138,9 +141,10 @@ int main(int argc, char** argv) {
     }
     const SInstalledRun off = Best(*target, checkList, false);
     const SInstalledRun on = Best(*target, checkList, true);
-    std::printf("scan without the lists: %.3f s; with them: %.3f s (%llu entries shown, %llu user registries, "
-                "%d registry programs), ratio %.2fx (target <= 1.2x)\n",
-                off.seconds, on.seconds, static_cast<unsigned long long>(on.stats.installed),
-                static_cast<unsigned long long>(on.stats.userHives), on.keyRows, on.seconds / off.seconds);
+    std::printf(
+        "scan without the lists: %.3f s; with them: %.3f s (%llu entries shown, %llu user registries, "
+        "%d registry programs), ratio %.2fx (target <= 1.2x)\n",
+        off.seconds, on.seconds, static_cast<unsigned long long>(on.stats.installed),
+        static_cast<unsigned long long>(on.stats.userHives), on.keyRows, on.seconds / off.seconds);
     return 0;
 }

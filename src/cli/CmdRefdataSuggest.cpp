@@ -45,7 +45,8 @@ int RefdataSuggest(const std::vector<std::string>& args, CCliIo& io) {
     for (const std::string& path : parsed.Positional()) {
         const std::string ext = AsciiLower(CUtility::GetExtension(path));
         if (ext != ".tls" && ext != ".ipt") {
-            io.err << "veskar refdata suggest: " << path << " is neither a .tls nor an .ipt file\n\n" << usage;
+            io.err << "veskar refdata suggest: " << path << " is neither a .tls nor an .ipt file\n\n"
+                   << usage;
             return kExitUsage;
         }
     }
@@ -53,7 +54,8 @@ int RefdataSuggest(const std::vector<std::string>& args, CCliIo& io) {
     CVeskar5Doc doc;
     const CCheckListFile* checkList = doc.GetCheckList();
     if (!checkList) {
-        io.err << "veskar refdata suggest: the home folder's checklist.dat cannot be used (veskar refdata check)\n";
+        io.err << "veskar refdata suggest: the home folder's checklist.dat cannot be used (veskar refdata "
+                  "check)\n";
         return kExitFailure;
     }
     CRefdataDraft draft;
@@ -70,7 +72,8 @@ int RefdataSuggest(const std::vector<std::string>& args, CCliIo& io) {
         if (ext == ".tls") {
             auto tls = std::make_unique<CTlsFile>();
             if (!tls->Load(path)) {
-                io.err << "veskar refdata suggest: " << path << " cannot be read as a collection (TLS file)\n";
+                io.err << "veskar refdata suggest: " << path
+                       << " cannot be read as a collection (TLS file)\n";
                 return kExitFailure;
             }
             draft.AddTls(*tls);
@@ -93,13 +96,15 @@ int RefdataSuggest(const std::vector<std::string>& args, CCliIo& io) {
     io.out << "PCS\tDB_ID\tCOMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\n";
     for (const CRefdataDraft::SProgram& p : programs) {
         std::string originals;
-        for (const std::string& original : p.originalFiles) originals += (originals.empty() ? "" : ";") + original;
-        io.out << p.pcs << "\t" << p.dbId << "\t" << p.company << "\t" << p.product << "\t" << p.version << "\t"
-               << originals << "\t" << p.exeFile << "\n";
+        for (const std::string& original : p.originalFiles)
+            originals += (originals.empty() ? "" : ";") + original;
+        io.out << p.pcs << "\t" << p.dbId << "\t" << p.company << "\t" << p.product << "\t" << p.version
+               << "\t" << originals << "\t" << p.exeFile << "\n";
     }
     if (plainDir.empty()) return kExitOk;
     std::string error;
-    if (!CRefdataDraft::WriteFiles(plainDir, programs, *checkList, doc.GetFilter(), doc.GetPackage(), error)) {
+    if (!CRefdataDraft::WriteFiles(plainDir, programs, *checkList, doc.GetFilter(), doc.GetPackage(),
+                                   error)) {
         io.err << "veskar refdata suggest: " << error << "\n";
         return kExitFailure;
     }

@@ -84,7 +84,7 @@ void StartingLines(const std::string& path, const std::string& inUse, const std:
     lines = {"#HEADER_START", "1", "#HEADER_END", section + "_START", section + "_END"};
 }
 
-} // namespace
+}  // namespace
 
 void CRefdataDraft::SetReference(const CCheckListFile* checkList, const CFilterFile* filter,
                                  const CPackageFile* package) {
@@ -99,7 +99,8 @@ void CRefdataDraft::SetReference(const CCheckListFile* checkList, const CFilterF
     // Package ids live beside product ids in collections and results: a new product must not take one.
     if (package) {
         if (const CDataTable* packages = const_cast<CPackageFile*>(package)->FindTable("#PACKAGE")) {
-            for (int i = 0; i < packages->GetCount(); ++i) m_usedIds.insert(CUtility::ToInt(packages->GetCell(i, "DB_ID")));
+            for (int i = 0; i < packages->GetCount(); ++i)
+                m_usedIds.insert(CUtility::ToInt(packages->GetCell(i, "DB_ID")));
         }
     }
 }
@@ -122,7 +123,8 @@ void CRefdataDraft::Add(const std::string& company, const std::string& product, 
     auto [it, added] = m_groupIndex.emplace(groupKey, m_groups.size());
     if (added) m_groups.push_back({company, product, version, {}, {}, {}, {}, {}, {}});
     SGroup& group = m_groups[it->second];
-    if (group.originalKeys.insert(AsciiLower(originalFile)).second) group.originalFiles.push_back(originalFile);
+    if (group.originalKeys.insert(AsciiLower(originalFile)).second)
+        group.originalFiles.push_back(originalFile);
     group.pcs.insert(pc);
     if (exeFile.empty() || exeFile == "-") return;
     const std::string exe = AsciiLower(exeFile);
@@ -144,13 +146,15 @@ void CRefdataDraft::AddTls(CTlsFile& tls, const std::vector<int>* keyRows) {
     for (const int row : *keyRows) {
         if (row < 0 || row >= keys.GetCount()) continue;
         const std::string company = keys.GetCell(row, "COMPANY"), product = keys.GetCell(row, "PRODUCT");
-        const std::string version = keys.GetCell(row, "VERSION"), original = keys.GetCell(row, "ORIGINAL_FILE");
+        const std::string version = keys.GetCell(row, "VERSION"),
+                          original = keys.GetCell(row, "ORIGINAL_FILE");
         const std::vector<int>& found = tls.HistoryRows("2", CUtility::IntToText(row));
         for (const int h : found) {
             const int user = CUtility::ToInt(history.GetCell(h, "USERINFO_ID"));
-            const std::string pc = user >= 0 && user < users.GetCount()
-                                       ? users.GetCell(user, "GROUP_NAME") + "\t" + users.GetCell(user, "PC_NAME")
-                                       : "#" + std::to_string(++m_anonymous);
+            const std::string pc =
+                user >= 0 && user < users.GetCount()
+                    ? users.GetCell(user, "GROUP_NAME") + "\t" + users.GetCell(user, "PC_NAME")
+                    : "#" + std::to_string(++m_anonymous);
             Add(company, product, version, original, pc, history.GetCell(h, "EXE_FILE"));
         }
         // A collection whose history was cut still says on how many PCs the program was counted.
@@ -174,14 +178,15 @@ void CRefdataDraft::AddIpt(const CIptFile& ipt) {
 }
 
 bool CRefdataDraft::IsKnown(const std::string& key) const {
-    return (m_pCheckList && m_pCheckList->FindProduct(key) >= 0) || (m_pFilter && m_pFilter->FindFilter(key) >= 0) ||
-           m_plainKeys.count(AsciiLower(key)) > 0;
+    return (m_pCheckList && m_pCheckList->FindProduct(key) >= 0) ||
+           (m_pFilter && m_pFilter->FindFilter(key) >= 0) || m_plainKeys.count(AsciiLower(key)) > 0;
 }
 
 std::vector<CRefdataDraft::SProgram> CRefdataDraft::Programs() const {
     std::vector<SProgram> programs;
     for (const SGroup& group : m_groups) {
-        SProgram program{group.company, group.product, group.version, {}, "-", static_cast<int>(group.pcs.size()), 0};
+        SProgram program{
+            group.company, group.product, group.version, {}, "-", static_cast<int>(group.pcs.size()), 0};
         for (const std::string& original : group.originalFiles) {
             if (!IsKnown(JoinKey(group.company, group.product, group.version, original))) {
                 program.originalFiles.push_back(original);
@@ -220,8 +225,9 @@ std::vector<std::string> CRefdataDraft::CheckListRows(const std::vector<SProgram
         std::string shown = p.product;
         if (p.version != "-" && !EndsWith(shown, p.version)) shown += " " + p.version;
         for (const std::string& original : p.originalFiles) {
-            rows.push_back(std::to_string(p.dbId) + "\t" + JoinKey(p.company, p.product, p.version, original) + "\t" +
-                           p.exeFile + "\t" + p.company + "\t" + shown + "\t0");
+            rows.push_back(std::to_string(p.dbId) + "\t" +
+                           JoinKey(p.company, p.product, p.version, original) + "\t" + p.exeFile + "\t" +
+                           p.company + "\t" + shown + "\t0");
         }
     }
     return rows;
@@ -263,8 +269,9 @@ bool CRefdataDraft::WriteFiles(const std::string& folder, const std::vector<SPro
         std::string inUse;
         std::vector<std::string> rows;
     };
-    const SFile files[] = {{"checklist.txt", "#CHECKLIST", checkList.GetPath(), CheckListRows(programs)},
-                           {"filter.txt", "#SWLIST", filter ? filter->GetPath() : std::string(), FilterRows(programs)}};
+    const SFile files[] = {
+        {"checklist.txt", "#CHECKLIST", checkList.GetPath(), CheckListRows(programs)},
+        {"filter.txt", "#SWLIST", filter ? filter->GetPath() : std::string(), FilterRows(programs)}};
     for (const SFile& file : files) {
         const std::string path = folder + "/" + file.name;
         std::vector<std::string> lines;
@@ -278,7 +285,8 @@ bool CRefdataDraft::WriteFiles(const std::string& folder, const std::vector<SPro
     }
     const std::string packagePath = folder + "/package.txt";
     std::vector<std::string> lines;
-    if (package && !CUtility::IsFile(packagePath) && CDataFile::ReadScrambledLines(package->GetPath(), lines)) {
+    if (package && !CUtility::IsFile(packagePath) &&
+        CDataFile::ReadScrambledLines(package->GetPath(), lines)) {
         return WriteLines(packagePath, lines, "\n", error);
     }
     return true;

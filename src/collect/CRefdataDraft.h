@@ -25,16 +25,18 @@ public:
         // The ORIGINAL_FILE values not yet known, as first found: one product key each ("-" for an entry
         // of an installed-programs list).
         std::vector<std::string> originalFiles;
-        std::string exeFile; // the name found most often, "-" when none was found
+        std::string exeFile;  // the name found most often, "-" when none was found
         int pcs = 0;
         int dbId = 0;
     };
 
     // The reference data to compare with and to number after; any may be absent.
-    void SetReference(const CCheckListFile* checkList, const CFilterFile* filter, const CPackageFile* package);
+    void SetReference(const CCheckListFile* checkList, const CFilterFile* filter,
+                      const CPackageFile* package);
     // Rows of the author's plain files (checklist.txt, filter.txt lines, UTF-8) known besides them, so
     // that drafting twice into the same files adds nothing twice.
-    void AddPlainRows(const std::vector<std::string>& checkListLines, const std::vector<std::string>& filterLines);
+    void AddPlainRows(const std::vector<std::string>& checkListLines,
+                      const std::vector<std::string>& filterLines);
 
     // The registry programs of a collection: every "#KEYLIST" row, or only the rows given (0-based).
     void AddTls(CTlsFile& tls, const std::vector<int>* keyRows = nullptr);
@@ -57,8 +59,8 @@ public:
     // the plain text of the reference files in use when there are none yet; package.txt is written too
     // when missing, so that the folder can be published as it is. FALSE with the reason in error.
     static bool WriteFiles(const std::string& folder, const std::vector<SProgram>& programs,
-                           const CCheckListFile& checkList, const CFilterFile* filter, const CPackageFile* package,
-                           std::string& error);
+                           const CCheckListFile& checkList, const CFilterFile* filter,
+                           const CPackageFile* package, std::string& error);
     // The lines of folder/name when it exists (without line ends); FALSE when it does not.
     static bool ReadPlainLines(const std::string& path, std::vector<std::string>& lines);
 
@@ -66,9 +68,9 @@ private:
     struct SGroup {
         std::string company, product, version;
         std::vector<std::string> originalFiles;
-        std::set<std::string> originalKeys; // lower-cased
+        std::set<std::string> originalKeys;  // lower-cased
         std::set<std::string> pcs;
-        std::map<std::string, int> exeCounts; // by lower-cased name
+        std::map<std::string, int> exeCounts;  // by lower-cased name
         std::map<std::string, std::string> exeSpelling;
         std::vector<std::string> exeOrder;
     };
@@ -80,8 +82,8 @@ private:
     const CFilterFile* m_pFilter = nullptr;
     std::set<int> m_usedIds;
     int m_maxId = 0;
-    std::unordered_set<std::string> m_plainKeys; // lower-cased product keys of the plain rows
+    std::unordered_set<std::string> m_plainKeys;  // lower-cased product keys of the plain rows
     std::vector<SGroup> m_groups;
-    std::unordered_map<std::string, size_t> m_groupIndex; // lower-cased company, product, version
-    int m_anonymous = 0;                                  // PCs known only by a count
+    std::unordered_map<std::string, size_t> m_groupIndex;  // lower-cased company, product, version
+    int m_anonymous = 0;                                   // PCs known only by a count
 };

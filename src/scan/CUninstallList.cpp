@@ -27,13 +27,14 @@ bool EndsWithExe(const std::string& name) {
     return name.size() > 4 && AsciiLower(name.substr(name.size() - 4)) == ".exe";
 }
 
-} // namespace
+}  // namespace
 
 bool CUninstallList::Read(const IRegistry& registry, const std::string& key, const CVisit& visit) {
     SEntry entry;
-    return registry.ReadSubkeyValues(key, [&](const std::string& subkey, const IRegistry::CValueList& values) {
-        return !Shown(values, entry) || visit(subkey, entry);
-    });
+    return registry.ReadSubkeyValues(key,
+                                     [&](const std::string& subkey, const IRegistry::CValueList& values) {
+                                         return !Shown(values, entry) || visit(subkey, entry);
+                                     });
 }
 
 bool CUninstallList::Shown(const IRegistry::CValueList& values, SEntry& entry) {
@@ -63,7 +64,8 @@ std::string CUninstallList::ExeFromIcon(const std::string& icon) {
     if (const size_t comma = path.find_last_of(','); comma != std::string::npos) {
         std::string index = CUtility::Trim(path.substr(comma + 1));
         if (!index.empty() && index[0] == '-') index.erase(0, 1);
-        if (!index.empty() && std::all_of(index.begin(), index.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (!index.empty() &&
+            std::all_of(index.begin(), index.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             path.erase(comma);
         }
     }

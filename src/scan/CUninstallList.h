@@ -17,11 +17,11 @@ public:
 
     // One shown entry, its texts trimmed and kept on one line; empty where the entry says nothing.
     struct SEntry {
-        std::string company;  // Publisher
-        std::string product;  // DisplayName
-        std::string version;  // DisplayVersion as written
-        std::string exeFile;  // the executable's name that DisplayIcon gives, when it gives one
-        std::string location; // InstallLocation, without quotes and trailing backslash
+        std::string company;   // Publisher
+        std::string product;   // DisplayName
+        std::string version;   // DisplayVersion as written
+        std::string exeFile;   // the executable's name that DisplayIcon gives, when it gives one
+        std::string location;  // InstallLocation, without quotes and trailing backslash
     };
     using CVisit = std::function<bool(const std::string& subkey, const SEntry& entry)>;
 

@@ -59,7 +59,8 @@ const char* const kCheckList =
     "#HEADER_START\n1\n#HEADER_END\n#CHECKLIST_START\n"
     "101\tAcme\tAcme Writer\t5\tWRITER.EXE\twriter.exe\tAcme\tWriter 5\t1000\n"
     "#CHECKLIST_END\n";
-const char* const kFilter = "#HEADER_START\n1\n#HEADER_END\n#SWLIST_START\nFernleaf\tFern Viewer\t4\t-\n#SWLIST_END\n";
+const char* const kFilter =
+    "#HEADER_START\n1\n#HEADER_END\n#SWLIST_START\nFernleaf\tFern Viewer\t4\t-\n#SWLIST_END\n";
 const char* const kPackage =
     "#HEADER_START\n1\n#HEADER_END\n#PACKAGE_START\n#PACKAGE_END\n#SUB_START\n#SUB_END\n";
 
@@ -74,7 +75,9 @@ std::string Quote(const std::string& text) { return "'" + text + "'"; }
 // The IPT bytes without the header row, which holds the scan's start time.
 std::string WithoutScanTime(const std::string& bytes) {
     const size_t start = bytes.find("#HEADER_START"), end = bytes.find("#HEADER_END");
-    return start == std::string::npos || end == std::string::npos ? bytes : bytes.substr(0, start) + bytes.substr(end);
+    return start == std::string::npos || end == std::string::npos
+               ? bytes
+               : bytes.substr(0, start) + bytes.substr(end);
 }
 
 class CmdScanInstalledTest : public ::testing::Test {
@@ -105,12 +108,15 @@ protected:
         return {code, out.str(), err.str()};
     }
     SRun Scan(const std::vector<std::string>& target, const std::string& name, bool installed) {
-        std::vector<std::string> args = {"scan", "--group", "마케팅팀", "--pc-kind", "brand", "--name", name, "--force"};
+        std::vector<std::string> args = {"scan",  "--group", "마케팅팀", "--pc-kind",
+                                         "brand", "--name",  name,       "--force"};
         args.insert(args.end(), target.begin(), target.end());
         if (installed) args.push_back("--installed");
         return Run(args);
     }
-    std::string IptPath(const std::string& name) const { return m_home / ("CheckOut/IPT/마케팅팀_" + name + ".ipt"); }
+    std::string IptPath(const std::string& name) const {
+        return m_home / ("CheckOut/IPT/마케팅팀_" + name + ".ipt");
+    }
     std::vector<std::string> Rows(const std::string& name, bool products) {
         CIptFile ipt;
         EXPECT_TRUE(ipt.Load(IptPath(name)));
@@ -124,7 +130,7 @@ protected:
     TempDir m_pcs;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CmdScanInstalledTest, OffWritesWhatAScanWithoutTheListsWrites) {
     const std::string lists = Build("WITH", std::string(kPc) + kSecondUser);
@@ -140,7 +146,8 @@ TEST_F(CmdScanInstalledTest, OffWritesWhatAScanWithoutTheListsWrites) {
     ASSERT_EQ(with.code, kExitOk) << with.err;
     ASSERT_EQ(without.code, kExitOk) << without.err;
     EXPECT_EQ(with.out.substr(with.out.find('\n')), without.out.substr(without.out.find('\n')));
-    EXPECT_EQ(WithoutScanTime(ReadFileBytes(IptPath("with"))), WithoutScanTime(ReadFileBytes(IptPath("without"))));
+    EXPECT_EQ(WithoutScanTime(ReadFileBytes(IptPath("with"))),
+              WithoutScanTime(ReadFileBytes(IptPath("without"))));
     EXPECT_THAT(Rows("with", false), ElementsAre());
 }
 
@@ -148,7 +155,10 @@ TEST_F(CmdScanInstalledTest, FolderImagesAndWinePrefixGiveTheSameRows) {
     const std::string root = Build("MKT-1", std::string(kPc) + kSecondUser);
     const SRun folder = Scan({"--root", root}, "folder", true);
     ASSERT_EQ(folder.code, kExitOk) << folder.err;
-    EXPECT_THAT(folder.out, HasSubstr("registry programs: 4\ninstalled-programs lists: 6 entries shown, 2 user registries read\n"));
+    EXPECT_THAT(
+        folder.out,
+        HasSubstr(
+            "registry programs: 4\ninstalled-programs lists: 6 entries shown, 2 user registries read\n"));
     EXPECT_THAT(Rows("folder", true), ElementsAre(HasSubstr("Writer 5\t1000\tC:\\Program Files\\Writer")));
     const std::vector<std::string> expected = {
         "Fernleaf\tFern Notes\t4\t-\tfnotes.exe\tC:\\Program Files\\Fern",
@@ -168,18 +178,21 @@ TEST_F(CmdScanInstalledTest, FolderImagesAndWinePrefixGiveTheSameRows) {
     const SRun image = Scan({"--image", fat}, "fat", true);
     ASSERT_EQ(image.code, kExitOk) << image.err;
     EXPECT_EQ(image.out.substr(image.out.find('\n')), folder.out.substr(folder.out.find('\n')));
-    EXPECT_EQ(WithoutScanTime(ReadFileBytes(IptPath("fat"))), WithoutScanTime(ReadFileBytes(IptPath("folder"))));
+    EXPECT_EQ(WithoutScanTime(ReadFileBytes(IptPath("fat"))),
+              WithoutScanTime(ReadFileBytes(IptPath("folder"))));
 
     const std::string ntfs = m_pcs / "ntfs.img", mount = m_pcs / "mnt";
     fs::create_directories(mount);
     if (Shell("truncate -s 48M " + Quote(ntfs) + " && mkntfs -F -Q -q " + Quote(ntfs)) == 0 &&
         Shell("ntfs-3g " + Quote(ntfs) + " " + Quote(mount)) == 0) {
         const int copied = Shell("cp -r " + Quote(root) + "/. " + Quote(mount) + "/");
-        const int unmounted = Shell("fusermount -u " + Quote(mount)) == 0 ? 0 : Shell("umount " + Quote(mount));
+        const int unmounted =
+            Shell("fusermount -u " + Quote(mount)) == 0 ? 0 : Shell("umount " + Quote(mount));
         ASSERT_EQ(copied + unmounted, 0);
         const SRun scanned = Scan({"--image", ntfs}, "ntfs", true);
         ASSERT_EQ(scanned.code, kExitOk) << scanned.err;
-        EXPECT_EQ(WithoutScanTime(ReadFileBytes(IptPath("ntfs"))), WithoutScanTime(ReadFileBytes(IptPath("folder"))));
+        EXPECT_EQ(WithoutScanTime(ReadFileBytes(IptPath("ntfs"))),
+                  WithoutScanTime(ReadFileBytes(IptPath("folder"))));
     } else {
         std::cerr << "NTFS image skipped: mkntfs or ntfs-3g cannot work here\n";
     }
@@ -206,15 +219,16 @@ TEST_F(CmdScanInstalledTest, UnreadableUserRegistryIsSaidAndLeftOut) {
     ASSERT_EQ(r.code, kExitOk) << r.err;
     EXPECT_THAT(r.err, HasSubstr("veskar scan: left out: "));
     EXPECT_THAT(r.err, HasSubstr("lee/NTUSER.DAT"));
-    EXPECT_EQ(Rows("damaged", false).size(), 3u); // Sketchpad Lite was only lee's
+    EXPECT_EQ(Rows("damaged", false).size(), 3u);  // Sketchpad Lite was only lee's
 }
 
 TEST_F(CmdScanInstalledTest, SuggestDraftsWhatIsNotKnownAndThePackedDraftIsRecognised) {
     ASSERT_EQ(Scan({"--root", Build("MKT-1", std::string(kPc) + kSecondUser)}, "one", true).code, kExitOk);
     // A second PC with one of the same programs, found through App Paths-free evidence only.
-    ASSERT_EQ(Scan({"--root", Build("MKT-2", "kind = brand\nCurrentVersion = 5.1\nprofile = park\n"
-                                              "uninstall = HKCU park | C | DisplayName=Cloudline Sync | "
-                                              "Publisher=Cloudline | DisplayVersion=3.0\n")},
+    ASSERT_EQ(Scan({"--root", Build("MKT-2",
+                                    "kind = brand\nCurrentVersion = 5.1\nprofile = park\n"
+                                    "uninstall = HKCU park | C | DisplayName=Cloudline Sync | "
+                                    "Publisher=Cloudline | DisplayVersion=3.0\n")},
                    "two", true)
                   .code,
               kExitOk);
@@ -239,24 +253,30 @@ TEST_F(CmdScanInstalledTest, SuggestDraftsWhatIsNotKnownAndThePackedDraftIsRecog
     const SRun drafted = Run({"refdata", "suggest", tls, "-o", plain});
     ASSERT_EQ(drafted.code, kExitOk) << drafted.err;
     const std::string checkList = ReadFileBytes(plain + "/checklist.txt");
-    EXPECT_THAT(checkList, HasSubstr("101\tAcme\tAcme Writer\t5\tWRITER.EXE\twriter.exe\tAcme\tWriter 5\t1000\n"
-                                     "102\tCloudline\tCloudline Sync\t3\t-\t-\tCloudline\tCloudline Sync 3\t0\n"
-                                     "103\tFernleaf\tFern Notes\t4\t-\tfnotes.exe\tFernleaf\tFern Notes 4\t0\n"));
-    EXPECT_THAT(ReadFileBytes(plain + "/filter.txt"), HasSubstr("Fernleaf\tFern Viewer\t4\t-\nCloudline\tCloudline Sync\t3\t-\n"));
+    EXPECT_THAT(checkList,
+                HasSubstr("101\tAcme\tAcme Writer\t5\tWRITER.EXE\twriter.exe\tAcme\tWriter 5\t1000\n"
+                          "102\tCloudline\tCloudline Sync\t3\t-\t-\tCloudline\tCloudline Sync 3\t0\n"
+                          "103\tFernleaf\tFern Notes\t4\t-\tfnotes.exe\tFernleaf\tFern Notes 4\t0\n"));
+    EXPECT_THAT(ReadFileBytes(plain + "/filter.txt"),
+                HasSubstr("Fernleaf\tFern Viewer\t4\t-\nCloudline\tCloudline Sync\t3\t-\n"));
     EXPECT_TRUE(FileExists(plain + "/package.txt"));
     // Drafting again adds nothing twice.
     const SRun again = Run({"refdata", "suggest", tls, "-o", plain});
-    EXPECT_THAT(again.out, HasSubstr("Every registry program found is in the checklist or the filter already."));
+    EXPECT_THAT(again.out,
+                HasSubstr("Every registry program found is in the checklist or the filter already."));
     EXPECT_EQ(ReadFileBytes(plain + "/checklist.txt"), checkList);
 
     ASSERT_EQ(Run({"refdata", "pack", plain + "/checklist.txt", m_home / "checklist.dat"}).code, kExitOk);
     ASSERT_EQ(Scan({"--root", m_pcs / "pcs/MKT-1"}, "rescan", true).code, kExitOk);
     // In the lists' order: the machine's, the 32-bit one, then each user's; one row per product.
-    EXPECT_THAT(Rows("rescan", true), ElementsAre(HasSubstr("\tWriter 5\t1000\t"),
-                                                  "103\tFernleaf\tFern Notes\t4\t-\tfnotes.exe\tFernleaf\tFern Notes 4\t0\tC:\\Program Files\\Fern",
-                                                  HasSubstr("105\tTidewater\tTide Viewer\t2\t"),
-                                                  "102\tCloudline\tCloudline Sync\t3\t-\t-\tCloudline\tCloudline Sync 3\t0\t-",
-                                                  HasSubstr("104\tInkdrop\tSketchpad Lite\t1\t")));
+    EXPECT_THAT(
+        Rows("rescan", true),
+        ElementsAre(
+            HasSubstr("\tWriter 5\t1000\t"),
+            "103\tFernleaf\tFern Notes\t4\t-\tfnotes.exe\tFernleaf\tFern Notes 4\t0\tC:\\Program Files\\Fern",
+            HasSubstr("105\tTidewater\tTide Viewer\t2\t"),
+            "102\tCloudline\tCloudline Sync\t3\t-\t-\tCloudline\tCloudline Sync 3\t0\t-",
+            HasSubstr("104\tInkdrop\tSketchpad Lite\t1\t")));
     EXPECT_THAT(Rows("rescan", false), ElementsAre());
 
     EXPECT_EQ(Run({"refdata", "suggest", m_home / "nothing.txt"}).code, kExitUsage);

@@ -15,20 +15,24 @@
 
 namespace {
 
-const char* const kCheckList = "#HEADER_START\n1\n#HEADER_END\n#CHECKLIST_START\n"
-                               "11\tAcme\tWriter\t1\tw.exe\tw.exe\tAcme\tWriter\t1000\n#CHECKLIST_END\n";
-const char* const kFilter = "#HEADER_START\n1\n#HEADER_END\n#SWLIST_START\nFree Co\tViewer\t2\t-\n#SWLIST_END\n";
-const char* const kPackages = "#HEADER_START\n1\n#HEADER_END\n#PACKAGE_START\n#PACKAGE_END\n#SUB_START\n#SUB_END\n";
+const char* const kCheckList =
+    "#HEADER_START\n1\n#HEADER_END\n#CHECKLIST_START\n"
+    "11\tAcme\tWriter\t1\tw.exe\tw.exe\tAcme\tWriter\t1000\n#CHECKLIST_END\n";
+const char* const kFilter =
+    "#HEADER_START\n1\n#HEADER_END\n#SWLIST_START\nFree Co\tViewer\t2\t-\n#SWLIST_END\n";
+const char* const kPackages =
+    "#HEADER_START\n1\n#HEADER_END\n#PACKAGE_START\n#PACKAGE_END\n#SUB_START\n#SUB_END\n";
 
 std::string Ipt(const std::string& pc, const std::vector<std::string>& keys) {
-    std::string text = "#HEADER_START\n1\t20240102_030405\t-\n#HEADER_END\n#USERINFO_START\n본사\t" + pc +
-                       "\t사용자\tIntel\tWindowsXP(Pro)\t0\t-\n#USERINFO_END\n#SWLIST_START\n"
-                       "0\t-\t-\t-\t-\t-\tMicrosoft\tWindowsXP(Pro)\t405000\tC:\\WINDOWS\n#SWLIST_END\n#KEYLIST_START\n";
+    std::string text =
+        "#HEADER_START\n1\t20240102_030405\t-\n#HEADER_END\n#USERINFO_START\n본사\t" + pc +
+        "\t사용자\tIntel\tWindowsXP(Pro)\t0\t-\n#USERINFO_END\n#SWLIST_START\n"
+        "0\t-\t-\t-\t-\t-\tMicrosoft\tWindowsXP(Pro)\t405000\tC:\\WINDOWS\n#SWLIST_END\n#KEYLIST_START\n";
     for (const std::string& key : keys) text += key + "\n";
     return Utf8ToCp949(text + "#KEYLIST_END\n#ADDLIST_START\n#ADDLIST_END\n");
 }
 
-} // namespace
+}  // namespace
 
 class TestRefdataDraft : public QObject {
     Q_OBJECT
@@ -42,8 +46,10 @@ void TestRefdataDraft::tickedRegistryProgramsBecomeDrafts() {
     run.home.Write("checklist.dat", ReferenceBytes(kCheckList));
     run.home.Write("filter.dat", ReferenceBytes(kFilter));
     run.home.Write("package.dat", ReferenceBytes(kPackages));
-    run.home.Write("CheckOut/IPT/1.ipt", Ipt("PC-1", {"Cloud Co\tCloud Sync\t3\t-\tcs.exe\t-", "Free Co\tViewer\t2\t-\t-\t-"}));
-    run.home.Write("CheckOut/IPT/2.ipt", Ipt("PC-2", {"Cloud Co\tCloud Sync\t3\t-\t-\t-", "Ink\tSketch\t1\t-\t-\t-"}));
+    run.home.Write("CheckOut/IPT/1.ipt",
+                   Ipt("PC-1", {"Cloud Co\tCloud Sync\t3\t-\tcs.exe\t-", "Free Co\tViewer\t2\t-\t-\t-"}));
+    run.home.Write("CheckOut/IPT/2.ipt",
+                   Ipt("PC-2", {"Cloud Co\tCloud Sync\t3\t-\t-\t-", "Ink\tSketch\t1\t-\t-\t-"}));
     CMainFrame& frame = run.Frame();
     frame.SwitchView(CFormView::kJoinView);
     CJoinView& view = *frame.FindView<CJoinView>();
@@ -55,7 +61,8 @@ void TestRefdataDraft::tickedRegistryProgramsBecomeDrafts() {
 
     // Nothing of kind 2 ticked: said, nothing asked.
     view.RefdataDraftButton()->click();
-    QCOMPARE(CMessageBox::TakeShown(), QStringList{"초안을 만들 레지스트리 프로그램(구분 2)을 선택해 주세요."});
+    QCOMPARE(CMessageBox::TakeShown(),
+             QStringList{"초안을 만들 레지스트리 프로그램(구분 2)을 선택해 주세요."});
 
     // Ticked: the two Cloud Sync rows' program and the filtered viewer; Sketch is not ticked.
     CListCtrl& list = *view.ProgramList();
@@ -71,10 +78,12 @@ void TestRefdataDraft::tickedRegistryProgramsBecomeDrafts() {
     const QStringList shown = CMessageBox::TakeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].startsWith("프로그램 1개의 초안을 추가했습니다."), qPrintable(shown[0]));
-    QVERIFY(ReadFileBytes(plain + "/checklist.txt").find("\n12\tCloud Co\tCloud Sync\t3\t-\tcs.exe\tCloud Co\tCloud Sync 3\t0\n") !=
+    QVERIFY(ReadFileBytes(plain + "/checklist.txt")
+                .find("\n12\tCloud Co\tCloud Sync\t3\t-\tcs.exe\tCloud Co\tCloud Sync 3\t0\n") !=
             std::string::npos);
-    QVERIFY(ReadFileBytes(plain + "/filter.txt").find("Free Co\tViewer\t2\t-\nCloud Co\tCloud Sync\t3\t-\n") !=
-            std::string::npos);
+    QVERIFY(
+        ReadFileBytes(plain + "/filter.txt").find("Free Co\tViewer\t2\t-\nCloud Co\tCloud Sync\t3\t-\n") !=
+        std::string::npos);
 
     // Asked again for the same folder: its files know them now.
     CFileDialog::SetNextFileName(QString::fromStdString(plain));

@@ -57,10 +57,11 @@ std::vector<std::string> Shown(const IRegistry& r, const std::string& key) {
     return rows;
 }
 
-const char* const kExpected[] = {"Bare: |Bare Tool|||", "ComponentOff: |Fern Tools|||",
-                                  "Visible: Fernleaf Software|Fern Notes 2|4.2.1|FNotes.EXE|C:\\Program Files\\Fern"};
+const char* const kExpected[] = {
+    "Bare: |Bare Tool|||", "ComponentOff: |Fern Tools|||",
+    "Visible: Fernleaf Software|Fern Notes 2|4.2.1|FNotes.EXE|C:\\Program Files\\Fern"};
 
-} // namespace
+}  // namespace
 
 TEST(UninstallList, OnlyWhatAppsAndFeaturesShowsFromEveryKindOfRegistry) {
     CMemoryRegistry memory;
@@ -86,7 +87,8 @@ TEST(UninstallList, OnlyWhatAppsAndFeaturesShowsFromEveryKindOfRegistry) {
     EXPECT_THAT(Shown(wine, kList), ::testing::ElementsAreArray(kExpected));
 
     // A list that is not there; a visit that asks to stop.
-    EXPECT_FALSE(CUninstallList::Read(memory, CUninstallList::kMachine32Key, [](auto&, auto&) { return true; }));
+    EXPECT_FALSE(
+        CUninstallList::Read(memory, CUninstallList::kMachine32Key, [](auto&, auto&) { return true; }));
     int visits = 0;
     EXPECT_TRUE(CUninstallList::Read(user, kList, [&](auto&, auto&) { return ++visits < 2; }));
     EXPECT_EQ(visits, 2);
@@ -103,7 +105,7 @@ TEST(UninstallList, ExecutableNamedByTheIcon) {
         {"C:\\Program Files\\App\\app.exe,-101", "app.exe"},
         {"%ProgramFiles%\\App\\app.exe , 2", "app.exe"},
         {"app.exe", "app.exe"},
-        {"C:\\Program Files\\App,1\\app.exe", "app.exe"}, // a comma in a folder is no icon index
+        {"C:\\Program Files\\App,1\\app.exe", "app.exe"},  // a comma in a folder is no icon index
         {"C:\\Windows\\Installer\\{1234}\\icon.ico", ""},
         {"C:\\App\\app.dll,3", ""},
         {"C:\\App\\.exe", ""},
