@@ -5,7 +5,9 @@
 #
 # Builds the sample PCs with veskar-mkpc, scans each offline, adds the Macintosh's IPT file, collects,
 # makes a result, applies the owned licences from samples/licences, writes the four reports and prints
-# the result as a table. VESKAR_DEMO_KEEP=1 keeps the home folder for a look at the files afterwards.
+# the result as a table. Then it scans the PCs once more with the registry's installed-programs lists
+# read as well (scan --installed) and prints what that adds and the reference-data drafts it suggests.
+# VESKAR_DEMO_KEEP=1 keeps the home folder for a look at the files afterwards.
 set -euo pipefail
 
 SAMPLES=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -157,6 +159,36 @@ LC_ALL=C awk -F'\t' -v rate="$RATE" -v amount="$AMOUNT" '
         printf "Overall illegal-copy rate: %d%% (%d of %d installations without a licence)\n", rate, tc, ti
         printf "Unlicensed copies at list price: %s won\n", amount
     }' "$HOME_DIR/table.tsv"
+
+stage "Installed-programs lists (veskar scan --installed, one more run)"
+# The same PCs scanned again with the registry's installed-programs lists read as well, in a home folder
+# of its own; what that run adds to the registry programs of the collection, then the drafts of
+# reference data for every registry program the checklist and filter do not know yet.
+INSTALLED_HOME=$HOME_DIR/installed
+mkdir -p "$INSTALLED_HOME/CheckOut/TLS"
+cp "$HOME_DIR"/*.dat "$INSTALLED_HOME"/
+while IFS=$'\t' read -r name root kind group; do
+    "$VESKAR" --home "$INSTALLED_HOME" scan --root "$root" --group "$group" --pc-kind "$kind" --name "$name" \
+        --force --installed < /dev/null > /dev/null
+done < "$HOME_DIR/pcs.tsv"
+INSTALLED_TLS=$INSTALLED_HOME/CheckOut/TLS/installed.tls
+"$VESKAR" --home "$INSTALLED_HOME" collect --all -o "$INSTALLED_TLS" > /dev/null
+# The registry programs ("#KEYLIST": company, product, version, original file, PCs) of a collection.
+keylist() {
+    iconv -f CP949 -t UTF-8 "$1" | tr -d '\r' | awk -F'\t' '
+        $0 == "#KEYLIST_START" { inside = 1; next }
+        $0 == "#KEYLIST_END" { inside = 0 }
+        inside { print }'
+}
+keylist "$TLS" > "$HOME_DIR/keylist-default.tsv"
+keylist "$INSTALLED_TLS" > "$HOME_DIR/keylist-installed.tsv"
+echo "   Registry programs the installed-programs lists add (company, product, version, PCs):"
+awk -F'\t' 'NR == FNR { seen[$1 FS $2 FS $3 FS $4] = 1; next }
+     !(($1 FS $2 FS $3 FS $4) in seen) { printf "   + %s | %s | %s | %s\n", $1, $2, $3, $5; ++added }
+     END { if (!added) print "   (none)" }' "$HOME_DIR/keylist-default.tsv" "$HOME_DIR/keylist-installed.tsv"
+echo
+echo "   Draft reference data for the registry programs not known yet (veskar refdata suggest):"
+"$VESKAR" --home "$INSTALLED_HOME" refdata suggest "$INSTALLED_TLS" | indent
 
 echo
 echo "Files written (under $HOME_DIR):"

@@ -22,6 +22,10 @@ bool CSetting::Save(int detailSearch, int endClose) {
     return Write("EndClose", endClose) && ok;
 }
 
+int CSetting::InstalledSearch() { return Read("InstalledSearch"); }
+
+bool CSetting::SaveInstalledSearch(int installedSearch) { return Write("InstalledSearch", installedSearch); }
+
 std::string CSetting::UpdateUrl() {
     std::string url = CUtility::Trim(
         CIniFile::GetString(TheUtility().GetSettingPath(), CUtility::kSettingSection, "UpdateUrl", ""));

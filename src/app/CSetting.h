@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-// The user's two scan switches in VskSetting.ini (section "Setting"). Nothing is cached: every reader
+// The user's scan switches in VskSetting.ini (section "Setting"). Nothing is cached: every reader
 // asks at the moment it needs the value, so a change takes effect at the next scan. A value reads as
 // its leading digits; absent or unreadable means 0 (off); any non-zero number means on.
 class CSetting {
@@ -11,6 +11,10 @@ public:
     static int EndClose();
     // Both keys, each written as "0" or "1". FALSE when the file cannot be written.
     static bool Save(int detailSearch, int endClose);
+    // Whether a scan also reads the registry's installed-programs lists ("InstalledSearch", same section,
+    // read and written as the two above). The Windows clients do not read it.
+    static int InstalledSearch();
+    static bool SaveInstalledSearch(int installedSearch);
 
     // The update server's base URL ("UpdateUrl"), the built-in address when absent or blank. Returned as
     // written; the update checks it and adds the closing "/".

@@ -21,6 +21,7 @@ int RefdataPack(const std::vector<std::string>& args, CCliIo& io);
 int RefdataCheck(const std::vector<std::string>& args, CCliIo& io); // CmdRefdataCheck.cpp
 int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io);  // CmdRefdataUpdate.cpp
 int RefdataPublish(const std::vector<std::string>& args, CCliIo& io); // CmdRefdataUpdate.cpp
+int RefdataSuggest(const std::vector<std::string>& args, CCliIo& io); // CmdRefdataSuggest.cpp
 
 namespace {
 
@@ -39,6 +40,8 @@ const std::vector<SRefdataSub>& Subcommands() {
         {"update", "update [--url U]", "bring checklist, package and filter files up to the update server",
          RefdataUpdate},
         {"publish", "publish PLAIN OUT", "pack plain files and their ver.dat for an update server", RefdataPublish},
+        {"suggest", "suggest FILE... [-o DIR]", "draft checklist and filter rows for registry programs not known yet",
+         RefdataSuggest},
     };
     return subs;
 }

@@ -13,6 +13,7 @@
 
 #include "app/CSetting.h"
 #include "cli/CArgs.h"
+#include "cli/CKeepLogLines.h"
 #include "cli/CliCommand.h"
 #include "cli/ImageOption.h"
 #include "core/CKeepLogLines.h"
@@ -35,7 +36,7 @@ namespace {
 
 const char* const kUsage =
     "usage: veskar scan [--root DIR | --image FILE [--partition N]] --group NAME\n"
-    "                   --pc-kind brand|assembled [--name FILE] [--detail] [--force]\n"
+    "                   --pc-kind brand|assembled [--name FILE] [--detail] [--installed] [--force]\n"
     "\n"
     "Finds the checklist products installed on this computer's local fixed drives, or on an offline\n"
     "Windows system, and the other programs its registry lists under App Paths; writes the IPT file\n"
@@ -53,6 +54,10 @@ const char* const kUsage =
     "  --name FILE     result file name (default: computer name + \"_\" + today's date)\n"
     "  --detail        detailed search: read the version information of every executable, not only of\n"
     "                  the file names the checklist lists (default: the DetailSearch setting)\n"
+    "  --installed     also read the registry's installed-programs lists (the Uninstall keys Apps &\n"
+    "                  Features shows: machine-wide, 32-bit, and every profile's NTUSER.DAT or a Wine\n"
+    "                  prefix's user.reg); programs not known yet are listed with the App Paths programs\n"
+    "                  (default: the InstalledSearch setting). This computer, when it is Linux, has none\n"
     "  --force         replace an IPT file of the same name\n"
     "\n"
     "Prints the path of the IPT file and a summary; progress goes to standard error on a terminal.\n"
@@ -175,7 +180,7 @@ bool FileExists(const std::string& path) {
 void SetScanFolderHook(std::function<void(const std::string&)> hook) { FolderHook() = std::move(hook); }
 
 int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
-    CArgs parsed(args, {"--root", "--image", "--partition", "--group", "--pc-kind", "--name"}, {"--detail", "--force"});
+    CArgs parsed(args, {"--root", "--image", "--partition", "--group", "--pc-kind", "--name"}, {"--detail", "--installed", "--force"});
     if (parsed.WantsHelp()) {
         io.out << kUsage;
         return kExitOk;
@@ -257,15 +262,27 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
     const bool detail = parsed.Has("--detail") || CSetting::DetailSearch() != 0;
     CDocFilterSource filters(doc);
     CSearchThread scan(*target, ipt, *checkList, doc.GetEdition(), &filters, detail);
+    const bool installed = parsed.Has("--installed") || CSetting::InstalledSearch() != 0;
+    scan.SetInstalledSearch(installed);
+    if (installed && !target->Registry() && target->UserHives().empty()) {
+        io.err << "veskar scan: " << target->Describe()
+               << " has no Windows registry: there are no installed-programs lists to read\n";
+    }
     CCliScanObserver observer(io, io.errIsTerminal ? scan.CountSteps() : 0);
     scan.SetObserver(&observer);
     int result;
+    CKeepLogLines logLines;
     {
         CInterruptScope interrupt(scan);
         scan.Start();
         result = scan.Wait();
         // A Ctrl-C that came as the scan ended still means "do not save".
         if (g_bInterrupted.load()) result = CSearchThread::kStopped;
+    }
+    // A user's registry that could not be read left that user's programs out: worth saying here.
+    const std::string hiveFail = "INSTALLED LIST HIVE FAIL : ";
+    for (const std::string& line : logLines.Take()) {
+        if (line.rfind(hiveFail, 0) == 0) io.err << "veskar scan: left out: " << line.substr(hiveFail.size()) << "\n";
     }
     if (result != CSearchThread::kCompleted) {
         io.err << CScanSession::kScanStopped << "\n";
@@ -283,5 +300,9 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
     io.out << "OS: " << ipt.GetSwTable()->GetCell(0, "DISP_PRODUCT")
            << ", products: " << ipt.GetSwTable()->GetCount() - 1
            << ", registry programs: " << ipt.GetKeyTable()->GetCount() << "\n";
+    if (installed) {
+        io.out << "installed-programs lists: " << scan.GetStats().installed << " entries shown, "
+               << scan.GetStats().userHives << " user registries read\n";
+    }
     return kExitOk;
 }

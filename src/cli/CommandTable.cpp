@@ -18,7 +18,7 @@ const std::vector<SCliCommand>& CliCommands() {
         {"add", "add a program by hand to an IPT file", CmdAdd},
         {"collect", "merge IPT files into a TLS collection", CmdCollect},
         {"export", "spreadsheet export of an IPT, TLS or RST file (text or .xlsx)", CmdExport},
-        {"refdata", "reference data: pack, unpack, check, update, publish", CmdRefdata},
+        {"refdata", "reference data: pack, unpack, check, update, publish, suggest", CmdRefdata},
         {"report", "report pages of a result file, as HTML or PDF", CmdReport},
         {"result", "make a result from a collection; edit quantities, programs, company", CmdResult},
         {"scan", "scan this computer, an offline Windows system or a disk image into an IPT file", CmdScan},

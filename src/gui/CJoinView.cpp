@@ -16,6 +16,7 @@
 
 #include "app/CWorkFolders.h"
 #include "collect/CCollector.h"
+#include "collect/CRefdataDraft.h"
 #include "collect/CSamePcScans.h"
 #include "collect/CTlsFile.h"
 #include "core/CMultiTable.h"
@@ -147,11 +148,18 @@ CJoinView::CJoinView(CVeskar5Doc& doc, QWidget* parent) : CFormView(doc, kJoinVi
     m_pCheckAllPrograms->setObjectName("CheckAllPrograms");
     m_pCheckAllPrograms->setAccessibleName(QStringLiteral("프로그램 모두 선택"));
     m_pCheckAllPrograms->setToolTip(QStringLiteral("모든 프로그램을 선택하거나 선택을 해제합니다."));
-    auto* programLayout = new QVBoxLayout(programGroup);
-    programLayout->addWidget(m_pProgress);
+    m_pRefdataDraft = new QPushButton(QStringLiteral("참조 데이터 초안..."), programGroup);
+    m_pRefdataDraft->setObjectName("ButtonRefdataDraft");
+    m_pRefdataDraft->setToolTip(
+        QStringLiteral("선택한 레지스트리 프로그램(구분 2) 중 참조 데이터에 없는 것을 체크리스트와 필터의 초안으로 씁니다."));
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(m_pProgress, 1);
+    progressRow->addWidget(m_pRefdataDraft);
     auto* checkAllRow = new QHBoxLayout;
     checkAllRow->addWidget(m_pCheckAllPrograms);
     checkAllRow->addStretch();
+    auto* programLayout = new QVBoxLayout(programGroup);
+    programLayout->addLayout(progressRow);
     programLayout->addLayout(checkAllRow);
     programLayout->addWidget(m_pProgramList, 1);
 
@@ -164,6 +172,7 @@ CJoinView::CJoinView(CVeskar5Doc& doc, QWidget* parent) : CFormView(doc, kJoinVi
     connect(m_pCollect, &QPushButton::clicked, this, &CJoinView::OnCollect);
     connect(m_pMakeResult, &QPushButton::clicked, this, &CJoinView::OnMakeResult);
     connect(m_pCheckAllPrograms, &QCheckBox::clicked, this, &CJoinView::OnCheckAllPrograms);
+    connect(m_pRefdataDraft, &QPushButton::clicked, this, &CJoinView::OnRefdataDraft);
     connect(m_pProgramList, &CListCtrl::ColumnClicked, this, &CJoinView::OnColumnClick);
     connect(m_pIptList, &CListCtrl::ColumnClicked, this, &CJoinView::OnIptColumnClick);
 }
@@ -372,5 +381,57 @@ void CJoinView::OnMakeResult() {
     }
     if (resultView) {
         resultView->ShowResult();
+    }
+}
+
+void CJoinView::OnRefdataDraft() {
+    CVeskar5Doc& doc = GetDocument();
+    CTlsFile* tls = doc.GetTls();
+    // The list numbers packages, products, registry programs and added programs in one run.
+    const int keyBase = tls->GetPackageTable()->GetCount() + tls->GetSwTable()->GetCount();
+    std::vector<int> rows;
+    for (int row = 0; row < m_pProgramList->ItemCount(); ++row) {
+        if (m_pProgramList->GetCheck(row) && m_pProgramList->Text(row, kKind) == "2") {
+            rows.push_back(CUtility::ToInt(m_pProgramList->Text(row, kNumber)) - 1 - keyBase);
+        }
+    }
+    if (rows.empty()) {
+        CMessageBox::Show(this, QStringLiteral("초안을 만들 레지스트리 프로그램(구분 2)을 선택해 주세요."));
+        return;
+    }
+    const CCheckListFile* checkList = doc.GetCheckList();
+    if (!checkList) {
+        CMessageBox::Show(this, QStringLiteral("체크리스트 파일이 없습니다.\n체크리스트 파일을 갱신해 주십시요(CTRL+U)"));
+        return;
+    }
+    const QString folder = CFileDialog::GetExistingFolder(this, QStringLiteral("참조 데이터 초안을 쓸 폴더"),
+                                                          Q(TheUtility().GetProgramFolder()));
+    if (folder.isEmpty()) {
+        return;
+    }
+    const std::string plainDir = folder.toStdString();
+    CRefdataDraft draft;
+    draft.SetReference(checkList, doc.GetFilter(), doc.GetPackage());
+    std::vector<std::string> checkLines, filterLines;
+    CRefdataDraft::ReadPlainLines(plainDir + "/checklist.txt", checkLines);
+    CRefdataDraft::ReadPlainLines(plainDir + "/filter.txt", filterLines);
+    draft.AddPlainRows(checkLines, filterLines);
+    draft.AddTls(*tls, &rows);
+    const std::vector<CRefdataDraft::SProgram> programs = draft.Programs();
+    std::string error;
+    const bool written = programs.empty() ||
+                         CRefdataDraft::WriteFiles(plainDir, programs, *checkList, doc.GetFilter(), doc.GetPackage(), error);
+    doc.ReleaseFilter();
+    if (programs.empty()) {
+        CMessageBox::Show(this, QStringLiteral("선택한 프로그램은 모두 체크리스트나 필터에 있습니다."), QMessageBox::Ok,
+                          QMessageBox::Information);
+    } else if (!written) {
+        CMessageBox::Show(this, QStringLiteral("참조 데이터 초안을 쓰지 못했습니다.\n") + Q(error));
+    } else {
+        CMessageBox::Show(this,
+                          QStringLiteral("프로그램 %1개의 초안을 추가했습니다.\n%2/checklist.txt\n%2/filter.txt")
+                              .arg(programs.size())
+                              .arg(folder),
+                          QMessageBox::Ok, QMessageBox::Information);
     }
 }

@@ -46,11 +46,15 @@ public:
     void OnColumnClick(int column);
     void OnIptColumnClick(int column);
     void OnMakeResult();
+    // "참조 데이터 초안...": drafts of checklist and filter rows for the ticked registry programs (kind 2)
+    // that the reference data does not know, added to the plain files of a folder the user picks.
+    void OnRefdataDraft();
 
     CListCtrl* IptList() const { return m_pIptList; }
     CListCtrl* ProgramList() const { return m_pProgramList; }
     QPushButton* CollectButton() const { return m_pCollect; }
     QPushButton* MakeResultButton() const { return m_pMakeResult; }
+    QPushButton* RefdataDraftButton() const { return m_pRefdataDraft; }
     QCheckBox* CheckAllBox() const { return m_pCheckAll; }
     QCheckBox* CheckAllProgramsBox() const { return m_pCheckAllPrograms; }
     QProgressBar* Progress() const { return m_pProgress; }
@@ -63,6 +67,7 @@ private:
 
     QPushButton* m_pMakeResult = nullptr;
     QPushButton* m_pCollect = nullptr;
+    QPushButton* m_pRefdataDraft = nullptr;
     QCheckBox* m_pCheckAll = nullptr;
     QCheckBox* m_pCheckAllPrograms = nullptr;
     CListCtrl* m_pIptList = nullptr;

@@ -5,7 +5,7 @@
 class QCheckBox;
 class QPushButton;
 
-// The settings dialog: the two scan switches of VskSetting.ini. "저 장" writes both keys, "취 소"
+// The settings dialog: the scan switches of VskSetting.ini. "저 장" writes every key, "취 소"
 // writes nothing. The values are read when the dialog is made, so it always shows what is on disk.
 class CSettingDlg : public QDialog {
     Q_OBJECT
@@ -14,6 +14,7 @@ public:
 
     QCheckBox* EndCloseBox() const { return m_pEndClose; }
     QCheckBox* DetailSearchBox() const { return m_pDetailSearch; }
+    QCheckBox* InstalledSearchBox() const { return m_pInstalledSearch; }
     QPushButton* SaveButton() const { return m_pSave; }
     QPushButton* CancelButton() const { return m_pCancel; }
 
@@ -22,8 +23,10 @@ public:
 private:
     int m_nEndClose = 0;
     int m_nDetailSearch = 0;
+    int m_nInstalledSearch = 0;
     QCheckBox* m_pEndClose = nullptr;
     QCheckBox* m_pDetailSearch = nullptr;
+    QCheckBox* m_pInstalledSearch = nullptr;
     QPushButton* m_pSave = nullptr;
     QPushButton* m_pCancel = nullptr;
 };

@@ -36,16 +36,15 @@ bool CHiveRegistry::Mount(const std::string& rootName, const std::string& hivePa
 }
 
 bool CHiveRegistry::Find(const CKeyPath& key, hive_h*& hive, size_t& node) const {
-    if (key.empty()) {
-        return false;
-    }
     for (const SHive& h : m_hives) {
-        if (!SameName(h.rootName, key[0])) {
+        // A hive mounted without a name is the root itself: the path starts inside it.
+        const size_t first = h.rootName.empty() ? 0 : 1;
+        if (first == 1 && (key.empty() || !SameName(h.rootName, key[0]))) {
             continue;
         }
         hive = h.handle;
         node = hivex_root(hive);
-        for (size_t i = 1; i < key.size() && node != 0; ++i) {
+        for (size_t i = first; i < key.size() && node != 0; ++i) {
             node = hivex_node_get_child(hive, node, key[i].c_str()); // ignores case
         }
         return node != 0;
@@ -83,7 +82,7 @@ bool CHiveRegistry::DoReadValue(const CKeyPath& key, const std::string& name, SR
 bool CHiveRegistry::DoEnumSubkeys(const CKeyPath& key, std::vector<std::string>& names) const {
     hive_h* hive = nullptr;
     size_t node = 0;
-    if (key.size() == 0) {
+    if (key.size() == 0 && (m_hives.empty() || !m_hives[0].rootName.empty())) {
         for (const SHive& h : m_hives) {
             names.push_back(h.rootName);
         }
@@ -119,6 +118,44 @@ bool CHiveRegistry::DoEnumValues(const CKeyPath& key, std::vector<std::string>& 
         CMalloced<char> name(hivex_value_key(hive, *v));
         if (name) {
             names.emplace_back(name.get());
+        }
+    }
+    return true;
+}
+
+bool CHiveRegistry::DoReadSubkeyValues(const CKeyPath& key, const CSubkeyVisit& visit) const {
+    hive_h* hive = nullptr;
+    size_t node = 0;
+    if (!Find(key, hive, node)) {
+        return false;
+    }
+    CMalloced<hive_node_h> children(hivex_node_children(hive, node));
+    if (!children) {
+        return false;
+    }
+    CValueList values;
+    for (const hive_node_h* c = children.get(); *c != 0; ++c) {
+        CMalloced<char> name(hivex_node_name(hive, *c));
+        CMalloced<hive_value_h> handles(hivex_node_values(hive, *c));
+        if (!name) {
+            continue;
+        }
+        values.clear();
+        for (const hive_value_h* v = handles.get(); v && *v != 0; ++v) {
+            CMalloced<char> valueName(hivex_value_key(hive, *v));
+            hive_type type{};
+            size_t length = 0;
+            CMalloced<char> bytes(hivex_value_value(hive, *v, &type, &length));
+            if (!valueName || !bytes) {
+                continue;
+            }
+            SRegValue value;
+            value.type = static_cast<uint32_t>(type);
+            value.data.assign(bytes.get(), bytes.get() + length);
+            values.emplace_back(valueName.get(), std::move(value));
+        }
+        if (!visit(name.get(), values)) {
+            break;
         }
     }
     return true;

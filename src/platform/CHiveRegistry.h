@@ -17,7 +17,8 @@ public:
     CHiveRegistry& operator=(const CHiveRegistry&) = delete;
     ~CHiveRegistry() override;
 
-    // FALSE (with the reason in error) when the file is not a hive hivex can read.
+    // FALSE (with the reason in error) when the file is not a hive hivex can read. An empty root name
+    // makes the hive's root the registry's root: a user's hive (NTUSER.DAT) read as "Software\...".
     bool Mount(const std::string& rootName, const std::string& hivePath, std::string& error);
 
 protected:
@@ -25,6 +26,7 @@ protected:
     bool DoReadValue(const CKeyPath& key, const std::string& name, SRegValue& value) const override;
     bool DoEnumSubkeys(const CKeyPath& key, std::vector<std::string>& names) const override;
     bool DoEnumValues(const CKeyPath& key, std::vector<std::string>& names) const override;
+    bool DoReadSubkeyValues(const CKeyPath& key, const CSubkeyVisit& visit) const override;
 
 private:
     struct SHive {

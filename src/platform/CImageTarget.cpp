@@ -190,3 +190,9 @@ bool CImageTarget::HostPath(const std::string& storedPath, std::string& hostPath
     if (!drive) return false;
     return m_image->ResolveIgnoringCase(drive->hostRoot, PathComponents(storedPath), hostPath);
 }
+
+std::unique_ptr<IRegistry> CImageTarget::MountUserHive(const std::string& hostPath, std::string& error) const {
+    auto registry = std::make_unique<CHiveRegistry>();
+    if (!MountCopy(*m_image, hostPath, "", *registry, error)) return nullptr;
+    return registry;
+}

@@ -29,6 +29,9 @@ public:
     // The number of the system's partition.
     int SystemPartition() const { return m_systemPartition; }
 
+protected:
+    std::unique_ptr<IRegistry> MountUserHive(const std::string& hostPath, std::string& error) const override;
+
 private:
     CImageTarget(std::unique_ptr<CDiskImage> image, int systemPartition, std::unique_ptr<IRegistry> registry,
                  const std::string& source);

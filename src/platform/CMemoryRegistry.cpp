@@ -122,3 +122,16 @@ bool CMemoryRegistry::DoEnumValues(const CKeyPath& key, std::vector<std::string>
     }
     return true;
 }
+
+bool CMemoryRegistry::DoReadSubkeyValues(const CKeyPath& key, const CSubkeyVisit& visit) const {
+    const SNode* node = FindNode(key);
+    if (!node) {
+        return false;
+    }
+    for (const auto& [sortKey, child] : node->children) {
+        if (!visit(child->name, child->values)) {
+            break;
+        }
+    }
+    return true;
+}

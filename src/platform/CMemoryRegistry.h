@@ -47,6 +47,7 @@ protected:
     bool DoReadValue(const CKeyPath& key, const std::string& name, SRegValue& value) const override;
     bool DoEnumSubkeys(const CKeyPath& key, std::vector<std::string>& names) const override;
     bool DoEnumValues(const CKeyPath& key, std::vector<std::string>& names) const override;
+    bool DoReadSubkeyValues(const CKeyPath& key, const CSubkeyVisit& visit) const override;
 
     SNode& MakeNode(const CKeyPath& key);
     void SetValueAt(const CKeyPath& key, const std::string& name, const SRegValue& value);

@@ -16,6 +16,8 @@
 
 namespace {
 
+const char* const kProfileListKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -121,7 +123,9 @@ std::unique_ptr<COfflineTarget> COfflineTarget::Open(const std::string& root, st
         auto registry = std::make_unique<CWineRegistry>();
         std::string wineError;
         if (registry->Load(systemReg, wineError)) {
-            return std::make_unique<COfflineTarget>(absolute, std::move(registry), "Wine registry: " + systemReg);
+            auto target = std::make_unique<COfflineTarget>(absolute, std::move(registry), "Wine registry: " + systemReg);
+            target->SetUserRegistryFile(Join(prefix, "user.reg"));
+            return target;
         }
         error = root + ": " + wineError;
         return nullptr;
@@ -279,4 +283,52 @@ std::string COfflineTarget::CpuName() const { return CMachineInfo::GetCpuName(m_
 
 std::string COfflineTarget::OsName() const {
     return CMachineInfo::GetOsName(m_version, m_systemInfo, m_registry.get());
+}
+
+std::vector<std::string> COfflineTarget::UserHives() const {
+    if (!m_userRegistryFile.empty()) return {m_userRegistryFile};
+    std::vector<std::string> hives, profiles;
+    if (!m_registry || !m_registry->EnumSubkeys(kProfileListKey, profiles)) return hives;
+    const CEnvironment::CLookup lookup = m_env.Lookup();
+    for (const std::string& profile : profiles) {
+        std::string folder;
+        if (!m_registry->ReadString(std::string(kProfileListKey) + "\\" + profile, "ProfileImagePath", folder)) continue;
+        folder = CEnvironment::ExpandAll(CUtility::Trim(folder), lookup);
+        while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+        if (folder.empty()) continue;
+        // A profile that Windows had to load again (its "SID.bak" twin) names the same folder.
+        const std::string hive = folder + "\\NTUSER.DAT";
+        bool seen = false;
+        for (const std::string& known : hives) seen = seen || IRegistry::SameName(known, hive);
+        if (!seen) hives.push_back(hive);
+    }
+    return hives;
+}
+
+std::unique_ptr<IRegistry> COfflineTarget::OpenUserHive(const std::string& name, std::string& error) const {
+    if (!m_userRegistryFile.empty()) {
+        auto registry = std::make_unique<CWineRegistry>();
+        if (name != m_userRegistryFile || !registry->Load(name, error)) {
+            if (error.empty()) error = name + ": no such user registry";
+            return nullptr;
+        }
+        return registry;
+    }
+    std::string host;
+    if (!HostPath(name, host)) {
+        error = name + ": not on the target";
+        return nullptr;
+    }
+    return MountUserHive(host, error);
+}
+
+std::unique_ptr<IRegistry> COfflineTarget::MountUserHive(const std::string& hostPath, std::string& error) const {
+    // hivex would wait forever on a pipe that a mounted volume passes off as the hive.
+    if (!CUtility::IsFile(hostPath)) {
+        error = hostPath + ": not a file";
+        return nullptr;
+    }
+    auto registry = std::make_unique<CHiveRegistry>();
+    if (!registry->Mount("", hostPath, error)) return nullptr;
+    return registry;
 }

@@ -36,6 +36,12 @@ public:
     std::string OsName() const override;
     std::string ComputerName() const override { return m_computer; }
     std::string UserName() const override { return m_user; }
+    std::vector<std::string> UserHives() const override;
+    std::unique_ptr<IRegistry> OpenUserHive(const std::string& name, std::string& error) const override;
+
+    // A Wine prefix keeps its one user's registry in a text file beside system.reg (user.reg); it then
+    // stands for the profiles' hives.
+    void SetUserRegistryFile(const std::string& path) { m_userRegistryFile = path; }
 
     // "hive files: ...", "Wine registry: ...".
     const std::string& RegistrySource() const { return m_registrySource; }
@@ -48,6 +54,8 @@ public:
                                     std::string& path);
 
 protected:
+    // Reads a user's hive found at this host path (a disk image copies it out first).
+    virtual std::unique_ptr<IRegistry> MountUserHive(const std::string& hostPath, std::string& error) const;
     // The folders and name of "C:\a\..\b\c" after the drive: {"b", "c"}.
     static std::vector<std::string> PathComponents(const std::string& storedPath);
 
@@ -59,6 +67,7 @@ private:
     std::string m_realRoot;
     std::unique_ptr<IRegistry> m_registry;
     std::string m_registrySource;
+    std::string m_userRegistryFile;
     std::string m_drive = "C:";
     std::string m_winDir;
     std::string m_profileDir;

@@ -324,15 +324,16 @@ bool CWineRegistry::Parse(const std::string& text, std::string& error) {
     return true;
 }
 
-std::string CWineRegistry::Format(const CMemoryRegistry& registry) {
-    std::string out = std::string(kHeader) + "\n;; All keys relative to \\\\Machine\n\n#arch=win32\n";
+std::string CWineRegistry::Format(const CMemoryRegistry& registry, const std::string& relativeTo) {
+    std::string out = std::string(kHeader) + "\n;; All keys relative to " + relativeTo + "\n\n#arch=win32\n";
     FormatTree(registry.Root(), out);
     return out;
 }
 
-bool CWineRegistry::Save(const CMemoryRegistry& registry, const std::string& path, std::string& error) {
+bool CWineRegistry::Save(const CMemoryRegistry& registry, const std::string& path, std::string& error,
+                         const std::string& relativeTo) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << Format(registry);
+    out << Format(registry, relativeTo);
     out.close();
     if (!out) {
         error = path + ": cannot write";

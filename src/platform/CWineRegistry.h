@@ -15,7 +15,12 @@ public:
     bool Load(const std::string& path, std::string& error);
     bool Parse(const std::string& text, std::string& error);
 
-    // Writes a registry in the same format (what a Wine prefix made by a test looks like).
-    static bool Save(const CMemoryRegistry& registry, const std::string& path, std::string& error);
-    static std::string Format(const CMemoryRegistry& registry);
+    // The root a user's file (user.reg) is relative to, as Wine writes it for the prefix's one user.
+    static constexpr const char* kUserRoot = "\\\\User\\\\S-1-5-21-0-0-0-1000";
+
+    // Writes a registry in the same format (what a Wine prefix made by a test looks like): system.reg,
+    // or with the user root given, user.reg.
+    static bool Save(const CMemoryRegistry& registry, const std::string& path, std::string& error,
+                     const std::string& relativeTo = "\\\\Machine");
+    static std::string Format(const CMemoryRegistry& registry, const std::string& relativeTo = "\\\\Machine");
 };

@@ -103,3 +103,43 @@ bool IRegistry::ReadMultiString(const std::string& key, const std::string& name,
     SRegValue value;
     return ReadValue(key, name, value) && value.GetMultiString(utf8);
 }
+
+bool IRegistry::ReadSubkeyValues(const std::string& key, const CSubkeyVisit& visit) const {
+    return DoReadSubkeyValues(Resolve(key), visit);
+}
+
+bool IRegistry::DoReadSubkeyValues(const CKeyPath& key, const CSubkeyVisit& visit) const {
+    std::vector<std::string> names;
+    if (!DoEnumSubkeys(key, names)) {
+        return false;
+    }
+    CKeyPath child = key;
+    child.emplace_back();
+    std::vector<std::string> valueNames;
+    CValueList values;
+    for (const std::string& name : names) {
+        child.back() = name;
+        valueNames.clear();
+        values.clear();
+        DoEnumValues(child, valueNames);
+        for (const std::string& valueName : valueNames) {
+            SRegValue value;
+            if (DoReadValue(child, valueName, value)) {
+                values.emplace_back(valueName, std::move(value));
+            }
+        }
+        if (!visit(name, values)) {
+            break;
+        }
+    }
+    return true;
+}
+
+const SRegValue* IRegistry::FindValue(const CValueList& values, const std::string& name) {
+    for (const auto& [valueName, value] : values) {
+        if (SameName(valueName, name)) {
+            return &value;
+        }
+    }
+    return nullptr;
+}

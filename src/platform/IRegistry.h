@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/SRegValue.h"
@@ -25,6 +27,16 @@ public:
     bool ReadDword(const std::string& key, const std::string& name, uint32_t& value) const;
     bool ReadMultiString(const std::string& key, const std::string& name, std::vector<std::string>& utf8) const;
 
+    // Every direct subkey of a key with all of its values, one subkey at a time in enumeration order; a
+    // visit answering FALSE ends the walk. FALSE when the key does not exist. One pass over a list of
+    // thousands of entries (the installed programs), where a lookup per value would find each subkey
+    // again from the root.
+    using CValueList = std::vector<std::pair<std::string, SRegValue>>;
+    using CSubkeyVisit = std::function<bool(const std::string& name, const CValueList& values)>;
+    bool ReadSubkeyValues(const std::string& key, const CSubkeyVisit& visit) const;
+    // The value of that name in a list, ignoring case; nullptr when absent.
+    static const SRegValue* FindValue(const CValueList& values, const std::string& name);
+
     using CKeyPath = std::vector<std::string>;
     // "A\\B\C\" -> {"A", "B", "C"}: empty components are dropped.
     static CKeyPath SplitKey(const std::string& key);
@@ -37,6 +49,8 @@ protected:
     virtual bool DoReadValue(const CKeyPath& key, const std::string& name, SRegValue& value) const = 0;
     virtual bool DoEnumSubkeys(const CKeyPath& key, std::vector<std::string>& names) const = 0;
     virtual bool DoEnumValues(const CKeyPath& key, std::vector<std::string>& names) const = 0;
+    // Through the four above; a registry that can do better answers it itself.
+    virtual bool DoReadSubkeyValues(const CKeyPath& key, const CSubkeyVisit& visit) const;
 
 private:
     CKeyPath Resolve(const std::string& key) const;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-class IRegistry;
+#include "platform/IRegistry.h"
+
 class ITargetFiles;
 
 // The operating-system version record of a target, as GetVersionEx and GetProductInfo would answer it
@@ -89,4 +91,15 @@ public:
     // How the drives' files are read when they are not files of this host (a disk image); nullptr when
     // the host paths are this host's own.
     virtual const ITargetFiles* Files() const { return nullptr; }
+
+    // The users' own registries (what each user sees as HKEY_CURRENT_USER): the NTUSER.DAT of every
+    // profile the ProfileList key names, or a Wine prefix's user.reg. Each is named for messages and for
+    // OpenUserHive ("C:\Users\kim\NTUSER.DAT"); none for the live host.
+    virtual std::vector<std::string> UserHives() const { return {}; }
+    // One of them, its keys relative to the user's root ("Software\Microsoft\..."); nullptr with the
+    // reason in error when it cannot be read.
+    virtual std::unique_ptr<IRegistry> OpenUserHive(const std::string& name, std::string& error) const {
+        error = name + ": no such user registry";
+        return nullptr;
+    }
 };

@@ -17,6 +17,7 @@
 #include "scan/IFilterSource.h"
 #include "scan/ISearchObserver.h"
 #include "scan/CTargetFileProbe.h"
+#include "scan/CUninstallList.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ int CSearchThread::Run() {
             ScanDrive(drive.hostRoot);
         }
         if (m_bRun) ScanRegistry();
+        if (m_bRun && m_bInstalledSearch) ScanInstalled();
     }
     m_result = m_bRun ? kCompleted : kStopped;
     observer.OnEnd(m_result);
@@ -189,12 +191,12 @@ int CSearchThread::MatchProduct(const std::string& company, const std::string& p
     return m_checkList.FindProduct(JoinKey(company, product, version, originalFile));
 }
 
-void CSearchThread::RecordProduct(int checkRow, const std::string& hostFolder) {
+void CSearchThread::RecordProduct(int checkRow, const std::string& hostFolder, const std::string* storedFolder) {
     const CStringArray& check = *m_checkList.GetList()->GetRow(checkRow);
     const std::string& dbId = check[CCheckListFile::kDbId];
     std::string dispProduct = check[CCheckListFile::kDispProduct];
     std::string price = check[CCheckListFile::kPrice];
-    if (m_pEdition) {
+    if (m_pEdition && !hostFolder.empty()) {
         const ITargetFiles* files = m_target.Files();
         const int edition = files ? m_pEdition->FindEdition(dbId, hostFolder, CTargetFileProbe(*files))
                                   : m_pEdition->FindEdition(dbId, hostFolder);
@@ -210,7 +212,7 @@ void CSearchThread::RecordProduct(int checkRow, const std::string& hostFolder) {
         const CStringArray& row = *sw.GetRow(i);
         if (row[0] == dbId && row[7] == dispProduct && row[8] == price) return;
     }
-    std::string path = CControlText::Replace(m_target.StoredPath(hostFolder));
+    std::string path = CControlText::Replace(storedFolder ? *storedFolder : m_target.StoredPath(hostFolder));
     CUtility::DashIfEmpty(path);
     sw.AddRow(CStringArray{dbId, check[CCheckListFile::kCompany], check[CCheckListFile::kProduct],
                            check[CCheckListFile::kVersion], check[CCheckListFile::kOriginalFile],
@@ -296,4 +298,64 @@ bool CSearchThread::IsKnown(const std::string& key, const CFilterFile* filter) c
         if (AsciiLower(JoinKey(row[0], row[1], row[2], row[3])) == lower) return true;
     }
     return false;
+}
+
+void CSearchThread::ScanInstalled() {
+    (m_pObserver ? *m_pObserver : g_quiet).OnFolder(kInstalledPhaseText);
+    const CFilterFile* filter = m_pFilters ? m_pFilters->GetFilter() : nullptr;
+    // The rows known so far, by lower-cased key: thousands of entries must not each search the lists.
+    std::unordered_set<std::string> known;
+    const CMultiTable& sw = *m_ipt.GetSwTable();
+    for (int i = 0; i < sw.GetCount(); ++i) {
+        const CStringArray& row = *sw.GetRow(i);
+        known.insert(AsciiLower(JoinKey(row[1], row[2], row[3], row[4])));
+    }
+    const CMultiTable& keys = *m_ipt.GetKeyTable();
+    for (int i = 0; i < keys.GetCount(); ++i) {
+        const CStringArray& row = *keys.GetRow(i);
+        known.insert(AsciiLower(JoinKey(row[0], row[1], row[2], row[3])));
+    }
+    if (const IRegistry* machine = m_target.Registry()) {
+        ScanUninstallList(*machine, CUninstallList::kMachineKey, filter, known);
+        ScanUninstallList(*machine, CUninstallList::kMachine32Key, filter, known);
+    }
+    for (const std::string& hive : m_target.UserHives()) {
+        if (!m_bRun) break;
+        std::string error;
+        const std::unique_ptr<IRegistry> user = m_target.OpenUserHive(hive, error);
+        if (!user) {
+            // One user's unreadable registry costs that user's list, not the scan.
+            LogWrite("INSTALLED LIST HIVE FAIL : " + error);
+            continue;
+        }
+        ++m_stats.userHives;
+        ScanUninstallList(*user, CUninstallList::kUserKey, filter, known);
+    }
+    if (m_pFilters) m_pFilters->ReleaseFilter();
+}
+
+void CSearchThread::ScanUninstallList(const IRegistry& registry, const char* key, const CFilterFile* filter,
+                                      std::unordered_set<std::string>& known) {
+    ISearchObserver& observer = m_pObserver ? *m_pObserver : g_quiet;
+    CUninstallList::Read(registry, key, [&](const std::string& subkey, const CUninstallList::SEntry& entry) {
+        if (!m_bRun) return false;
+        observer.OnFile(subkey);
+        ++m_stats.installed;
+        std::string company = entry.company, product = entry.product, version = entry.version;
+        std::string location = entry.location, exeFile = entry.exeFile;
+        for (std::string* cell : {&company, &product, &version, &location, &exeFile}) CUtility::DashIfEmpty(*cell);
+        const std::string major = CUtility::MajorVersion(version);
+        const std::string entryKey = JoinKey(company, product, major, "-");
+        // An entry the checklist names by its own key is a product found, wherever its files are.
+        if (const int row = MatchProduct(company, product, version, "-"); row >= 0) {
+            std::string hostFolder;
+            if (location == "-" || !m_target.HostPath(location, hostFolder)) hostFolder.clear();
+            RecordProduct(row, hostFolder, &location);
+            known.insert(AsciiLower(entryKey));
+            return true;
+        }
+        if ((filter && filter->FindFilter(entryKey) >= 0) || !known.insert(AsciiLower(entryKey)).second) return true;
+        m_ipt.GetKeyTable()->AddRow(CStringArray{company, product, major, "-", exeFile, location});
+        return true;
+    });
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/CVersionInfo.h"
@@ -14,12 +15,16 @@ class CEditionFile;
 class CFilterFile;
 class CIptFile;
 class IFilterSource;
+class IRegistry;
 class IScanTarget;
 class ISearchObserver;
 
 // Finds the software installed on a scan target and records it in an IPT object: the operating-system
 // row, one "#SWLIST" row per checklist product found on the fixed drives (refined by the edition file),
-// and one "#KEYLIST" row per App Paths program that is neither known already nor filtered out.
+// and one "#KEYLIST" row per App Paths program that is neither known already nor filtered out. With the
+// installed-programs lists on, the registry's Uninstall entries that Apps & Features shows follow: a
+// checklist product by its entry's key becomes a "#SWLIST" row, any other program not yet known a
+// "#KEYLIST" row, as App Paths programs do.
 //
 // The scan runs on its own worker thread (Start) or on the caller's (Run). It writes only "#SWLIST" and
 // "#KEYLIST" of the IPT object, which nobody else may touch until it has ended. Clearing m_bRun (Stop)
@@ -28,6 +33,7 @@ class CSearchThread {
 public:
     static constexpr const char* kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
     static constexpr const char* kRegistryPhaseText = "레지스트리를 점검중입니다...";
+    static constexpr const char* kInstalledPhaseText = "설치 프로그램 목록을 점검중입니다...";
     static constexpr int kCompleted = 1;
     static constexpr int kStopped = 2;
 
@@ -38,6 +44,8 @@ public:
         uint64_t versionReads = 0; // version resources loaded
         uint64_t bytesRead = 0;    // bytes the version reader read from executables
         uint64_t appPaths = 0;     // App Paths entries read
+        uint64_t installed = 0;    // shown entries of the installed-programs lists read
+        uint64_t userHives = 0;    // users' registries read for them
     };
 
     // The edition file and the filter source may be absent (no refinement, no filtering). Nothing is
@@ -53,6 +61,8 @@ public:
     void SetObserver(ISearchObserver* observer) { m_pObserver = observer; }
     // Another folder lister for the walk (tests give entries attributes a Linux file system lacks).
     void SetFolderLister(CFolderLister& lister) { m_pLister = &lister; }
+    // Also read the installed-programs lists (the "InstalledSearch" setting); off by default.
+    void SetInstalledSearch(bool on) { m_bInstalledSearch = on; }
 
     // Runs the scan on a worker thread. FALSE when a scan was started already.
     bool Start();
@@ -79,13 +89,18 @@ private:
     // The checklist row for a candidate's version values, major version first; -1 when none.
     int MatchProduct(const std::string& company, const std::string& product, const std::string& version,
                      const std::string& originalFile) const;
-    void RecordProduct(int checkRow, const std::string& hostFolder);
+    // storedFolder: the PATH to record when it is not the host folder's own (empty hostFolder: no edition).
+    void RecordProduct(int checkRow, const std::string& hostFolder, const std::string* storedFolder = nullptr);
 
     void ScanRegistry();
     void ScanAppPath(const std::string& name, const CFilterFile* filter);
     // COMPANY, PRODUCT, major VERSION, ORIGINAL_FILE joined by tabs; empty without version information.
     std::string MakeVersionKey(const std::string& hostPath);
     bool IsKnown(const std::string& key, const CFilterFile* filter) const;
+
+    void ScanInstalled();
+    void ScanUninstallList(const IRegistry& registry, const char* key, const CFilterFile* filter,
+                           std::unordered_set<std::string>& known);
 
     const IScanTarget& m_target;
     CIptFile& m_ipt;
@@ -94,6 +109,7 @@ private:
     IFilterSource* m_pFilters;
     ISearchObserver* m_pObserver = nullptr;
     bool m_bDetailSearch;
+    bool m_bInstalledSearch = false;
 
     CVersionInfo m_VersionInfo;
     CFolderLister m_lister;

@@ -57,6 +57,18 @@ std::vector<std::string> SplitList(const std::string& text) {
     return items;
 }
 
+// The values of an installed-programs entry under key.
+void SetUninstallValues(CMemoryRegistry& r, const std::string& key, const SPcSpec::SUninstall& entry) {
+    r.CreateKey(key);
+    for (const SPcSpec::SRegString& value : entry.values) {
+        if (value.value.rfind("dword:", 0) == 0) {
+            r.SetDword(key, value.name, static_cast<uint32_t>(std::strtoul(value.value.c_str() + 6, nullptr, 10)));
+        } else {
+            r.SetString(key, value.name, value.value);
+        }
+    }
+}
+
 void SetIfGiven(CMemoryRegistry& r, const std::string& key, const std::string& name, const std::string& value) {
     if (!value.empty()) r.SetString(key, name, value);
 }
@@ -175,6 +187,34 @@ void CPcBuilder::DescribeRegistry(const SPcSpec& pc, CMemoryRegistry& r) {
     r.SetString(cpu, "Identifier", identifier.substr(0, identifier.find(',')));
 
     for (const SPcSpec::SRegString& extra : pc.extraValues) r.SetString(extra.key, extra.name, extra.value);
+
+    for (const SPcSpec::SUninstall& entry : pc.uninstalls) {
+        if (entry.where != "HKLM" && entry.where != "HKLM32") continue;
+        const std::string list = entry.where == "HKLM" ? "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+                                                       : "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+        SetUninstallValues(r, list + "\\" + entry.key, entry);
+    }
+    // Each profile under a made-up machine SID, the folder written as Windows writes it.
+    const std::string profileList = std::string(kNtVersion) + "\\ProfileList";
+    for (size_t i = 0; i < pc.profiles.size(); ++i) {
+        const std::string sid = "S-1-5-21-1004336348-1177238915-682003330-" + std::to_string(1003 + i);
+        const std::string folder = ProfileFolder(pc, pc.profiles[i]);
+        r.SetString(profileList + "\\" + sid, "ProfileImagePath", "%SystemDrive%" + folder.substr(2), kRegExpandSz);
+    }
+}
+
+std::string CPcBuilder::ProfileFolder(const SPcSpec& pc, const std::string& user) {
+    const bool vistaOrLater = MajorOf(pc.Get("CurrentVersion")) >= 6;
+    return std::string(vistaOrLater ? "C:\\Users\\" : "C:\\Documents and Settings\\") + user;
+}
+
+void CPcBuilder::DescribeUserRegistry(const SPcSpec& pc, const std::string& user, const std::string& prefix,
+                                      CMemoryRegistry& registry) {
+    registry.CreateKey(prefix + "Software\\Microsoft\\Windows\\CurrentVersion");
+    for (const SPcSpec::SUninstall& entry : pc.uninstalls) {
+        if (entry.where != user) continue;
+        SetUninstallValues(registry, prefix + "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + entry.key, entry);
+    }
 }
 
 bool CPcBuilder::Build(const SPcSpec& pc, const std::string& outDir, std::string& root, std::string& error) {
@@ -193,8 +233,7 @@ bool CPcBuilder::Build(const SPcSpec& pc, const std::string& outDir, std::string
     fs::create_directories(windows / "system32", code);
     const std::string user = pc.Get("UserName");
     if (!user.empty() && CPcPaths::NameProblem(user).empty()) {
-        const bool vistaOrLater = MajorOf(pc.Get("CurrentVersion")) >= 6;
-        fs::create_directories(drive / (vistaOrLater ? "Users" : "Documents and Settings") / user, code);
+        fs::create_directories(drive / CPcPaths::RelativeHostPath(ProfileFolder(pc, user)), code);
     }
 
     for (const SPcSpec::SExe& exe : pc.exes) {
@@ -206,7 +245,23 @@ bool CPcBuilder::Build(const SPcSpec& pc, const std::string& outDir, std::string
 
     CMemoryRegistry registry;
     DescribeRegistry(pc, registry);
-    if (pc.layout == "wine") return CWineRegistry::Save(registry, (home / "system.reg").string(), error);
+    if (pc.layout == "wine") {
+        // The prefix's one user keeps a registry of its own beside the machine's.
+        CMemoryRegistry user;
+        DescribeUserRegistry(pc, pc.profiles.empty() ? std::string() : pc.profiles[0], "", user);
+        return CWineRegistry::Save(registry, (home / "system.reg").string(), error) &&
+               CWineRegistry::Save(user, (home / "user.reg").string(), error, CWineRegistry::kUserRoot);
+    }
+    for (const std::string& name : pc.profiles) {
+        const fs::path folder = drive / CPcPaths::RelativeHostPath(ProfileFolder(pc, name));
+        fs::create_directories(folder, code);
+        CMemoryRegistry user;
+        DescribeUserRegistry(pc, name, std::string(kUserHiveRoot) + "\\", user);
+        if (code || !CHiveBuilder::Write(user, kUserHiveRoot, (folder / "NTUSER.DAT").string(), error)) {
+            if (code) error = folder.string() + ": " + code.message();
+            return false;
+        }
+    }
 
     const fs::path config = drive / CPcPaths::RelativeHostPath(windir + "\\" + ConfigFolder(pc));
     fs::create_directories(config, code);

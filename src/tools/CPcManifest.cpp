@@ -132,6 +132,35 @@ bool CPcManifest::Parse(const std::string& text, const std::string& source, std:
                 return fail("apppath = NAME.exe | value");
             }
             pc.appPaths.emplace_back(f[0], f[1]);
+        } else if (key == "profile") {
+            if (std::string problem = CPcPaths::NameProblem(value); !problem.empty()) return fail("profile: " + problem);
+            for (const std::string& known : pc.profiles) {
+                if (AsciiLower(known) == AsciiLower(value)) return fail("the profile \"" + value + "\" is given twice");
+            }
+            pc.profiles.push_back(value);
+        } else if (key == "uninstall") {
+            std::vector<std::string> f = Fields(value);
+            const char* usage = "uninstall = HKLM|HKLM32|HKCU USER | KEY | Name=value | ...";
+            if (f.size() < 2 || f[1].empty() || f[1].find('\\') != std::string::npos) return fail(usage);
+            SPcSpec::SUninstall entry;
+            entry.key = f[1];
+            if (f[0] == "HKLM" || f[0] == "HKLM32") {
+                entry.where = f[0];
+            } else if (f[0].rfind("HKCU ", 0) == 0 && !Trim(f[0].substr(5)).empty()) {
+                const std::string user = Trim(f[0].substr(5));
+                const auto it = std::find_if(pc.profiles.begin(), pc.profiles.end(),
+                                             [&](const std::string& p) { return AsciiLower(p) == AsciiLower(user); });
+                if (it == pc.profiles.end()) return fail("no \"profile = " + user + "\" above this entry");
+                entry.where = *it;
+            } else {
+                return fail(usage);
+            }
+            for (size_t i = 2; i < f.size(); ++i) {
+                const size_t eq = f[i].find('=');
+                if (eq == std::string::npos || eq == 0) return fail(usage);
+                entry.values.push_back({"", Trim(f[i].substr(0, eq)), Trim(f[i].substr(eq + 1))});
+            }
+            pc.uninstalls.push_back(entry);
         } else if (key == "reg") {
             std::vector<std::string> f = Fields(value);
             if (f.size() != 3 || f[0].empty()) return fail("reg = KEY | name | text");
@@ -148,6 +177,7 @@ bool CPcManifest::Parse(const std::string& text, const std::string& source, std:
         if (pc.Get("CurrentVersion").empty()) return fail("the PC \"" + pc.id + "\" has no CurrentVersion");
         const std::string windir = pc.Get("windir", pc.layout == "wine" ? "C:\\windows" : "C:\\WINDOWS");
         if (std::string problem = CPcPaths::PathProblem(windir); !problem.empty()) return fail("windir: " + problem);
+        if (pc.layout == "wine" && pc.profiles.size() > 1) return fail("a Wine prefix has one user: one profile at most");
     }
     if (m_pcs.empty()) {
         number = 0;

@@ -23,6 +23,12 @@ struct SPcSpec {
     struct SRegString {
         std::string key, name, value;
     };
+    // An entry of an installed-programs list (an Uninstall subkey) with its values in the order given.
+    struct SUninstall {
+        std::string where; // "HKLM", "HKLM32" (WOW6432Node) or the user name of a profile
+        std::string key;   // the subkey's name
+        std::vector<SRegString> values; // key unused; value "dword:N" makes a DWORD
+    };
 
     std::string id;         // the section name: the PC's folder under OUTDIR and its IPT file name
     std::string kind;       // "brand" or "assembled" (what the scan is told)
@@ -37,6 +43,8 @@ struct SPcSpec {
     std::vector<std::string> files;                          // plain files (edition markers, data)
     std::vector<std::pair<std::string, std::string>> appPaths; // subkey name, default value
     std::vector<SRegString> extraValues;
+    std::vector<std::string> profiles; // user names, each with a profile folder and its own registry
+    std::vector<SUninstall> uninstalls;
 
     // The value of a Windows key, or fallback.
     std::string Get(const std::string& key, const std::string& fallback = "") const;

@@ -21,12 +21,13 @@ cat "$first"
 
 expect() { grep -qE -- "$1" "$first" || fail "no line matching: $1"; }
 for heading in "Reference data" "Sample PCs" "Scanning each PC offline" "The Macintosh's IPT file" \
-               "Collecting every IPT file" "Making the result" "Owned licences" "Reports" "Result"; do
+               "Collecting every IPT file" "Making the result" "Owned licences" "Reports" "Result" \
+               "Installed-programs lists"; do
     expect "^== $heading"
 done
-# Seven PCs and the Macintosh's file, each edition of Windows named as the system names itself.
-expect "^demo: 7 PCs built and scanned"
-expect "PCs: 8, packages: 4"
+# Eight PCs and the Macintosh's file, each edition of Windows named as the system names itself.
+expect "^demo: 8 PCs built and scanned"
+expect "PCs: 9, packages: 4"
 for os in "WindowsXP\(Pro\)" "WindowsXP\(Home\)" "Windows-Vista\(Business\)" "Windows2000\(Pro\)" \
           "Windows2003 Server\(Std\)" "Mac OS X 10.4 Tiger \(MAC\)"; do
     expect "^$os +OS "
@@ -37,11 +38,20 @@ expect "^Office Suite 2003\(Professional\) +suite +1 +1 +0 +0 +620,000$"
 expect "^Shieldwall Antivirus 10 Corporate +product +4 +4 +0 +0 +62,000$"
 expect "^Shieldwall Antivirus 10 Home +product +2 +1 +1 +50 +45,000$"
 expect "^Quokka QuickNotes +registry +1 +0 +1 +100 +0$"
-expect "^total \(45 programs\) +53 +28 +25 +48$"
-expect "^Overall illegal-copy rate: 48% \(25 of 53 installations without a licence\)$"
+expect "^total \(45 programs\) +54 +28 +26 +48$"
+expect "^Overall illegal-copy rate: 48% \(26 of 54 installations without a licence\)$"
 for page in "SW 점검결과 확인표.html" "SW 점검결과 확인표\(소비자가포함\).html" "SW별 사용현황.html" "PC별 사용현황.html"; do
     expect "CheckOut/RST/$page$"
 done
+# The run with the installed-programs lists: what Apps & Features shows on MKT-01, machine-wide, 32-bit and
+# per user (one program in two profiles counted once); hidden, nameless and filtered entries left out.
+for added in "Fernleaf Software \| Fernleaf Notes \| 4 \| 1" "Tidewater Analytics \| Tidewater Viewer \| 2 \| 1" \
+             "Cloudline Inc\. \| Cloudline Sync \| 3 \| 1" "\(주\)잉크드롭 \| 스케치패드 라이트 \| 1 \| 1"; do
+    expect "^   \+ $added$"
+done
+[ "$(sed -n '/^== Installed-programs lists/,/^   Draft/p' "$first" | grep -c '^   + ')" -eq 4 ] ||
+    fail "the installed-programs lists should add exactly four registry programs"
+expect "^   1[[:space:]]+[0-9]+[[:space:]]+Fernleaf Software[[:space:]]+Fernleaf Notes[[:space:]]+4[[:space:]]+-[[:space:]]+fnotes\.exe$"
 home=$(sed -n 's/^Files written (under \(.*\)):$/\1/p' "$first")
 [ -n "$home" ] || fail "no home folder named"
 [ -z "$home" ] || [ ! -e "$home" ] || fail "the home folder $home was left behind"

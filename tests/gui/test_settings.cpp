@@ -24,7 +24,7 @@ private slots:
     void initTestCase() { ScriptAllSeams(); }
     void boxesShowTheFile_data();
     void boxesShowTheFile();
-    void saveWritesBothKeysAsZeroOrOne();
+    void saveWritesEveryKeyAsZeroOrOne();
     void cancelWritesNothing();
     void menuItemOpensTheDialogModally();
 };
@@ -33,17 +33,20 @@ void TestSettings::boxesShowTheFile_data() {
     QTest::addColumn<QString>("content");
     QTest::addColumn<bool>("endClose");
     QTest::addColumn<bool>("detail");
-    QTest::newRow("no file") << QString() << false << false;
-    QTest::newRow("both on") << "[Setting]\r\nDetailSearch=1\r\nEndClose=1\r\n" << true << true;
-    QTest::newRow("hand-edited 7 counts as on") << "[Setting]\r\nEndClose=7\r\n" << true << false;
-    QTest::newRow("not a number is off") << "[Setting]\r\nDetailSearch=yes\r\n" << false << false;
-    QTest::newRow("other section only") << "[Other]\r\nEndClose=1\r\n" << false << false;
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("no file") << QString() << false << false << false;
+    QTest::newRow("both on") << "[Setting]\r\nDetailSearch=1\r\nEndClose=1\r\n" << true << true << false;
+    QTest::newRow("hand-edited 7 counts as on") << "[Setting]\r\nEndClose=7\r\n" << true << false << false;
+    QTest::newRow("not a number is off") << "[Setting]\r\nDetailSearch=yes\r\n" << false << false << false;
+    QTest::newRow("other section only") << "[Other]\r\nEndClose=1\r\n" << false << false << false;
+    QTest::newRow("installed lists on") << "[Setting]\r\nInstalledSearch=1\r\n" << false << false << true;
 }
 
 void TestSettings::boxesShowTheFile() {
     QFETCH(QString, content);
     QFETCH(bool, endClose);
     QFETCH(bool, detail);
+    QFETCH(bool, installed);
     TempDir home(true);
     if (!content.isNull()) {
         home.Write("VskSetting.ini", content.toStdString());
@@ -54,9 +57,12 @@ void TestSettings::boxesShowTheFile() {
     QCOMPARE(dialog.DetailSearchBox()->text(), QString("정밀 점검"));
     QCOMPARE(dialog.EndCloseBox()->isChecked(), endClose);
     QCOMPARE(dialog.DetailSearchBox()->isChecked(), detail);
+    QCOMPARE(dialog.InstalledSearchBox()->text(), QString("설치 프로그램 목록 점검"));
+    QCOMPARE(dialog.InstalledSearchBox()->isChecked(), installed);
+    SaveShot(dialog, "settings.png");
 }
 
-void TestSettings::saveWritesBothKeysAsZeroOrOne() {
+void TestSettings::saveWritesEveryKeyAsZeroOrOne() {
     TempDir home(true);
     {
         CSettingDlg dialog;
@@ -67,15 +73,19 @@ void TestSettings::saveWritesBothKeysAsZeroOrOne() {
     QVERIFY(FileExists(Ini()));
     QCOMPARE(Key("DetailSearch"), std::string("1"));
     QCOMPARE(Key("EndClose"), std::string("0"));
+    QCOMPARE(Key("InstalledSearch"), std::string("0"));
     QCOMPARE(CSetting::DetailSearch(), 1);
 
     // A hand-edited 7 that stays ticked is written back as 1.
     CIniFile::WriteString(Ini(), "Setting", "EndClose", "7");
     CSettingDlg dialog;
     dialog.DetailSearchBox()->setChecked(false);
+    dialog.InstalledSearchBox()->setChecked(true);
     QTest::mouseClick(dialog.SaveButton(), Qt::LeftButton);
     QCOMPARE(Key("DetailSearch"), std::string("0"));
     QCOMPARE(Key("EndClose"), std::string("1"));
+    QCOMPARE(Key("InstalledSearch"), std::string("1"));
+    QCOMPARE(CSetting::InstalledSearch(), 1);
 }
 
 void TestSettings::cancelWritesNothing() {

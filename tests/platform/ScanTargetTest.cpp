@@ -14,6 +14,7 @@
 #include "platform/CMachineInfo.h"
 #include "platform/CMemoryRegistry.h"
 #include "platform/COfflineTarget.h"
+#include "platform/CWineRegistry.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -328,4 +329,68 @@ TEST(LiveTarget, ThisHost) {
     std::string path;
     EXPECT_TRUE(host.HostPath("/usr", path));
     EXPECT_FALSE(host.HostPath("/no/such/path", path));
+}
+
+// The users' own registries: every profile that ProfileList names, by its NTUSER.DAT; a Wine prefix's
+// user.reg instead. Keys read relative to the user's root.
+TEST(OfflineTarget, UserHivesFromTheProfileListOrWinesUserReg) {
+    TempDir dir;
+    CMemoryRegistry r = Describe(kSystems[0]);
+    const std::string profiles = kNt + "\\ProfileList";
+    r.SetString(profiles + "\\S-1-5-21-1-1003", "ProfileImagePath", "%SystemDrive%\\Documents and Settings\\kim",
+                kRegExpandSz);
+    // Windows' twin of a profile it had to load again names the same folder.
+    r.SetString(profiles + "\\S-1-5-21-1-1003.bak", "ProfileImagePath", "C:\\documents and settings\\KIM\\");
+    r.SetString(profiles + "\\S-1-5-21-1-1004", "ProfileImagePath", "%SystemDrive%\\Documents and Settings\\lee",
+                kRegExpandSz);
+    r.SetString(profiles + "\\S-1-5-21-1-1005", "ProfileImagePath", "C:\\Documents and Settings\\gone");
+    r.CreateKey(profiles + "\\S-1-5-18"); // no folder given
+    fs::create_directories(dir / "WINDOWS/system32/config");
+    std::string error;
+    ASSERT_TRUE(CHiveBuilder::Write(r, "SOFTWARE", dir / "WINDOWS/system32/config/SOFTWARE", error)) << error;
+    ASSERT_TRUE(CHiveBuilder::Write(r, "SYSTEM", dir / "WINDOWS/system32/config/SYSTEM", error)) << error;
+    for (const char* user : {"kim", "lee"}) {
+        CMemoryRegistry hive;
+        hive.SetString(std::string("$$$PROTO.HIV\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + user,
+                       "DisplayName", std::string("Tool of ") + user);
+        const std::string folder = dir / (std::string("Documents and Settings/") + user);
+        fs::create_directories(folder);
+        ASSERT_TRUE(CHiveBuilder::Write(hive, "$$$PROTO.HIV", folder + "/NTUSER.DAT", error)) << error;
+    }
+    fs::create_directories(dir / "Documents and Settings/gone");
+    const auto target = COfflineTarget::Open(dir.Path(), error);
+    ASSERT_TRUE(target) << error;
+    EXPECT_EQ(target->UserHives(), (std::vector<std::string>{"C:\\Documents and Settings\\kim\\NTUSER.DAT",
+                                                             "C:\\Documents and Settings\\lee\\NTUSER.DAT",
+                                                             "C:\\Documents and Settings\\gone\\NTUSER.DAT"}));
+    for (const char* user : {"kim", "lee"}) {
+        const auto hive = target->OpenUserHive(std::string("C:\\Documents and Settings\\") + user + "\\NTUSER.DAT", error);
+        ASSERT_TRUE(hive) << error;
+        std::string name;
+        EXPECT_TRUE(hive->ReadString(std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + user,
+                                     "DisplayName", name));
+        EXPECT_EQ(name, std::string("Tool of ") + user);
+    }
+    EXPECT_FALSE(target->OpenUserHive("C:\\Documents and Settings\\gone\\NTUSER.DAT", error));
+    EXPECT_NE(error.find("gone"), std::string::npos) << error;
+    // A hive file that is not one.
+    dir.Write("Documents and Settings/gone/NTUSER.DAT", "not a hive");
+    EXPECT_FALSE(target->OpenUserHive("C:\\Documents and Settings\\gone\\NTUSER.DAT", error));
+
+    // A Wine prefix: its one user's user.reg, whatever ProfileList says.
+    TempDir prefix;
+    fs::create_directories(prefix / "drive_c/windows/system32");
+    fs::copy_file(std::string(VESKAR_TEST_DATA) + "/wine/system.reg", prefix / "system.reg");
+    CMemoryRegistry user;
+    user.SetString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Wine", "DisplayName", "Wine Tool");
+    ASSERT_TRUE(CWineRegistry::Save(user, prefix / "user.reg", error, CWineRegistry::kUserRoot)) << error;
+    const auto wine = COfflineTarget::Open(prefix / "drive_c", error);
+    ASSERT_TRUE(wine) << error;
+    const std::string userReg = fs::canonical(prefix.Path()).string() + "/user.reg";
+    EXPECT_EQ(wine->UserHives(), std::vector<std::string>{userReg});
+    const auto hive = wine->OpenUserHive(userReg, error);
+    ASSERT_TRUE(hive) << error;
+    std::string name;
+    EXPECT_TRUE(hive->ReadString("software\\microsoft\\windows\\currentversion\\uninstall\\wine", "DisplayName", name));
+    EXPECT_EQ(name, "Wine Tool");
 }

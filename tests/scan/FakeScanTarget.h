@@ -12,6 +12,7 @@
 
 #include "core/CTextCodec.h"
 #include "platform/CMemoryRegistry.h"
+#include "platform/CWineRegistry.h"
 #include "platform/IScanTarget.h"
 
 namespace scan_test {
@@ -29,6 +30,26 @@ public:
     std::map<std::string, std::string> m_env;
     CMemoryRegistry m_registry;
     bool m_bHasRegistry = true;
+    // The users' registries by name, in the order the target lists them; an empty text cannot be read.
+    std::vector<std::pair<std::string, std::string>> m_userHives;
+
+    // A user's registry as Wine text, from a registry described in memory.
+    void AddUserHive(const std::string& name, const CMemoryRegistry& registry) {
+        m_userHives.emplace_back(name, CWineRegistry::Format(registry, CWineRegistry::kUserRoot));
+    }
+    std::vector<std::string> UserHives() const override {
+        std::vector<std::string> names;
+        for (const auto& [name, text] : m_userHives) names.push_back(name);
+        return names;
+    }
+    std::unique_ptr<IRegistry> OpenUserHive(const std::string& name, std::string& error) const override {
+        for (const auto& [hive, text] : m_userHives) {
+            auto registry = std::make_unique<CWineRegistry>();
+            if (hive == name && registry->Parse(text, error)) return registry;
+        }
+        error = name + ": cannot be read";
+        return nullptr;
+    }
 
     std::string Describe() const override { return "fake"; }
     const IRegistry* Registry() const override { return m_bHasRegistry ? &m_registry : nullptr; }

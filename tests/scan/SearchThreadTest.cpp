@@ -15,8 +15,10 @@
 #include "scan/CIptFile.h"
 #include "scan/CSearchThread.h"
 #include "scan/IFilterSource.h"
+#include "scan/CUninstallList.h"
 #include "scan/ISearchObserver.h"
 #include "scan/FakeScanTarget.h"
+#include "support/CaptureLog.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -95,6 +97,7 @@ const char* const kCheckList =
     "108\tAcme\tAcme Ghost\t1\tGHOST.EXE\tghost.exe\tAcme\tGhost 1\t50\n"
     "109\t-\t-\t-\tBARE.EXE\tbare.exe\tBare\tBare\t60\n"
     "110\tTwo Co\t-\t-\tTWO.EXE\ttwo.exe\tTwo\tTwo\t70\n"
+    "111\tUninst Co\tUninst Pro\t7\t-\t-\tUninst\tUninst Pro 7\t700\n"
     "#CHECKLIST_END\n";
 
 const char* const kEditions =
@@ -106,6 +109,7 @@ const char* const kEditions =
 const char* const kFilters =
     "#HEADER_START\n1\n#HEADER_END\n#SWLIST_START\n"
     "Filtered Inc\tFiltered\t4\tFILT.EXE\n"
+    "Filtered Inc\tFiltered\t4\t-\n"
     "#SWLIST_END\n";
 
 class SearchThreadTest : public refdata_test::CRefdataTest {
@@ -141,8 +145,10 @@ protected:
         m_target.m_registry.SetString(std::string(kAppPaths) + "\\" + name, "", value);
     }
 
-    int Scan(bool detailed, CRecordingObserver* observer = nullptr, IFilterSource* filters = nullptr) {
+    int Scan(bool detailed, CRecordingObserver* observer = nullptr, IFilterSource* filters = nullptr,
+             bool installed = false) {
         CSearchThread thread(m_target, m_ipt, m_checkList, &m_edition, filters, detailed);
+        thread.SetInstalledSearch(installed);
         thread.SetFolderLister(m_lister);
         thread.SetObserver(observer);
         return thread.Run();
@@ -431,3 +437,83 @@ TEST_F(SearchThreadTest, ScanSavedAndLoadedGivesTheSameTables) {
 }
 
 } // namespace
+
+namespace {
+
+using SValues = std::vector<std::pair<std::string, std::string>>;
+
+// An installed-programs entry; a value "dword:N" is a number.
+void Entry(CMemoryRegistry& r, const std::string& list, const std::string& key, const SValues& values) {
+    for (const auto& [name, value] : values) {
+        if (value.rfind("dword:", 0) == 0) {
+            r.SetDword(list + "\\" + key, name, static_cast<uint32_t>(std::stoul(value.substr(6))));
+        } else {
+            r.SetString(list + "\\" + key, name, value);
+        }
+    }
+}
+
+} // namespace
+
+// The installed-programs lists: what Apps & Features shows, machine-wide, for 32-bit programs and per
+// user, becomes a registry program unless the checklist, the filter or an earlier row knows it.
+TEST_F(SearchThreadTest, InstalledListsAddTheProgramsAppsAndFeaturesShowsOnce) {
+    Exe("C/Program Files/Writer/writer.exe", "Acme", "Acme Writer", "5.0.1", "WRITER.EXE");
+    CMemoryRegistry& machine = m_target.m_registry;
+    const std::string list = CUninstallList::kMachineKey;
+    Entry(machine, list, "Bare", {{"DisplayName", "Bare Tool"}});
+    Entry(machine, list, "Fern", {{"DisplayName", "Fern Notes"}, {"Publisher", "Fernleaf"}, {"DisplayVersion", "4.2.1"},
+                                  {"DisplayIcon", "C:\\Program Files\\Fern\\fnotes.exe,0"},
+                                  {"InstallLocation", "C:\\Program Files\\Fern\\"}});
+    Entry(machine, list, "Filtered", {{"DisplayName", "Filtered"}, {"Publisher", "Filtered Inc"}, {"DisplayVersion", "4.1"}});
+    Entry(machine, list, "KB1", {{"DisplayName", "Update for Fern"}, {"ReleaseType", "Update"}});
+    Entry(machine, list, "KB2", {{"DisplayName", "Hotfix for Windows"}, {"ReleaseType", "Hotfix"}});
+    Entry(machine, list, "NoName", {{"UninstallString", "C:\\x\\uninst.exe"}});
+    Entry(machine, list, "Runtime", {{"DisplayName", "Fern Runtime"}, {"SystemComponent", "dword:1"}});
+    Entry(machine, list, "Spell", {{"DisplayName", "Fern Spell Pack"}, {"ParentKeyName", "Fern"}});
+    // The checklist names this entry by its own key: a product found, with the folder the entry gives.
+    Entry(machine, list, "UninstPro", {{"DisplayName", "Uninst Pro"}, {"Publisher", "Uninst Co"},
+                                       {"DisplayVersion", "7.0.3"}, {"InstallLocation", "C:\\Program Files\\Uninst"}});
+    Entry(machine, CUninstallList::kMachine32Key, "Old32",
+          {{"DisplayName", "Tide Viewer"}, {"Publisher", "Tidewater"}, {"DisplayVersion", "2.0"}});
+    // Two users, the same program in both; one user's registry cannot be read.
+    CMemoryRegistry kim, lee;
+    const std::string userList = CUninstallList::kUserKey;
+    Entry(kim, userList, "Cloud", {{"DisplayName", "Cloudline Sync"}, {"Publisher", "Cloudline"}, {"DisplayVersion", "3.1.0"},
+                                   {"InstallLocation", "C:\\Documents and Settings\\kim\\Cloudline"}});
+    Entry(kim, userList, "FernAgain", {{"DisplayName", "FERN NOTES"}, {"Publisher", "fernleaf"}, {"DisplayVersion", "4.5"}});
+    Entry(lee, userList, "Cloud", {{"DisplayName", "Cloudline Sync"}, {"Publisher", "Cloudline"}, {"DisplayVersion", "3.2"}});
+    Entry(lee, userList, "Sketch", {{"DisplayName", "Sketchpad Lite"}, {"Publisher", "Inkdrop"}, {"DisplayVersion", "1.5"}});
+    m_target.AddUserHive("C:\\Documents and Settings\\kim\\NTUSER.DAT", kim);
+    m_target.m_userHives.emplace_back("C:\\Documents and Settings\\gone\\NTUSER.DAT", "");
+    m_target.AddUserHive("C:\\Documents and Settings\\lee\\NTUSER.DAT", lee);
+
+    // Off, the lists are not read at all.
+    CFilterSource filters(&m_filter);
+    EXPECT_EQ(Scan(false, nullptr, &filters), CSearchThread::kCompleted);
+    EXPECT_THAT(Products(), ElementsAre("101 Writer 5 1000 C:\\Program Files\\Writer"));
+    EXPECT_THAT(KeyRows(), ElementsAre());
+
+    m_ipt.GetSwTable()->RemoveAllRows();
+    CaptureLog log;
+    CRecordingObserver observer;
+    EXPECT_EQ(Scan(false, &observer, &filters, true), CSearchThread::kCompleted);
+    EXPECT_THAT(Products(), ElementsAre("101 Writer 5 1000 C:\\Program Files\\Writer",
+                                        "111 Uninst Pro 7 700 C:\\Program Files\\Uninst"));
+    EXPECT_THAT(KeyRows(), ElementsAre("-\tBare Tool\t-\t-\t-\t-",
+                                       "Fernleaf\tFern Notes\t4\t-\tfnotes.exe\tC:\\Program Files\\Fern",
+                                       "Tidewater\tTide Viewer\t2\t-\t-\t-",
+                                       "Cloudline\tCloudline Sync\t3\t-\t-\tC:\\Documents and Settings\\kim\\Cloudline",
+                                       "Inkdrop\tSketchpad Lite\t1\t-\t-\t-"));
+    EXPECT_TRUE(log.Has("INSTALLED LIST HIVE FAIL : C:\\Documents and Settings\\gone\\NTUSER.DAT: cannot be read"));
+    EXPECT_THAT(observer.folders, ::testing::Contains(CSearchThread::kInstalledPhaseText));
+    EXPECT_EQ(filters.gets, filters.releases);
+    EXPECT_THAT(observer.ends, ElementsAre(CSearchThread::kCompleted));
+}
+
+TEST_F(SearchThreadTest, InstalledListsOnAHostWithoutRegistryAddNothing) {
+    m_target.m_bHasRegistry = false;
+    EXPECT_EQ(Scan(false, nullptr, nullptr, true), CSearchThread::kCompleted);
+    EXPECT_EQ(m_ipt.GetSwTable()->GetCount(), 1);
+    EXPECT_EQ(m_ipt.GetKeyTable()->GetCount(), 0);
+}

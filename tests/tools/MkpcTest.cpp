@@ -97,6 +97,12 @@ TEST(Mkpc, ManifestMistakesNameTheirLine) {
         {"[pc A]\nCurrentVersion = 5.1\n", "m:1: the PC \"A\" has no kind"},
         {"[pc A]\nkind = brand\n", "m:1: the PC \"A\" has no CurrentVersion"},
         {pc + "windir = WINDOWS\n", "m:1: windir: the path \"WINDOWS\""},
+        {pc + "uninstall = HKCU kim | K | DisplayName=x\n", "m:4: no \"profile = kim\" above this entry"},
+        {pc + "uninstall = HKU | K | DisplayName=x\n", "m:4: uninstall = HKLM|HKLM32|HKCU USER"},
+        {pc + "uninstall = HKLM | A\\B | DisplayName=x\n", "m:4: uninstall = "},
+        {pc + "uninstall = HKLM | K | DisplayName\n", "m:4: uninstall = "},
+        {pc + "profile = kim\nprofile = KIM\n", "m:5: the profile \"KIM\" is given twice"},
+        {pc + "layout = wine\nprofile = a\nprofile = b\n", "m:1: a Wine prefix has one user"},
         {"# nothing\n", "no \"[pc NAME]\" section"},
     };
     for (const auto& c : cases) {
@@ -227,6 +233,7 @@ TEST(Mkpc, SamplePcsDescribeThemselvesAsTheirWindows) {
         {"DEV-01", "WindowsXP(Pro)", "C:\\WINDOWS", " Pentinum Pro or Pentium II Revision f0b"},
         {"SRV-01", "Windows2003 Server(Std)", "C:\\WINDOWS", "Intel 15 Revision 604"},
         {"SALES-WINE", "WindowsXP(Pro)", "C:\\windows", "Intel(R) Core(TM)2 Duo CPU     E8400  @ 3.00GHz"},
+        {"MKT-01", "WindowsXP(Pro)", "C:\\WINDOWS", " Pentinum Pro or Pentium II Revision f0b"},
     };
     ASSERT_EQ(manifest.Pcs().size(), std::size(expected));
     TempDir out;
