@@ -43,12 +43,14 @@ int Fail(CCliIo& io, const std::string& message) {
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-void PrintSummary(const CResultDiff& diff, const std::string& oldPath, const std::string& newPath, std::ostream& out) {
+void PrintSummary(const CResultDiff& diff, const std::string& oldPath, const std::string& newPath,
+                  std::ostream& out) {
     const SResultTotals& a = diff.OldTotals();
     const SResultTotals& b = diff.NewTotals();
     out << "이전 결과 : " << oldPath << "\n이번 결과 : " << newPath << "\n\n항목\t이전\t이번\t증감\n";
     auto row = [&](const char* label, long long before, long long after) {
-        out << label << "\t" << before << "\t" << after << "\t" << CComparisonPage::Signed(after - before) << "\n";
+        out << label << "\t" << before << "\t" << after << "\t" << CComparisonPage::Signed(after - before)
+            << "\n";
     };
     row("PC 수량(대)", a.pcs, b.pcs);
     row("프로그램(종)", a.programs, b.programs);
@@ -58,19 +60,20 @@ void PrintSummary(const CResultDiff& diff, const std::string& oldPath, const std
     row("불법복제율(%)", a.copyRate, b.copyRate);
     const double change = b.unlicensedAmount - a.unlicensedAmount;
     out << "미보유 금액(원)\t" << CComparisonPage::Money(a.unlicensedAmount) << "\t"
-        << CComparisonPage::Money(b.unlicensedAmount) << "\t" << (change > 0 ? "+" : "") << CComparisonPage::Money(change)
-        << "\n\n";
-    out << "PC : 추가 " << diff.AddedPcs().size() << "대, 삭제 " << diff.RemovedPcs().size() << "대, 설치 변동 "
-        << diff.PcChanges().size() << "대\n";
-    out << "프로그램 : 추가 " << diff.Count(CResultDiff::kAdded) << "종, 삭제 " << diff.Count(CResultDiff::kRemoved)
-        << "종, 변경 " << diff.Count(CResultDiff::kChanged) << "종\n";
+        << CComparisonPage::Money(b.unlicensedAmount) << "\t" << (change > 0 ? "+" : "")
+        << CComparisonPage::Money(change) << "\n\n";
+    out << "PC : 추가 " << diff.AddedPcs().size() << "대, 삭제 " << diff.RemovedPcs().size()
+        << "대, 설치 변동 " << diff.PcChanges().size() << "대\n";
+    out << "프로그램 : 추가 " << diff.Count(CResultDiff::kAdded) << "종, 삭제 "
+        << diff.Count(CResultDiff::kRemoved) << "종, 변경 " << diff.Count(CResultDiff::kChanged) << "종\n";
     if (diff.ChangedCount() == 0) return;
-    out << "\n변동\t저작권사\t프로그램명\t버전\t구분\t설치(이전)\t설치(이번)\t정품(이전)\t정품(이번)\t복제(이전)\t복제(이번)\n";
+    out << "\n변동\t저작권사\t프로그램명\t버전\t구분\t설치(이전)\t설치(이번)\t정품(이전)\t정품(이번)\t복제("
+           "이전)\t복제(이번)\n";
     for (size_t i = 0; i < diff.ChangedCount(); ++i) {
         const CResultDiff::SProgram& p = diff.Programs()[i];
-        out << CResultDiff::ChangeLabel(p.change) << "\t" << p.company << "\t" << p.Name() << "\t" << p.version << "\t"
-            << p.status << "\t" << p.oldInstalled << "\t" << p.newInstalled << "\t" << p.oldGenuine << "\t"
-            << p.newGenuine << "\t" << p.OldCopies() << "\t" << p.NewCopies() << "\n";
+        out << CResultDiff::ChangeLabel(p.change) << "\t" << p.company << "\t" << p.Name() << "\t"
+            << p.version << "\t" << p.status << "\t" << p.oldInstalled << "\t" << p.newInstalled << "\t"
+            << p.oldGenuine << "\t" << p.newGenuine << "\t" << p.OldCopies() << "\t" << p.NewCopies() << "\n";
     }
 }
 
@@ -82,7 +85,7 @@ std::unique_ptr<CRstFile> LoadResult(const std::string& path, CCliIo& io) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int CmdDiff(const std::vector<std::string>& args, CCliIo& io) {
     CArgs parsed(args, {"--out", "--xlsx", "--pdf"}, {});
@@ -96,7 +99,8 @@ int CmdDiff(const std::vector<std::string>& args, CCliIo& io) {
         return Usage(io, "give one of --out, --xlsx and --pdf");
     }
     for (const char* option : {"--out", "--xlsx", "--pdf"}) {
-        if (parsed.Has(option) && parsed.ValueOr(option, "").empty()) return Usage(io, std::string(option) + " needs a name");
+        if (parsed.Has(option) && parsed.ValueOr(option, "").empty())
+            return Usage(io, std::string(option) + " needs a name");
     }
     const std::string& oldPath = parsed.Positional()[0];
     const std::string& newPath = parsed.Positional()[1];
@@ -124,7 +128,8 @@ int CmdDiff(const std::vector<std::string>& args, CCliIo& io) {
             std::string folder = *parsed.Value("--out");
             while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
             std::string error;
-            const std::string path = CReportWriter::WriteHtml(folder, CComparisonPage::kFileName, page, error);
+            const std::string path =
+                CReportWriter::WriteHtml(folder, CComparisonPage::kFileName, page, error);
             if (path.empty()) return Fail(io, error);
             io.out << path << "\n";
         }

@@ -22,11 +22,14 @@ int ExportInstallations(const std::vector<std::string>& args, CCliIo& io, const 
     if (parsed.Positional().size() != 2) return usageError("give RESULT.rst and OUT.xlsx");
     const std::string& rstPath = parsed.Positional()[0];
     const std::string& outPath = parsed.Positional()[1];
-    if (AsciiLower(CUtility::GetExtension(rstPath)) != ".rst") return usageError("--installations takes a result (.rst)");
-    if (!CWorkbookExport::IsWorkbookPath(outPath)) return usageError("--installations writes a workbook: name it .xlsx");
+    if (AsciiLower(CUtility::GetExtension(rstPath)) != ".rst")
+        return usageError("--installations takes a result (.rst)");
+    if (!CWorkbookExport::IsWorkbookPath(outPath))
+        return usageError("--installations writes a workbook: name it .xlsx");
     auto rst = std::make_unique<CRstFile>();
     if (!rst->Load(rstPath)) {
-        io.err << "veskar export: " << rstPath << ": " << CUtility::LoadText(CUtility::kIdsFileNotLoaded) << "\n";
+        io.err << "veskar export: " << rstPath << ": " << CUtility::LoadText(CUtility::kIdsFileNotLoaded)
+               << "\n";
         return kExitFailure;
     }
     std::string error;

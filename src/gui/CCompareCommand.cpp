@@ -26,7 +26,7 @@ QString ChooseResult(CMainFrame& frame, const char* caption) {
                                         QStringLiteral("RST File (*.rst *.RST)"));
 }
 
-} // namespace
+}  // namespace
 
 void CCompareCommand::Install(CMainFrame& frame) {
     frame.SetCommandHandler(CMainFrame::kFileCompare, [&frame] { Run(frame); });
@@ -69,9 +69,11 @@ void CCompareCommand::Run(CMainFrame& frame) {
     frame.SetBusy(false);
 
     if (page.empty()) {
-        CMessageBox::Show(&frame, QFileInfo(failed).fileName() + "\n" + Q(CUtility::LoadText(CUtility::kIdsFileNotLoaded)));
+        CMessageBox::Show(
+            &frame, QFileInfo(failed).fileName() + "\n" + Q(CUtility::LoadText(CUtility::kIdsFileNotLoaded)));
         return;
     }
-    CReportPrintDlg dialog(QString::fromUtf8(kPageName), CComparisonPage::kFileName, page, frame.Printer(), &frame);
+    CReportPrintDlg dialog(QString::fromUtf8(kPageName), CComparisonPage::kFileName, page, frame.Printer(),
+                           &frame);
     dialog.exec();
 }

@@ -12,13 +12,15 @@ CInstallationExport::CInstallationExport(const CRstFile& rst) : m_rst(rst) {
     const int programs = sw.GetCount();
     const int pcs = rst.GetUserTable()->GetCount();
     std::vector<bool> live(static_cast<size_t>(programs));
-    for (int p = 0; p < programs; ++p) live[static_cast<size_t>(p)] = sw.GetText(p, CRstFile::kSwDelete) != "Y";
+    for (int p = 0; p < programs; ++p)
+        live[static_cast<size_t>(p)] = sw.GetText(p, CRstFile::kSwDelete) != "Y";
     m_rows.reserve(static_cast<size_t>(history.GetCount()));
     for (int h = 0; h < history.GetCount(); ++h) {
         if (history.GetText(h, CRstFile::kHistDelete) == "Y") continue;
         const int program = CUtility::ToInt(history.GetText(h, CRstFile::kHistSwId));
         const int pc = CUtility::ToInt(history.GetText(h, CRstFile::kHistUserId));
-        if (program < 0 || program >= programs || !live[static_cast<size_t>(program)] || pc < 0 || pc >= pcs) continue;
+        if (program < 0 || program >= programs || !live[static_cast<size_t>(program)] || pc < 0 || pc >= pcs)
+            continue;
         m_rows.push_back(h);
     }
 }
@@ -43,7 +45,8 @@ void CInstallationExport::Cells(size_t i, CSheetWorkbook::Row& cells) const {
 CSheetWorkbook::SSheet CInstallationExport::Sheet() const {
     CSheetWorkbook::SSheet sheet;
     sheet.name = kSheetName;
-    sheet.header = {"그룹명", "PC명", "사용자명", "저작권사", "프로그램명", "버전", "실행파일명", "설치경로", "구분"};
+    sheet.header = {"그룹명", "PC명",       "사용자명", "저작권사", "프로그램명",
+                    "버전",   "실행파일명", "설치경로", "구분"};
     sheet.rows = m_rows.size();
     sheet.row = [this](size_t i, CSheetWorkbook::Row& cells) { Cells(i, cells); };
     // The list kind (0 package, 1 checklist product, 2 registry program, 3 added by hand) is a code to

@@ -34,10 +34,10 @@ std::string PartName(const std::string& name, size_t part) {
     return part == 0 ? name : name + " (" + std::to_string(part + 1) + ")";
 }
 
-} // namespace
+}  // namespace
 
-bool CSheetWorkbook::Write(const std::vector<SSheet>& sheets, const std::string& path, const std::string& failureText,
-                           std::string& error) {
+bool CSheetWorkbook::Write(const std::vector<SSheet>& sheets, const std::string& path,
+                           const std::string& failureText, std::string& error) {
     error.clear();
     const auto fail = [&](const std::string& reason) {
         error = reason;
@@ -49,10 +49,11 @@ bool CSheetWorkbook::Write(const std::vector<SSheet>& sheets, const std::string&
     if (xlsx == nullptr) return fail(missing);
     CSafeFile file;
     if (!file.Open(path)) return fail(file.Error());
-    const std::string tempFolder = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
+    const std::string tempFolder =
+        path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
     lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE; // rows go to the file as they are written
-    options.use_zip64 = LXW_TRUE;       // a million rows pass the plain zip format's limits
+    options.constant_memory = LXW_TRUE;  // rows go to the file as they are written
+    options.use_zip64 = LXW_TRUE;        // a million rows pass the plain zip format's limits
     std::string tmpdir = tempFolder;
     options.tmpdir = tmpdir.data();
     lxw_workbook* workbook = xlsx->workbook_new_opt(file.TempPath().c_str(), &options);
@@ -82,8 +83,10 @@ bool CSheetWorkbook::Write(const std::vector<SSheet>& sheets, const std::string&
                 return fail("the sheet " + name + " could not be added");
             }
             for (size_t c = 0; c < columns; ++c) {
-                const double width = std::clamp(static_cast<double>(widths[c]) * 1.1 + 2, kMinColumnWidth, kMaxColumnWidth);
-                xlsx->worksheet_set_column(worksheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+                const double width =
+                    std::clamp(static_cast<double>(widths[c]) * 1.1 + 2, kMinColumnWidth, kMaxColumnWidth);
+                xlsx->worksheet_set_column(worksheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                           width, nullptr);
             }
             const size_t from = part * kMaxRows, to = std::min(sheet.rows, from + kMaxRows);
             xlsx->worksheet_freeze_panes(worksheet, 1, 0);
@@ -92,8 +95,9 @@ bool CSheetWorkbook::Write(const std::vector<SSheet>& sheets, const std::string&
                                            static_cast<lxw_col_t>(columns - 1));
             }
             for (size_t c = 0; c < columns && status == LXW_NO_ERROR; ++c) {
-                status = xlsx->worksheet_write_string(worksheet, 0, static_cast<lxw_col_t>(c),
-                                                      CWorkbookExport::CellText(sheet.header[c]).c_str(), bold);
+                status =
+                    xlsx->worksheet_write_string(worksheet, 0, static_cast<lxw_col_t>(c),
+                                                 CWorkbookExport::CellText(sheet.header[c]).c_str(), bold);
             }
             for (size_t r = from; r < to && status == LXW_NO_ERROR; ++r) {
                 cells.clear();
@@ -103,10 +107,12 @@ bool CSheetWorkbook::Write(const std::vector<SSheet>& sheets, const std::string&
                     if (cells[c].empty()) continue;
                     const auto column = static_cast<lxw_col_t>(c);
                     if (isNumber(c) && CWorkbookExport::IsWholeNumber(cells[c])) {
-                        status = xlsx->worksheet_write_number(worksheet, rowIndex, column, std::stod(cells[c]), nullptr);
+                        status = xlsx->worksheet_write_number(worksheet, rowIndex, column,
+                                                              std::stod(cells[c]), nullptr);
                     } else {
-                        status = xlsx->worksheet_write_string(worksheet, rowIndex, column,
-                                                              CutToCell(CWorkbookExport::CellText(cells[c])).c_str(), nullptr);
+                        status = xlsx->worksheet_write_string(
+                            worksheet, rowIndex, column,
+                            CutToCell(CWorkbookExport::CellText(cells[c])).c_str(), nullptr);
                     }
                 }
             }

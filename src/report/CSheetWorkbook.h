@@ -15,7 +15,7 @@ public:
     using Row = std::vector<std::string>;
 
     struct SSheet {
-        std::string name; // the sheet's tab
+        std::string name;  // the sheet's tab
         Row header;
         size_t rows = 0;
         // Fills the cells of data row i (0-based), in order.
@@ -29,6 +29,6 @@ public:
     static constexpr size_t kMaxRows = 1048575;
 
     // FALSE with the reason in error; the activity log gets failureText followed by it.
-    static bool Write(const std::vector<SSheet>& sheets, const std::string& path, const std::string& failureText,
-                      std::string& error);
+    static bool Write(const std::vector<SSheet>& sheets, const std::string& path,
+                      const std::string& failureText, std::string& error);
 };

@@ -32,35 +32,42 @@ enum EColumn { kColName, kColCount, kColPurchase, kColExpiry, kColOrder, kColVen
 std::string HeaderKey(const std::string& text) {
     std::string key;
     for (char c : text) {
-        if (IsBlank(c) || c == '_' || c == '-' || c == '.' || c == '(' || c == ')' || c == '/' || c == '#') continue;
+        if (IsBlank(c) || c == '_' || c == '-' || c == '.' || c == '(' || c == ')' || c == '/' || c == '#')
+            continue;
         key += Lower(c);
     }
     return key;
 }
 
 EColumn ColumnOf(const std::string& header) {
-    static const std::map<std::string, EColumn> names = {
-        {"program", kColName}, {"programname", kColName}, {"name", kColName}, {"product", kColName},
-        {"productname", kColName}, {"software", kColName}, {"softwarename", kColName}, {"프로그램", kColName},
-        {"프로그램명", kColName}, {"제품", kColName}, {"제품명", kColName}, {"소프트웨어", kColName},
-        {"소프트웨어명", kColName}, {"sw명", kColName}, {"품명", kColName},
-        {"count", kColCount}, {"quantity", kColCount}, {"qty", kColCount}, {"licences", kColCount},
-        {"licenses", kColCount}, {"licencecount", kColCount}, {"licensecount", kColCount}, {"seats", kColCount},
-        {"수량", kColCount}, {"구매수량", kColCount}, {"구입수량", kColCount}, {"보유수량", kColCount},
-        {"정품수량", kColCount}, {"라이선스", kColCount}, {"라이센스", kColCount}, {"라이선스수", kColCount},
-        {"라이센스수", kColCount}, {"라이선스수량", kColCount}, {"라이센스수량", kColCount},
-        {"purchasedate", kColPurchase}, {"purchased", kColPurchase}, {"dateofpurchase", kColPurchase},
-        {"구매일", kColPurchase}, {"구매일자", kColPurchase}, {"구입일", kColPurchase}, {"구입일자", kColPurchase},
-        {"expiry", kColExpiry}, {"expirydate", kColExpiry}, {"expires", kColExpiry}, {"expiration", kColExpiry},
-        {"expirationdate", kColExpiry}, {"validuntil", kColExpiry}, {"enddate", kColExpiry}, {"만료일", kColExpiry},
-        {"만료일자", kColExpiry}, {"유효기간", kColExpiry}, {"종료일", kColExpiry},
-        {"order", kColOrder}, {"ordernumber", kColOrder}, {"orderno", kColOrder}, {"ordernr", kColOrder},
-        {"ponumber", kColOrder}, {"po", kColOrder}, {"주문번호", kColOrder}, {"발주번호", kColOrder},
-        {"계약번호", kColOrder},
-        {"vendor", kColVendor}, {"supplier", kColVendor}, {"reseller", kColVendor}, {"seller", kColVendor},
-        {"공급사", kColVendor}, {"공급업체", kColVendor}, {"공급자", kColVendor}, {"구매처", kColVendor},
-        {"판매처", kColVendor},
-    };
+    // The names people give the columns, as HeaderKey makes them.
+    static const std::map<std::string, EColumn> names = [] {
+        const std::pair<EColumn, std::vector<const char*>> kinds[] = {
+            {kColName,
+             {"program", "programname", "name", "product", "productname", "software", "softwarename",
+              "프로그램", "프로그램명", "제품", "제품명", "소프트웨어", "소프트웨어명", "sw명", "품명"}},
+            {kColCount,
+             {"count", "quantity", "qty", "licences", "licenses", "licencecount", "licensecount", "seats",
+              "수량", "구매수량", "구입수량", "보유수량", "정품수량", "라이선스", "라이센스", "라이선스수",
+              "라이센스수", "라이선스수량", "라이센스수량"}},
+            {kColPurchase,
+             {"purchasedate", "purchased", "dateofpurchase", "구매일", "구매일자", "구입일", "구입일자"}},
+            {kColExpiry,
+             {"expiry", "expirydate", "expires", "expiration", "expirationdate", "validuntil", "enddate",
+              "만료일", "만료일자", "유효기간", "종료일"}},
+            {kColOrder,
+             {"order", "ordernumber", "orderno", "ordernr", "ponumber", "po", "주문번호", "발주번호",
+              "계약번호"}},
+            {kColVendor,
+             {"vendor", "supplier", "reseller", "seller", "공급사", "공급업체", "공급자", "구매처",
+              "판매처"}},
+        };
+        std::map<std::string, EColumn> byName;
+        for (const auto& [column, spellings] : kinds) {
+            for (const char* spelling : spellings) byName.emplace(spelling, column);
+        }
+        return byName;
+    }();
     auto it = names.find(HeaderKey(header));
     return it == names.end() ? kColOther : it->second;
 }
@@ -68,9 +75,9 @@ EColumn ColumnOf(const std::string& header) {
 // ---- RFC 4180 records.
 
 struct SRecord {
-    int lineNo = 0; // the line the record starts on
+    int lineNo = 0;  // the line the record starts on
     std::vector<std::string> fields;
-    bool unterminated = false; // a quoted field still open at the end of the text
+    bool unterminated = false;  // a quoted field still open at the end of the text
 };
 
 // Records separated by CR LF or LF; a field in double quotes may hold commas, line breaks and doubled
@@ -135,7 +142,8 @@ std::vector<EColumn> HeaderColumns(const SRecord& header) {
     for (const std::string& field : header.fields) {
         const EColumn column = ColumnOf(field);
         // A second column of a kind is ignored: the first one counts.
-        const bool taken = column != kColOther && std::find(columns.begin(), columns.end(), column) != columns.end();
+        const bool taken =
+            column != kColOther && std::find(columns.begin(), columns.end(), column) != columns.end();
         columns.push_back(taken ? kColOther : column);
         name = name || column == kColName;
         count = count || column == kColCount;
@@ -164,13 +172,26 @@ std::vector<CLicenceList::SLine> ParsePurchases(const std::vector<SRecord>& reco
         for (size_t f = 0; f < record.fields.size() && f < columns.size(); ++f) {
             std::string value = CUtility::Trim(record.fields[f], kBlanks);
             switch (columns[f]) {
-            case kColName: line.name = std::move(value); break;
-            case kColCount: line.count = std::move(value); break;
-            case kColPurchase: line.purchaseDate = std::move(value); break;
-            case kColExpiry: line.expiryDate = std::move(value); break;
-            case kColOrder: line.order = std::move(value); break;
-            case kColVendor: line.vendor = std::move(value); break;
-            case kColOther: break;
+                case kColName:
+                    line.name = std::move(value);
+                    break;
+                case kColCount:
+                    line.count = std::move(value);
+                    break;
+                case kColPurchase:
+                    line.purchaseDate = std::move(value);
+                    break;
+                case kColExpiry:
+                    line.expiryDate = std::move(value);
+                    break;
+                case kColOrder:
+                    line.order = std::move(value);
+                    break;
+                case kColVendor:
+                    line.vendor = std::move(value);
+                    break;
+                case kColOther:
+                    break;
             }
         }
         if (record.unterminated) {
@@ -200,11 +221,16 @@ std::u32string CodePoints(const std::string& text) {
     std::u32string out;
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 1;
         char32_t cp = lead;
         if (length > 1 && i + length <= text.size()) {
             cp = lead & (0x7F >> length);
-            for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            for (size_t k = 1; k < length; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         }
         out += cp;
         i += i + length <= text.size() ? length : 1;
@@ -236,8 +262,9 @@ std::vector<std::string> Closest(const std::string& name, const std::vector<std:
     for (const std::string& candidate : names) {
         const std::u32string other = CodePoints(CLicenceList::MatchKey(candidate));
         size_t distance = Distance(wanted, other);
-        const bool contains = !wanted.empty() && !other.empty() &&
-                              (other.find(wanted) != std::u32string::npos || wanted.find(other) != std::u32string::npos);
+        const bool contains =
+            !wanted.empty() && !other.empty() &&
+            (other.find(wanted) != std::u32string::npos || wanted.find(other) != std::u32string::npos);
         if (distance > limit && !contains) continue;
         near.emplace_back(distance, candidate);
     }
@@ -278,7 +305,8 @@ private:
 std::string UnknownMessage(const std::string& name, const CProgramNames& names) {
     std::string message = "the result lists no program \"" + name + "\"";
     const std::vector<std::string> closest = Closest(name, names.Names());
-    for (size_t k = 0; k < closest.size(); ++k) message += (k == 0 ? "; closest: \"" : ", \"") + closest[k] + "\"";
+    for (size_t k = 0; k < closest.size(); ++k)
+        message += (k == 0 ? "; closest: \"" : ", \"") + closest[k] + "\"";
     return message;
 }
 
@@ -294,12 +322,15 @@ std::string Today() {
 long long AddCapped(long long a, long long b) { return std::min(a + b, CUtility::kMaxCount); }
 
 // The records of one program summed and set as its genuine count, capped at its installations.
-void ApplyPurchases(CQuantityRules& rules, CRstFile& rst, int program, std::vector<CLicenceList::SLine*>& records) {
+void ApplyPurchases(CQuantityRules& rules, CRstFile& rst, int program,
+                    std::vector<CLicenceList::SLine*>& records) {
     long long bought = 0;
     for (const CLicenceList::SLine* line : records) {
-        if (line->outcome == CLicenceList::kApplied) bought = AddCapped(bought, CUtility::ToCount(PlainCount(line->count)));
+        if (line->outcome == CLicenceList::kApplied)
+            bought = AddCapped(bought, CUtility::ToCount(PlainCount(line->count)));
     }
-    const long long installed = CUtility::ToCount(rst.GetSwTable()->GetText(program, CRstFile::kSwInstallCnt));
+    const long long installed =
+        CUtility::ToCount(rst.GetSwTable()->GetText(program, CRstFile::kSwInstallCnt));
     const long long genuine = std::min(bought, std::max(installed, 0LL));
     const SQuantityEdit edit = rules.Apply(program, CQuantityRules::kGenuine, std::to_string(genuine));
     if (!edit.accepted) {
@@ -311,7 +342,8 @@ void ApplyPurchases(CQuantityRules& rules, CRstFile& rst, int program, std::vect
         return;
     }
     for (CLicenceList::SLine* line : records) {
-        if (line->outcome == CLicenceList::kApplied) line->note = "+" + std::to_string(CUtility::ToCount(PlainCount(line->count)));
+        if (line->outcome == CLicenceList::kApplied)
+            line->note = "+" + std::to_string(CUtility::ToCount(PlainCount(line->count)));
     }
     std::string summary = "정품수량 " + std::to_string(genuine);
     if (bought > genuine) {
@@ -322,7 +354,7 @@ void ApplyPurchases(CQuantityRules& rules, CRstFile& rst, int program, std::vect
     last.note += (last.note.empty() ? "" : ", ") + summary;
 }
 
-} // namespace
+}  // namespace
 
 bool CLicenceList::IsCount(const std::string& text) {
     // Any length: a number too large for a count is the quantity rules' to refuse, with their message.
@@ -351,7 +383,8 @@ std::string CLicenceList::NormalDate(const std::string& text) {
     char sep1 = 0, sep2 = 0;
     int used = 0;
     if (std::sscanf(t.c_str(), "%4d%c%2d%c%2d%n", &year, &sep1, &month, &sep2, &day, &used) != 5) return {};
-    if (static_cast<size_t>(used) != t.size() || sep1 != sep2 || (sep1 != '-' && sep1 != '.' && sep1 != '/')) return {};
+    if (static_cast<size_t>(used) != t.size() || sep1 != sep2 || (sep1 != '-' && sep1 != '.' && sep1 != '/'))
+        return {};
     // Every piece digits only: sscanf would take " 1" or "+1".
     for (char c : t) {
         if (c != sep1 && (c < '0' || c > '9')) return {};
@@ -459,12 +492,14 @@ void CLicenceList::Apply(CRstFile& rst, std::vector<SLine>& lines, const std::st
         }
         if (line.purchase) {
             bool datesOk = true;
-            for (auto [date, what] : {std::pair{&line.purchaseDate, "purchase"}, std::pair{&line.expiryDate, "expiry"}}) {
+            for (auto [date, what] :
+                 {std::pair{&line.purchaseDate, "purchase"}, std::pair{&line.expiryDate, "expiry"}}) {
                 if (date->empty()) continue;
                 const std::string normal = NormalDate(*date);
                 if (normal.empty()) {
                     line.outcome = kBadDate;
-                    line.message = std::string("the ") + what + " date must be a date such as 2024-12-31, not \"" + *date + "\"";
+                    line.message = std::string("the ") + what +
+                                   " date must be a date such as 2024-12-31, not \"" + *date + "\"";
                     datesOk = false;
                     break;
                 }
@@ -488,7 +523,8 @@ void CLicenceList::Apply(CRstFile& rst, std::vector<SLine>& lines, const std::st
         if (line.purchase) {
             if (!line.expiryDate.empty() && line.expiryDate < auditDate) {
                 line.outcome = kExpired;
-                line.note = "expired " + line.expiryDate + ", before the audit date " + auditDate + ": not counted";
+                line.note =
+                    "expired " + line.expiryDate + ", before the audit date " + auditDate + ": not counted";
             }
             purchasesOf[line.program].push_back(&line);
             continue;
@@ -496,7 +532,8 @@ void CLicenceList::Apply(CRstFile& rst, std::vector<SLine>& lines, const std::st
         // Two counts for one program are a mistake in the list; a line that was refused does not count.
         if (auto applied = appliedOnLine.find(line.program); applied != appliedOnLine.end()) {
             line.outcome = kListedTwice;
-            line.message = "\"" + line.name + "\" is listed already on line " + std::to_string(applied->second);
+            line.message =
+                "\"" + line.name + "\" is listed already on line " + std::to_string(applied->second);
             continue;
         }
         SQuantityEdit edit = rules.Apply(line.program, CQuantityRules::kGenuine, line.count);

@@ -24,8 +24,14 @@ class CRstFile;
 class CLicenceList {
 public:
     enum EOutcome {
-        kApplied, kUnknownName, kAmbiguousName, kRefusedCount, kNotACount, kMalformed, kListedTwice,
-        kExpired, // a purchase record whose licence ran out before the audit date: reported, not counted
+        kApplied,
+        kUnknownName,
+        kAmbiguousName,
+        kRefusedCount,
+        kNotACount,
+        kMalformed,
+        kListedTwice,
+        kExpired,  // a purchase record whose licence ran out before the audit date: reported, not counted
         kBadDate,
     };
 
@@ -34,8 +40,8 @@ public:
         std::string name;
         std::string count;
         EOutcome outcome = kApplied;
-        std::string message; // why the line was not applied
-        int program = -1;    // the "#SWLIST" row, when found
+        std::string message;  // why the line was not applied
+        int program = -1;     // the "#SWLIST" row, when found
         // Purchase records only.
         bool purchase = false;
         std::string purchaseDate, expiryDate, order, vendor;

@@ -45,16 +45,17 @@ void ForEachLiveHistory(const CRstFile& rst, F&& f) {
     const CMultiTable& history = *rst.GetHistoryTable();
     for (int h = 0; h < history.GetCount(); ++h) {
         if (history.GetText(h, CRstFile::kHistDelete) == "Y") continue;
-        f(CUtility::ToInt(history.GetText(h, CRstFile::kHistSwId)), CUtility::ToInt(history.GetText(h, CRstFile::kHistUserId)));
+        f(CUtility::ToInt(history.GetText(h, CRstFile::kHistSwId)),
+          CUtility::ToInt(history.GetText(h, CRstFile::kHistUserId)));
     }
 }
 
 // One result as the comparison sees it: its live programs by key, its PCs by name, and each PC's
 // installations as sorted program keys.
 struct SSide {
-    std::vector<int> keyOf;         // "#SWLIST" row -> program key, -1 for a deleted row
-    std::vector<std::string> pcKey; // group TAB name, per "#USERINFO" row
-    std::vector<size_t> first;      // PC u's keys are keys[first[u]] .. keys[first[u + 1] - 1], ascending
+    std::vector<int> keyOf;          // "#SWLIST" row -> program key, -1 for a deleted row
+    std::vector<std::string> pcKey;  // group TAB name, per "#USERINFO" row
+    std::vector<size_t> first;       // PC u's keys are keys[first[u]] .. keys[first[u + 1] - 1], ascending
     std::vector<int> keys;
 };
 
@@ -102,7 +103,8 @@ void ReadSide(const CRstFile& rst, CProgramKeys& programKeys, std::vector<CResul
 
     // Counted, then placed: every PC's keys in one array, in history order, then sorted per PC.
     auto live = [&](int program, int pc) {
-        return pc >= 0 && pc < pcCount && program >= 0 && program < swCount && side.keyOf[static_cast<size_t>(program)] >= 0;
+        return pc >= 0 && pc < pcCount && program >= 0 && program < swCount &&
+               side.keyOf[static_cast<size_t>(program)] >= 0;
     };
     side.first.assign(static_cast<size_t>(pcCount) + 1, 0);
     ForEachLiveHistory(rst, [&](int program, int pc) {
@@ -127,7 +129,8 @@ void ReadSide(const CRstFile& rst, CProgramKeys& programKeys, std::vector<CResul
     for (size_t u = 0; u < static_cast<size_t>(pcCount); ++u) {
         const size_t from = side.first[u], end = next[u];
         side.first[u] = to;
-        std::sort(side.keys.begin() + static_cast<std::ptrdiff_t>(from), side.keys.begin() + static_cast<std::ptrdiff_t>(end));
+        std::sort(side.keys.begin() + static_cast<std::ptrdiff_t>(from),
+                  side.keys.begin() + static_cast<std::ptrdiff_t>(end));
         for (size_t k = from; k < end; ++k) side.keys[to++] = side.keys[k];
     }
     side.first[static_cast<size_t>(pcCount)] = to;
@@ -146,7 +149,8 @@ CResultDiff::SPc PcOf(const CRstFile& rst, const SSide& side, size_t u) {
 
 // The keys of two PCs compared as sorted lists: what the later has more of is installed, what it has
 // less of removed.
-void ComparePc(const SSide& older, size_t oldPc, const SSide& newer, size_t newPc, CResultDiff::SPcChange& change) {
+void ComparePc(const SSide& older, size_t oldPc, const SSide& newer, size_t newPc,
+               CResultDiff::SPcChange& change) {
     const int* a = older.keys.data() + older.first[oldPc];
     const int* aEnd = older.keys.data() + older.first[oldPc + 1];
     const int* b = newer.keys.data() + newer.first[newPc];
@@ -173,7 +177,7 @@ void ComparePc(const SSide& older, size_t oldPc, const SSide& newer, size_t newP
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string CResultDiff::SProgram::Name() const { return gubun == "2" ? product + " (MAC)" : product; }
 
@@ -184,10 +188,14 @@ long long CResultDiff::SProgram::Size() const {
 
 const char* CResultDiff::ChangeLabel(EChange change) {
     switch (change) {
-    case kAdded: return "추가";
-    case kRemoved: return "삭제";
-    case kChanged: return "변경";
-    case kSame: return "동일";
+        case kAdded:
+            return "추가";
+        case kRemoved:
+            return "삭제";
+        case kChanged:
+            return "변경";
+        case kSame:
+            return "동일";
     }
     return "";
 }
@@ -237,15 +245,19 @@ void CResultDiff::Compare(const CRstFile& older, const CRstFile& newer) {
     // The program list in its order; the PCs' entries follow their programs to their new places.
     std::vector<int> order(m_programs.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    using TRank = std::tuple<bool, long long, long long, std::string, std::string, std::string, std::string, std::string>;
+    using TRank = std::tuple<bool, long long, long long, std::string, std::string, std::string, std::string,
+                             std::string>;
     std::vector<TRank> ranks;
     ranks.reserve(m_programs.size());
     for (const SProgram& p : m_programs) {
-        const long long total = std::llabs(p.newInstalled - p.oldInstalled) + std::llabs(p.newGenuine - p.oldGenuine) +
+        const long long total = std::llabs(p.newInstalled - p.oldInstalled) +
+                                std::llabs(p.newGenuine - p.oldGenuine) +
                                 std::llabs(p.NewCopies() - p.OldCopies());
-        ranks.emplace_back(p.change == kSame, -p.Size(), -total, p.Name(), p.company, p.version, p.status, p.gubun);
+        ranks.emplace_back(p.change == kSame, -p.Size(), -total, p.Name(), p.company, p.version, p.status,
+                           p.gubun);
     }
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return ranks[static_cast<size_t>(a)] < ranks[static_cast<size_t>(b)]; });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return ranks[static_cast<size_t>(a)] < ranks[static_cast<size_t>(b)]; });
     std::vector<int> placeOf(order.size());
     std::vector<SProgram> sorted;
     sorted.reserve(order.size());
@@ -257,7 +269,8 @@ void CResultDiff::Compare(const CRstFile& older, const CRstFile& newer) {
     for (SPcChange& change : m_pcChanges) {
         for (auto* list : {&change.installed, &change.removed}) {
             for (SPcProgram& entry : *list) entry.program = placeOf[static_cast<size_t>(entry.program)];
-            std::sort(list->begin(), list->end(), [](const SPcProgram& a, const SPcProgram& b) { return a.program < b.program; });
+            std::sort(list->begin(), list->end(),
+                      [](const SPcProgram& a, const SPcProgram& b) { return a.program < b.program; });
         }
     }
     m_changed = static_cast<size_t>(std::count_if(m_programs.begin(), m_programs.end(),

@@ -39,17 +39,17 @@ public:
 
     struct SPc {
         std::string group, name, user;
-        long long programs = 0; // its installations, counted as above
+        long long programs = 0;  // its installations, counted as above
     };
 
     // A program installed on or removed from a PC since, and how many times.
     struct SPcProgram {
-        int program = 0; // index into Programs()
+        int program = 0;  // index into Programs()
         long long count = 0;
     };
 
     struct SPcChange {
-        SPc pc; // as the later result lists it
+        SPc pc;  // as the later result lists it
         std::vector<SPcProgram> installed, removed;
     };
 
@@ -68,7 +68,9 @@ public:
     const std::vector<SPc>& RemovedPcs() const { return m_removedPcs; }
     // The PCs in both whose programs differ, in the later result's order.
     const std::vector<SPcChange>& PcChanges() const { return m_pcChanges; }
-    bool NoChange() const { return m_changed == 0 && m_addedPcs.empty() && m_removedPcs.empty() && m_pcChanges.empty(); }
+    bool NoChange() const {
+        return m_changed == 0 && m_addedPcs.empty() && m_removedPcs.empty() && m_pcChanges.empty();
+    }
 
     static const char* ChangeLabel(EChange change);
 

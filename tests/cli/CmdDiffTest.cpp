@@ -23,10 +23,12 @@ protected:
     void SetUp() override {
         unsetenv("VESKAR_HOME");
         // Last year: two PCs. This year: PC-2 gone, PC-3 new, the editor's licences bought, a viewer on PC-1.
-        m_old = Save("2023.rst", {{"영업부", "PC-1"}, {"영업부", "PC-2"}},
-                     {{"Maker & Co", "Editor", "2", "0"}, {"Zip Co", "Zip", "1", "0"}}, {{0, 0}, {0, 1}, {1, 1}});
+        m_old =
+            Save("2023.rst", {{"영업부", "PC-1"}, {"영업부", "PC-2"}},
+                 {{"Maker & Co", "Editor", "2", "0"}, {"Zip Co", "Zip", "1", "0"}}, {{0, 0}, {0, 1}, {1, 1}});
         m_new = Save("2024.rst", {{"개발부", "PC-3"}, {"영업부", "PC-1"}},
-                     {{"Maker & Co", "Editor", "2", "2"}, {"New Co", "Viewer", "1", "0"}}, {{0, 0}, {0, 1}, {1, 1}});
+                     {{"Maker & Co", "Editor", "2", "2"}, {"New Co", "Viewer", "1", "0"}},
+                     {{0, 0}, {0, 1}, {1, 1}});
     }
 
     struct SProgram {
@@ -37,11 +39,12 @@ protected:
                      const std::vector<SProgram>& programs, const std::vector<std::pair<int, int>>& history) {
         CRstFile rst;
         rst.FindTable(CRstFile::kHeader)->AddRowText("1", "\t");
-        for (const auto& [group, pc] : pcs) rst.FindTable(CRstFile::kUserInfo)->AddRow({group, pc, "U", "-", "-", "-", "-"});
+        for (const auto& [group, pc] : pcs)
+            rst.FindTable(CRstFile::kUserInfo)->AddRow({group, pc, "U", "-", "-", "-", "-"});
         for (const SProgram& p : programs) {
             rst.FindTable(CRstFile::kSwList)
-                ->AddRow({"301", "1", "1", p.company, p.product, "6", "ed.exe", p.installed, p.genuine, "1000",
-                          p.installed, "N"});
+                ->AddRow({"301", "1", "1", p.company, p.product, "6", "ed.exe", p.installed, p.genuine,
+                          "1000", p.installed, "N"});
         }
         for (const auto& [sw, pc] : history) {
             rst.FindTable(CRstFile::kHistory)
@@ -65,7 +68,7 @@ protected:
     std::string m_old, m_new;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CmdDiffTest, PrintsTheTotalsAndTheChangedProgramsLargestFirst) {
     const SRun r = Run({"diff", m_old, m_new});
@@ -81,7 +84,8 @@ TEST_F(CmdDiffTest, PrintsTheTotalsAndTheChangedProgramsLargestFirst) {
                          "미보유 금액(원)\t3,000\t1,000\t-2,000\n\n"
                          "PC : 추가 1대, 삭제 1대, 설치 변동 1대\n"
                          "프로그램 : 추가 1종, 삭제 1종, 변경 1종\n\n"
-                         "변동\t저작권사\t프로그램명\t버전\t구분\t설치(이전)\t설치(이번)\t정품(이전)\t정품(이번)\t복제(이전)"
+                         "변동\t저작권사\t프로그램명\t버전\t구분\t설치(이전)\t설치(이번)\t정품(이전)\t정품("
+                         "이번)\t복제(이전)"
                          "\t복제(이번)\n"
                          "변경\tMaker & Co\tEditor\t6\t1\t2\t2\t0\t2\t2\t0\n"
                          "추가\tNew Co\tViewer\t6\t1\t0\t1\t0\t0\t0\t1\n"
@@ -105,9 +109,10 @@ TEST_F(CmdDiffTest, OutWritesTheComparisonPageInCp949) {
     const std::string page = Cp949ToUtf8(ReadFileBytes(path));
     EXPECT_NE(page.find("charset=euc-kr"), std::string::npos);
     EXPECT_NE(page.find("Maker &amp; Co"), std::string::npos);
-    EXPECT_NE(page.find("align='center'>추가</td>    <td width='30%' height='30' align='center'>개발부</td>    "
-                        "<td width='25%' height='30' align='center'>PC-3</td>"),
-              std::string::npos); // the PC added
+    EXPECT_NE(
+        page.find("align='center'>추가</td>    <td width='30%' height='30' align='center'>개발부</td>    "
+                  "<td width='25%' height='30' align='center'>PC-3</td>"),
+        std::string::npos);                                       // the PC added
     EXPECT_NE(page.find("PC-1<br>(영업부)"), std::string::npos);  // the PC whose programs changed
     EXPECT_NE(page.find("Viewer 6"), std::string::npos);          // installed on PC-1 since
     EXPECT_EQ(page.find("Maker & Co"), std::string::npos);
@@ -119,9 +124,13 @@ TEST_F(CmdDiffTest, WorkbookAndUsageErrors) {
     ASSERT_EQ(r.code, kExitOk) << r.err;
     EXPECT_EQ(ReadFileBytes(xlsx).substr(0, 2), "PK");
 
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"diff"}, {"diff", m_old}, {"diff", m_old, m_new, m_new}, {"diff", m_old, m_new, "--out", "a", "--pdf", "b"},
-             {"diff", m_old, m_new, "--xlsx"}, {"diff", m_old, m_new, "--bogus"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"diff"},
+                                               {"diff", m_old},
+                                               {"diff", m_old, m_new, m_new},
+                                               {"diff", m_old, m_new, "--out", "a", "--pdf", "b"},
+                                               {"diff", m_old, m_new, "--xlsx"},
+                                               {"diff", m_old, m_new, "--bogus"}}) {
         r = Run(args);
         EXPECT_EQ(r.code, kExitUsage) << args.size();
         EXPECT_NE(r.err.find("usage: veskar diff"), std::string::npos);

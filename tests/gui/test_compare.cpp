@@ -26,11 +26,14 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string SaveResult(const std::string& path, const std::vector<const char*>& pcs, const char* genuine) {
     CRstFile rst;
     rst.FindTable(CRstFile::kHeader)->AddRowText("1", "\t");
-    for (const char* pc : pcs) rst.FindTable(CRstFile::kUserInfo)->AddRow({"총무팀", pc, "홍길동", "-", "-", "-", "-"});
+    for (const char* pc : pcs)
+        rst.FindTable(CRstFile::kUserInfo)->AddRow({"총무팀", pc, "홍길동", "-", "-", "-", "-"});
     const std::string installed = std::to_string(pcs.size());
     rst.FindTable(CRstFile::kSwList)
-        ->AddRow({"301", "1", "1", "Maker & Co", "Editor <Pro>", "1.0", "ed.exe", installed, genuine, "1000", installed, "N"});
-    for (size_t u = 0; u < pcs.size(); ++u) rst.FindTable(CRstFile::kHistory)->AddRow({"0", std::to_string(u), "ed.exe", "C:\\Ed", "N"});
+        ->AddRow({"301", "1", "1", "Maker & Co", "Editor <Pro>", "1.0", "ed.exe", installed, genuine, "1000",
+                  installed, "N"});
+    for (size_t u = 0; u < pcs.size(); ++u)
+        rst.FindTable(CRstFile::kHistory)->AddRow({"0", std::to_string(u), "ed.exe", "C:\\Ed", "N"});
     return rst.Save(path) ? path : std::string();
 }
 
@@ -49,7 +52,8 @@ SDialogSeen RunCommand(CMainFrame& frame, int command) {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             seen.dialogClass = dialog->metaObject()->className();
             if (auto* print = qobject_cast<CReportPrintDlg*>(dialog)) {
-                for (int i = 0; i < print->Reports()->count(); ++i) seen.items << print->Reports()->itemText(i);
+                for (int i = 0; i < print->Reports()->count(); ++i)
+                    seen.items << print->Reports()->itemText(i);
                 seen.text = print->Browser()->toPlainText();
                 SaveShot(*print, "compare-dialog.png");
             }
@@ -61,7 +65,7 @@ SDialogSeen RunCommand(CMainFrame& frame, int command) {
     return seen;
 }
 
-} // namespace
+}  // namespace
 
 class TestCompare : public QObject {
     Q_OBJECT
@@ -86,7 +90,8 @@ void TestCompare::comparisonOfTwoResultsOpensInThePrintDialog() {
     QCOMPARE(seen.items, QStringList{QStringLiteral("결과 비교")});
     QCOMPARE(CFileDialog::LastRequest().caption, QString::fromUtf8(CCompareCommand::kNewCaption));
     QCOMPARE(CFileDialog::LastRequest().folder, Q(CWorkFolders::Rst()));
-    for (const char* expected : {"결과 비교", "2023.rst", "2024.rst", "Editor <Pro>", "PC-3", "PC-4", "PC-2"}) {
+    for (const char* expected :
+         {"결과 비교", "2023.rst", "2024.rst", "Editor <Pro>", "PC-3", "PC-4", "PC-2"}) {
         QVERIFY2(seen.text.contains(QString::fromUtf8(expected)), expected);
     }
     QVERIFY(QFileInfo::exists(Q(CWorkFolders::Rst() + "/결과 비교.html")));

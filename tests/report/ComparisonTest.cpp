@@ -28,14 +28,14 @@ struct SProgramDef {
 
 struct SPcDef {
     std::string group, name, user;
-    std::vector<int> programs; // history entries, by program definition
+    std::vector<int> programs;  // history entries, by program definition
 };
 
 // An audit as plain data: what was found on which PC, and the licences owned per program.
 struct SAudit {
     std::vector<SProgramDef> programs;
     std::vector<SPcDef> pcs;
-    std::map<int, long long> genuine; // by program definition
+    std::map<int, long long> genuine;  // by program definition
 };
 
 // The program catalogue both audits draw from: a few packages, makers with Korean names, and two
@@ -43,11 +43,14 @@ struct SAudit {
 std::vector<SProgramDef> Catalogue() {
     std::vector<SProgramDef> all;
     for (int p = 0; p < 40; ++p) {
-        all.push_back({p % 3 == 0 ? "한빛소프트" : "Maker " + std::to_string(p % 7), "Program " + std::to_string(p),
-                       std::to_string(1 + p % 4) + ".0", p < 4 ? "0" : p % 5 == 0 ? "2" : "1"});
+        all.push_back({p % 3 == 0 ? "한빛소프트" : "Maker " + std::to_string(p % 7),
+                       "Program " + std::to_string(p), std::to_string(1 + p % 4) + ".0",
+                       p < 4        ? "0"
+                       : p % 5 == 0 ? "2"
+                                    : "1"});
     }
-    all.push_back({"Maker 1", "Program 5", "9.0", "1"}); // Program 5 in another version
-    all.push_back({"Maker 1", "Program 6", "3.0", "3"}); // and Program 6 of another kind
+    all.push_back({"Maker 1", "Program 5", "9.0", "1"});  // Program 5 in another version
+    all.push_back({"Maker 1", "Program 6", "3.0", "3"});  // and Program 6 of another kind
     return all;
 }
 
@@ -76,7 +79,9 @@ SAudit SecondAudit(const SAudit& first, std::mt19937& random) {
         audit.pcs.push_back(kept);
     }
     for (int u = 0; u < 5; ++u) {
-        audit.pcs.push_back({"팀 " + std::to_string(u % 5), "NEW-" + std::to_string(u), "신입" + std::to_string(u),
+        audit.pcs.push_back({"팀 " + std::to_string(u % 5),
+                             "NEW-" + std::to_string(u),
+                             "신입" + std::to_string(u),
                              {static_cast<int>(random() % audit.programs.size())}});
     }
     // The same name twice: a PC audited twice in one collection.
@@ -115,8 +120,9 @@ void MakeResult(const SAudit& audit, std::mt19937& random, CRstFile& rst) {
         const SProgramDef& d = audit.programs[static_cast<size_t>(p)];
         const long long n = installed[static_cast<size_t>(p)];
         const long long genuine = std::min(n, audit.genuine.at(p));
-        row[p] = sw->AddRow({"7", d.status, "1", d.company, d.product, d.version, "x.exe", std::to_string(n),
-                             std::to_string(genuine), std::to_string(1000 * (p + 1)), std::to_string(n), "N"});
+        row[p] =
+            sw->AddRow({"7", d.status, "1", d.company, d.product, d.version, "x.exe", std::to_string(n),
+                        std::to_string(genuine), std::to_string(1000 * (p + 1)), std::to_string(n), "N"});
     }
     CDataTable* users = rst.FindTable(CRstFile::kUserInfo);
     CDataTable* history = rst.FindTable(CRstFile::kHistory);
@@ -131,7 +137,9 @@ void MakeResult(const SAudit& audit, std::mt19937& random, CRstFile& rst) {
 
 std::string PcKey(const SPcDef& pc) { return pc.group + "\t" + pc.name; }
 
-std::string ProgramKey(const SProgramDef& d) { return d.company + "\t" + d.product + "\t" + d.version + "\t" + d.status; }
+std::string ProgramKey(const SProgramDef& d) {
+    return d.company + "\t" + d.product + "\t" + d.version + "\t" + d.status;
+}
 
 std::string ProgramKey(const CResultDiff::SProgram& p) {
     return p.company + "\t" + p.product + "\t" + p.version + "\t" + p.status;
@@ -158,8 +166,10 @@ SExpected Expect(const SAudit& older, const SAudit& newer) {
         }
         const SPcDef& before = *oldByName[key][n++];
         std::map<std::string, long long> change;
-        for (const auto& [p, count] : Counted(newer, pc)) change[ProgramKey(newer.programs[static_cast<size_t>(p)])] += count;
-        for (const auto& [p, count] : Counted(older, before)) change[ProgramKey(older.programs[static_cast<size_t>(p)])] -= count;
+        for (const auto& [p, count] : Counted(newer, pc))
+            change[ProgramKey(newer.programs[static_cast<size_t>(p)])] += count;
+        for (const auto& [p, count] : Counted(older, before))
+            change[ProgramKey(older.programs[static_cast<size_t>(p)])] -= count;
         std::erase_if(change, [](const auto& entry) { return entry.second == 0; });
         if (!change.empty()) e.pcChanges[key] = change;
     }
@@ -175,13 +185,17 @@ SExpected Found(const CResultDiff& diff) {
     for (const CResultDiff::SPc& pc : diff.RemovedPcs()) f.removedPcs.insert(pc.group + "\t" + pc.name);
     for (const CResultDiff::SPcChange& change : diff.PcChanges()) {
         auto& programs = f.pcChanges[change.pc.group + "\t" + change.pc.name];
-        for (const auto& e : change.installed) programs[ProgramKey(diff.Programs()[static_cast<size_t>(e.program)])] += e.count;
-        for (const auto& e : change.removed) programs[ProgramKey(diff.Programs()[static_cast<size_t>(e.program)])] -= e.count;
+        for (const auto& e : change.installed)
+            programs[ProgramKey(diff.Programs()[static_cast<size_t>(e.program)])] += e.count;
+        for (const auto& e : change.removed)
+            programs[ProgramKey(diff.Programs()[static_cast<size_t>(e.program)])] -= e.count;
     }
     return f;
 }
 
-SResultTotals Totals(CRstFile& rst) { return CResultTotals::Compute(*rst.GetSwTable(), *rst.GetUserTable(), true); }
+SResultTotals Totals(CRstFile& rst) {
+    return CResultTotals::Compute(*rst.GetSwTable(), *rst.GetUserTable(), true);
+}
 
 void ExpectSameTotals(const SResultTotals& a, const SResultTotals& b) {
     EXPECT_EQ(a.pcs, b.pcs);
@@ -201,17 +215,20 @@ void ExpectProgramsAddUp(const CResultDiff& diff) {
         genuine += p.newGenuine - p.oldGenuine;
         added += p.change == CResultDiff::kAdded;
         removed += p.change == CResultDiff::kRemoved;
-        EXPECT_EQ(p.change == CResultDiff::kSame, p.oldInstalled == p.newInstalled && p.oldGenuine == p.newGenuine &&
-                                                      p.change != CResultDiff::kAdded && p.change != CResultDiff::kRemoved);
+        EXPECT_EQ(p.change == CResultDiff::kSame,
+                  p.oldInstalled == p.newInstalled && p.oldGenuine == p.newGenuine &&
+                      p.change != CResultDiff::kAdded && p.change != CResultDiff::kRemoved);
     }
     EXPECT_EQ(installed, diff.NewTotals().installed - diff.OldTotals().installed);
     EXPECT_EQ(genuine, diff.NewTotals().genuine - diff.OldTotals().genuine);
     EXPECT_EQ(added - removed, diff.NewTotals().programs - diff.OldTotals().programs);
-    for (size_t i = 1; i < diff.ChangedCount(); ++i) EXPECT_GE(diff.Programs()[i - 1].Size(), diff.Programs()[i].Size());
-    for (size_t i = diff.ChangedCount(); i < diff.Programs().size(); ++i) EXPECT_EQ(diff.Programs()[i].change, CResultDiff::kSame);
+    for (size_t i = 1; i < diff.ChangedCount(); ++i)
+        EXPECT_GE(diff.Programs()[i - 1].Size(), diff.Programs()[i].Size());
+    for (size_t i = diff.ChangedCount(); i < diff.Programs().size(); ++i)
+        EXPECT_EQ(diff.Programs()[i].change, CResultDiff::kSame);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ResultDiff, TwoAuditsOfRandomOrganisationsInBothDirections) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
@@ -273,17 +290,22 @@ TEST(ResultDiff, ProgramsAddedRemovedAndChangedLargestFirst) {
     ResultBuilder before, after;
     const int b1 = before.AddPc("영업부", "PC-1", "kim");
     const int b2 = before.AddPc("영업부", "PC-2", "lee");
-    const int office = before.AddProgram({.company = "MS", .product = "Office", .installed = "2", .genuine = "1"});
-    const int hwp = before.AddProgram({.company = "한컴", .product = "한글", .installed = "1", .genuine = "0"});
+    const int office =
+        before.AddProgram({.company = "MS", .product = "Office", .installed = "2", .genuine = "1"});
+    const int hwp =
+        before.AddProgram({.company = "한컴", .product = "한글", .installed = "1", .genuine = "0"});
     before.AddHistory(office, b1);
     before.AddHistory(office, b2);
     before.AddHistory(hwp, b1);
 
     const int a1 = after.AddPc("영업부", "PC-1", "kim");
     const int a3 = after.AddPc("개발부", "PC-3", "park");
-    const int zip = after.AddProgram({.company = "Free", .product = "Zip <7>", .installed = "1", .genuine = "0"});
-    const int office2 = after.AddProgram({.company = "MS", .product = "Office", .installed = "5", .genuine = "5"});
-    const int gone = after.AddProgram({.company = "Old", .product = "Deleted", .installed = "1", .genuine = "0"});
+    const int zip =
+        after.AddProgram({.company = "Free", .product = "Zip <7>", .installed = "1", .genuine = "0"});
+    const int office2 =
+        after.AddProgram({.company = "MS", .product = "Office", .installed = "5", .genuine = "5"});
+    const int gone =
+        after.AddProgram({.company = "Old", .product = "Deleted", .installed = "1", .genuine = "0"});
     (*after.Rst().GetSwTable()->GetRow(gone))[CRstFile::kSwDelete] = "Y";
     after.AddHistory(office2, a1);
     after.AddHistory(office2, a3);
@@ -293,15 +315,15 @@ TEST(ResultDiff, ProgramsAddedRemovedAndChangedLargestFirst) {
     CResultDiff diff;
     diff.Compare(before.Rst(), after.Rst());
     ASSERT_EQ(diff.ChangedCount(), 3u);
-    EXPECT_EQ(diff.Programs()[0].product, "Office"); // genuine 1 -> 5: the largest change
+    EXPECT_EQ(diff.Programs()[0].product, "Office");  // genuine 1 -> 5: the largest change
     EXPECT_EQ(diff.Programs()[0].change, CResultDiff::kChanged);
-    EXPECT_EQ(diff.Programs()[1].product, "Zip <7>"); // +1 installed, +1 copy; the names decide the tie
+    EXPECT_EQ(diff.Programs()[1].product, "Zip <7>");  // +1 installed, +1 copy; the names decide the tie
     EXPECT_EQ(diff.Programs()[1].change, CResultDiff::kAdded);
     EXPECT_EQ(diff.Programs()[2].product, "한글");
     EXPECT_EQ(diff.Programs()[2].change, CResultDiff::kRemoved);
     ASSERT_EQ(diff.AddedPcs().size(), 1u);
     EXPECT_EQ(diff.AddedPcs()[0].name, "PC-3");
-    EXPECT_EQ(diff.AddedPcs()[0].programs, 1); // the deleted program's entry is not an installation
+    EXPECT_EQ(diff.AddedPcs()[0].programs, 1);  // the deleted program's entry is not an installation
     ASSERT_EQ(diff.RemovedPcs().size(), 1u);
     EXPECT_EQ(diff.RemovedPcs()[0].name, "PC-2");
     ASSERT_EQ(diff.PcChanges().size(), 1u);
@@ -316,9 +338,9 @@ TEST(ResultDiff, ProgramsAddedRemovedAndChangedLargestFirst) {
     EXPECT_NE(page.find("2023 &lt;old&gt;.rst"), std::string::npos);
     EXPECT_NE(page.find("Zip &lt;7&gt;"), std::string::npos);
     EXPECT_EQ(page.find("Zip <7>"), std::string::npos);
-    EXPECT_NE(page.find("1 → 5<br>(+4)"), std::string::npos); // Office's genuine count
+    EXPECT_NE(page.find("1 → 5<br>(+4)"), std::string::npos);  // Office's genuine count
     EXPECT_FALSE(Utf8ToCp949(page).empty());
-    EXPECT_EQ(Cp949ToUtf8(Utf8ToCp949(page)), page); // every character of the page has its CP949 form
+    EXPECT_EQ(Cp949ToUtf8(Utf8ToCp949(page)), page);  // every character of the page has its CP949 form
 }
 
 namespace {
@@ -328,7 +350,7 @@ std::vector<std::smatch> Matches(const std::string& page, const std::regex& patt
     return {std::sregex_iterator(page.begin(), page.end(), pattern), std::sregex_iterator()};
 }
 
-} // namespace
+}  // namespace
 
 TEST(ReportPages, UsageByGroupSubtotalsAreTheSumsOfTheByPcPage) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
@@ -374,8 +396,10 @@ TEST(ReportPages, UsageByGroupEscapesEveryValue) {
     const int sw = b.AddProgram({.company = "Tom & Jerry", .product = "<b>Bold</b>"});
     b.AddHistory(sw, pc);
     const std::string page = CReportPages(b.Rst()).UsageByGroup();
-    for (const char* raw : {"R&D <", "PC<1>", "O'Neil", "Tom & Jerry", "<b>Bold"}) EXPECT_EQ(page.find(raw), std::string::npos) << raw;
-    for (const char* escaped : {"R&amp;D &lt;연구소&gt;", "PC&lt;1&gt;", "O&#39;Neil", "Tom &amp; Jerry", "&lt;b&gt;Bold"}) {
+    for (const char* raw : {"R&D <", "PC<1>", "O'Neil", "Tom & Jerry", "<b>Bold"})
+        EXPECT_EQ(page.find(raw), std::string::npos) << raw;
+    for (const char* escaped :
+         {"R&amp;D &lt;연구소&gt;", "PC&lt;1&gt;", "O&#39;Neil", "Tom &amp; Jerry", "&lt;b&gt;Bold"}) {
         EXPECT_NE(page.find(escaped), std::string::npos) << escaped;
     }
 }
