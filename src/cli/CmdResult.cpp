@@ -16,6 +16,7 @@
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
 #include "report/CWorkbookExport.h"
+#include "report/CXlsxSheetReader.h"
 #include "result/CCompanyInfo.h"
 #include "result/CLicenceList.h"
 #include "result/CQuantityRules.h"
@@ -346,7 +347,8 @@ const char* const kSetUsage =
     "and the vendor (공급사, vendor). Dates are YYYY-MM-DD, YYYY.MM.DD or YYYY/MM/DD. The records\n"
     "of a program add up; a licence that expired before the result's audit date (REGU_DATE of its\n"
     "company row when set, else the day the file was last saved) is not counted; a sum above the\n"
-    "installations sets the genuine quantity to the installed one and reports the surplus.\n\n"
+    "installations sets the genuine quantity to the installed one and reports the surplus. The same\n"
+    "records may come as a workbook (FILE ending in .xlsx): its first sheet, read as the CSV file.\n\n"
     "Each line is reported: applied, unknown name or refused count. When a line is not applied nothing\n"
     "is changed (exit 1), unless --keep-going, which applies the other lines and saves them.\n";
 
@@ -380,9 +382,23 @@ bool ApplyQuantities(CRstFile& rst, int program, const CArgs& parsed, CCliIo& io
     return true;
 }
 
-// The licences file as text: UTF-8 as written on Linux, or CP949 from a Windows editor.
+// The licences file as text: UTF-8 as written on Linux, or CP949 from a Windows editor. A workbook's
+// first sheet is read as the CSV file of its cells, a row a line.
 bool ReadLicences(const std::string& path, std::string& text, CCliIo& io) {
     std::string error;
+    if (CWorkbookExport::IsWorkbookPath(path)) {
+        CXlsxSheetReader::Rows rows;
+        if (!CXlsxSheetReader::ReadFirstSheet(path, rows, error)) {
+            Fail(io, "set", path + ": " + error);
+            return false;
+        }
+        text = CXlsxSheetReader::ToCsv(rows);
+        if (!CLicenceList::IsPurchaseList(text)) {
+            Fail(io, "set", path + ": the first row of the first sheet names no program and count columns");
+            return false;
+        }
+        return true;
+    }
     if (!CUtility::ReadFileBytes(path, text, error, true)) {
         Fail(io, "set", path + ": " + error);
         return false;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: Apache-2.0
-"""The installation rows and the comparison workbook, read back with openpyxl.
+"""The installation rows and the comparison workbook, read back with openpyxl; a purchase list kept in a
+workbook written with it.
 
     check_installations.py VESKAR
 
@@ -35,10 +36,11 @@ def veskar(home, *args):
     return run
 
 
-def rst_bytes(programs, pcs, history):
+def rst_bytes(programs, pcs, history, audit_date="-"):
     sections = [
         ("HEADER", [["1"]]),
-        ("BASEINFO", [["-"] * 9 + ["감사팀", "-", "홍길동", "-", "김철수", "전산실", "-", str(len(pcs)), "-", "-", "-", "0"]]),
+        ("BASEINFO", [["-"] * 4 + [audit_date] + ["-"] * 4 +
+                      ["감사팀", "-", "홍길동", "-", "김철수", "전산실", "-", str(len(pcs)), "-", "-", "-", "0"]]),
         ("SWLIST", programs),
         ("USERINFO", pcs),
         ("PCHISTORY", history),
@@ -124,6 +126,39 @@ def check_comparison(home, old, new):
             fail("comparison sheet %s: frozen %s, filter %s" % (sheet.title, sheet.freeze_panes, sheet.auto_filter.ref))
 
 
+def check_purchase_workbook(home):
+    """A purchase list kept in a spreadsheet: shared strings, a number, date cells, an expired licence."""
+    import datetime
+    rst = os.path.join(home, "purchases.rst")
+    with open(rst, "wb") as f:
+        f.write(rst_bytes(PROGRAMS, PCS, HISTORY, audit_date="2024-06-30"))
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.append(["프로그램명", "수량", "만료일", "공급사"])
+    sheet.append(["Editor", 5, datetime.datetime(2025, 1, 1), "총판 \"가\""])
+    sheet.append(["editor", 1, datetime.datetime(2024, 6, 29), "나"])
+    sheet.append(["한빛 오피스", 1, None, None])
+    listing = os.path.join(home, "list.xlsx")
+    book.save(listing)
+    run = veskar(home, "result", "set", rst, "--licences", listing)
+    out = run.stdout.decode("utf-8", "replace")
+    for expected in [listing + ":2: Editor: +5\n",
+                     listing + ":3: editor: expired 2024-06-29, before the audit date 2024-06-30: not counted, "
+                               "정품수량 2 (surplus 3: 5 licences for 2 installations)\n",
+                     listing + ":4: 한빛 오피스: +1, 정품수량 1\n",
+                     "applied 3 (1 expired, not counted), not applied 0\n"]:
+        if expected not in out:
+            fail("purchase workbook: %r not in %r" % (expected, out))
+    # A workbook without the columns says so.
+    empty = openpyxl.Workbook()
+    empty.active.append(["이름", "비고"])
+    bad = os.path.join(home, "bad.xlsx")
+    empty.save(bad)
+    run = subprocess.run([VESKAR, "--home", home, "result", "set", rst, "--licences", bad], capture_output=True)
+    if run.returncode != 1 or b"names no program and count" not in run.stderr:
+        fail("a workbook without the columns: exit %d, %r" % (run.returncode, run.stderr))
+
+
 def main():
     with tempfile.TemporaryDirectory() as home:
         old = os.path.join(home, "old.rst")
@@ -136,6 +171,7 @@ def main():
         with open(new, "wb") as f:
             f.write(rst_bytes(programs, PCS[:1], [h for h in HISTORY if h[1] == "0"]))
         check_comparison(home, old, new)
+        check_purchase_workbook(home)
     if failures:
         print("%d failure(s)" % len(failures))
         return 1
