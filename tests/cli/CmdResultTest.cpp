@@ -67,6 +67,23 @@ protected:
         return {code, out.str(), err.str()};
     }
 
+    // "result set RST --licences LIST [extra]" run from the home folder, so that the list's relative name
+    // is what the report lines show, on a fresh copy of the result's bytes.
+    SRun SetLicences(const std::string& rstPath, const std::string& rstBytes, const std::string& listName,
+                     const std::string& listText, const Lines& extra) {
+        struct SLeave {
+            ~SLeave() {
+                if (chdir("/") != 0) perror("chdir");
+            }
+        } leave;
+        if (chdir(m_home.Path().c_str()) != 0) return {-1, {}, "chdir failed"};
+        m_home.Write("r.rst", rstBytes);
+        m_home.Write(listName, listText);
+        Lines args = {"set", rstPath, "--licences", listName};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Run(args);
+    }
+
     // "result make" of the whole collection into m_home/r.rst; answers its path.
     std::string MakeAll() {
         Lines args = {"make", m_tls, "-o", m_home / "r.rst"};
@@ -311,12 +328,6 @@ TEST_F(CmdResultTest, LicencesFileAppliesEveryLineOrNothing) {
         (*rst.GetSwTable()->GetRow(3))[CRstFile::kSwGubun] = "2";
         ASSERT_TRUE(rst.Save(rstPath));
     }
-    // The test moves into the home for relative names; the folder goes away with the test.
-    struct SLeave {
-        ~SLeave() {
-            if (chdir("/") != 0) perror("chdir");
-        }
-    } leave;
     const std::string before = ReadFileBytes(rstPath);
     const std::string good = "# owned licences\n"
                              "\n"
@@ -354,12 +365,7 @@ TEST_F(CmdResultTest, LicencesFileAppliesEveryLineOrNothing) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(chdir(m_home.Path().c_str()), 0);
-        m_home.Write("r.rst", before);
-        m_home.Write("l.txt", c.text);
-        Lines args = {"set", rstPath, "--licences", "l.txt"};
-        args.insert(args.end(), c.extra.begin(), c.extra.end());
-        SRun r = Run(args);
+        SRun r = SetLicences(rstPath, before, "l.txt", c.text, c.extra);
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
@@ -383,11 +389,6 @@ TEST_F(CmdResultTest, PurchaseRecordsInCsv) {
         (*base->GetRow(0))[base->FindColumn("REGU_DATE")] = "2024.06.30";
         ASSERT_TRUE(rst.Save(rstPath));
     }
-    struct SLeave {
-        ~SLeave() {
-            if (chdir("/") != 0) perror("chdir");
-        }
-    } leave;
     const std::string before = ReadFileBytes(rstPath);
     struct SCase {
         const char* name;
@@ -432,12 +433,7 @@ TEST_F(CmdResultTest, PurchaseRecordsInCsv) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(chdir(m_home.Path().c_str()), 0);
-        m_home.Write("r.rst", before);
-        m_home.Write("l.csv", c.text);
-        Lines args = {"set", rstPath, "--licences", "l.csv"};
-        args.insert(args.end(), c.extra.begin(), c.extra.end());
-        SRun r = Run(args);
+        SRun r = SetLicences(rstPath, before, "l.csv", c.text, c.extra);
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
