@@ -82,9 +82,10 @@ inline std::string PackagePlainText() {
 }
 
 // One PC's IPT file: the operating system, sometimes a package, popular and rare products, registry
-// programs; CP949 with CR CR LF as the scan writes it.
-inline std::string IptBytes(int pc) {
-    std::mt19937 random(static_cast<unsigned>(pc) * 2654435761u + 1);
+// programs; CP949 with CR CR LF as the scan writes it. Another variant is the same PC (its name, group
+// and user) audited again with other programs found on it.
+inline std::string IptBytes(int pc, unsigned variant = 0) {
+    std::mt19937 random(static_cast<unsigned>(pc) * 2654435761u + 1 + variant * 7919u);
     std::vector<std::string> sw;
     const int os = static_cast<int>(random() % 3);
     sw.push_back("0\tMicrosoft\tWindows XP\t5.1\t-\t-\tMicrosoft\tWindows XP " + std::string(os ? "Professional" : "Home") +

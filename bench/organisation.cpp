@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The fixed cost of a scan (an empty Windows system, a checklist of 20,000 rows), then the commands
 // after the scan, end to end, on a generated organisation of 10,000 PCs: `veskar collect`,
-// `veskar result make`, `result set` / `delete` / `company` and `report --kind all`, each run as the
+// `veskar result make`, `result set` / `delete` / `company`, `report --kind all` and `by-group`, and
+// `diff` of it against the organisation audited again, each run as the
 // program itself in a home folder of its own. Every command is held against `cat` of its input in the
 // same run (the best of seven runs each), and its peak memory against the input's size, so that the next
 // change can be measured against these figures. The ratio is taken of CPU time (user and system), which
@@ -222,6 +223,24 @@ int main(int argc, char** argv) {
     lines.push_back({"result company --memo", "RST", rstBytes,
                      Against(with({"result", "company", work, "--memo", "다시 점검"}), catRst, fresh), 8});
     lines.push_back({"report --kind all", "RST", rstBytes, Against(with({"report", rst, "--kind", "all"}), catRst), 10});
+    lines.push_back({"report --kind by-group", "RST", rstBytes,
+                     Against(with({"report", rst, "--kind", "by-group"}), catRst), 10});
+
+    // The organisation audited again: the first 300 PCs gone, 300 new ones, every 20th PC with other
+    // programs found on it; collected and made into a result in a home of its own, then compared.
+    const std::string again = std::string(argv[1]) + "/organisation-again";
+    std::filesystem::create_directories(again + "/CheckOut/IPT");
+    Copy(home + "/package.dat", again + "/package.dat");
+    for (int pc = 300; pc < kPcs + 300; ++pc) WriteFile(IptPath(again + "/CheckOut/IPT", pc), IptBytes(pc, pc % 20 == 0 ? 1 : 0));
+    const std::string tls2 = again + "/org.tls", rst2 = again + "/org.rst";
+    std::vector<std::string> make2 = {veskar, "--home", again, "result", "make", tls2, "-o", rst2};
+    make2.insert(make2.end(), names.begin(), names.end());
+    if (RunOnce({veskar, "--home", again, "collect", "--all", "-o", tls2}).seconds < 0 || RunOnce(make2).seconds < 0 ||
+        RunOnce({veskar, "--home", again, "result", "set", rst2, "--seq", "2", "--genuine", "5"}).seconds < 0) {
+        return 1;
+    }
+    lines.push_back({"diff", "two RSTs", rstBytes + FileSize(rst2),
+                     Against(with({"diff", rst, rst2, "--out", home + "/compare"}), {"cat", rst, rst2}), 10});
 
     bool ok = true;
     // "system": the kernel's part of the command's CPU time (page faults, clearing fresh memory, the copy

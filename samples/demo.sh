@@ -4,7 +4,7 @@
 #   bash samples/demo.sh BUILD        (BUILD: the build folder, default "build")
 #
 # Builds the sample PCs with veskar-mkpc, scans each offline, adds the Macintosh's IPT file, collects,
-# makes a result, applies the owned licences from samples/licences, writes the four reports and prints
+# makes a result, applies the owned licences from samples/licences, writes the reports and prints
 # the result as a table. Then it scans the PCs once more with the registry's installed-programs lists
 # read as well (scan --installed) and prints what that adds and the reference-data drafts it suggests.
 # VESKAR_DEMO_KEEP=1 keeps the home folder for a look at the files afterwards.

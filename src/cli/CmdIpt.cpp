@@ -3,6 +3,7 @@
 // "veskar show" and "veskar export", which hand each file to its kind: IPT here, TLS and RST to their
 // commands.
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@ int ExportTls(const std::string& path, const std::string& outPath, CCliIo& io);
 int ShowRst(const std::string& path, CCliIo& io);
 int ExportRst(const std::string& path, const std::string& outPath, CCliIo& io);
 int ExportWorkbook(CDataFile& file, const std::string& outPath, CCliIo& io);
+int ExportInstallations(const std::vector<std::string>& args, CCliIo& io, const char* usage);
 
 namespace {
 
@@ -50,11 +52,15 @@ const char* const kShowUsage =
 
 const char* const kExportUsage =
     "usage: veskar export FILE OUT\n"
+    "       veskar export RESULT.rst OUT.xlsx --installations\n"
     "\n"
     "Writes the spreadsheet export of an IPT, TLS or RST file (told apart by its extension) to OUT.\n"
     "OUT ending in .xlsx (any letter case) gets an Excel workbook: one sheet, the header bold and frozen,\n"
     "whole numbers as numbers. Any other name gets the tab-separated text in CP949, as the desktop\n"
     "program's .xls and .txt export.\n"
+    "With --installations a result's workbook holds one row per installation instead of one per program:\n"
+    "group, PC, user, company, program, version, executable, folder and list kind, under a bold, frozen\n"
+    "header with an auto-filter, ready for a pivot table.\n"
     "Exit status: 0 written, 1 not written (OUT is then untouched), 2 usage error.\n";
 
 enum class EKind { kIpt, kTls, kRst, kUnknown };
@@ -232,6 +238,9 @@ int ExportWorkbook(CDataFile& file, const std::string& outPath, CCliIo& io) {
 }
 
 int CmdExport(const std::vector<std::string>& args, CCliIo& io) {
+    if (std::find(args.begin(), args.end(), "--installations") != args.end()) {
+        return ExportInstallations(args, io, kExportUsage);
+    }
     std::vector<std::string> files;
     int code = kExitOk;
     if (!ParseFiles(args, 2, "export", kExportUsage, io, files, code)) return code;

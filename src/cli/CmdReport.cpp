@@ -15,7 +15,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: veskar report RST [--kind sheet|sheet-prices|by-program|by-pc|all] [--out DIR | --pdf OUT]\n\n"
+    "usage: veskar report RST [--kind sheet|sheet-prices|by-program|by-pc|by-group|all] [--out DIR | --pdf OUT]\n\n"
     "Writes HTML report pages of the result file RST into DIR (default: CheckOut/RST under the home\n"
     "folder) and prints their paths, one per line. The pages are CP949 (charset euc-kr), each under its\n"
     "fixed name, and replace the pages written before in that folder: give each result its own --out DIR\n"
@@ -27,7 +27,8 @@ const char* const kUsage =
     "  --kind sheet-prices  the result sheet with consumer prices\n"
     "  --kind by-program    usage by program (SW별 사용현황)\n"
     "  --kind by-pc         usage by PC (PC별 사용현황)\n"
-    "  --kind all           all four (the default)\n"
+    "  --kind by-group      usage by group, each group's PCs and programs (부서별 사용현황)\n"
+    "  --kind all           all five (the default)\n"
     "  --out DIR            the folder for the pages, made when missing\n";
 
 // The failure message the print dialog shows when a page could not be made.
@@ -39,6 +40,7 @@ bool KindsFromName(const std::string& name, std::vector<EReportKind>& kinds) {
         {"sheet-prices", EReportKind::ResultSheetWithPrices},
         {"by-program", EReportKind::UsageBySw},
         {"by-pc", EReportKind::UsageByPc},
+        {"by-group", EReportKind::UsageByGroup},
     };
     if (name == "all") {
         kinds = CReportWriter::AllKinds();
@@ -136,7 +138,7 @@ int CmdReport(const std::vector<std::string>& args, CCliIo& io) {
     }
     if (const auto pdf = parsed.Value("--pdf")) {
         if (pdf->empty()) return Usage(io, "--pdf needs a file or folder name");
-        // The four pages go into a folder, named as "--out" names one: without a final slash.
+        // All the pages go into a folder, named as "--out" names one: without a final slash.
         std::string target = *pdf;
         while (kind == "all" && target.size() > 1 && target.back() == '/') target.pop_back();
         return WritePdfs(rst, kinds, kind == "all", target, io);

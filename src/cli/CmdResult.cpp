@@ -17,6 +17,7 @@
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
 #include "report/CWorkbookExport.h"
+#include "report/CXlsxSheetReader.h"
 #include "result/CCompanyInfo.h"
 #include "result/CLicenceList.h"
 #include "result/CQuantityRules.h"
@@ -373,9 +374,20 @@ const char* const kSetUsage =
     "--licences FILE sets the genuine quantity of every program the file lists, one line a program:\n"
     "    program name<TAB>count     or     program name = count\n"
     "(\"#\" starts a comment; blank lines are skipped). Names are the program names exactly as \"veskar\n"
-    "show RST\" prints them; a program of the Macintosh PCs ends in \" (MAC)\". Each line is reported:\n"
-    "applied, unknown name or refused count. When a line is not applied nothing is changed (exit 1),\n"
-    "unless --keep-going, which applies the other lines and saves them.\n";
+    "show RST\" prints them; a program of the Macintosh PCs ends in \" (MAC)\". A name not found exactly\n"
+    "is matched ignoring letter case and runs of blanks; an unknown one is reported with the closest\n"
+    "names of the result.\n\n"
+    "FILE may also be a list of purchase records: a UTF-8 CSV file (commas, fields in double quotes\n"
+    "where needed) whose first row names its columns, in Korean or English: the program name\n"
+    "(프로그램명, program) and the count (수량, count), optionally the purchase date (구매일,\n"
+    "purchase date), the expiry date (만료일, expiry date), the order number (주문번호, order number)\n"
+    "and the vendor (공급사, vendor). Dates are YYYY-MM-DD, YYYY.MM.DD or YYYY/MM/DD. The records\n"
+    "of a program add up; a licence that expired before the result's audit date (REGU_DATE of its\n"
+    "company row when set, else the day the file was last saved) is not counted; a sum above the\n"
+    "installations sets the genuine quantity to the installed one and reports the surplus. The same\n"
+    "records may come as a workbook (FILE ending in .xlsx): its first sheet, read as the CSV file.\n\n"
+    "Each line is reported: applied, unknown name or refused count. When a line is not applied nothing\n"
+    "is changed (exit 1), unless --keep-going, which applies the other lines and saves them.\n";
 
 // The counts given for one program, checked to be numbers before the file is touched.
 int CheckCountOption(const CArgs& parsed, const char* option, CCliIo& io) {
@@ -407,9 +419,23 @@ bool ApplyQuantities(CRstFile& rst, int program, const CArgs& parsed, CCliIo& io
     return true;
 }
 
-// The licences file as text: UTF-8 as written on Linux, or CP949 from a Windows editor.
+// The licences file as text: UTF-8 as written on Linux, or CP949 from a Windows editor. A workbook's
+// first sheet is read as the CSV file of its cells, a row a line.
 bool ReadLicences(const std::string& path, std::string& text, CCliIo& io) {
     std::string error;
+    if (CWorkbookExport::IsWorkbookPath(path)) {
+        CXlsxSheetReader::Rows rows;
+        if (!CXlsxSheetReader::ReadFirstSheet(path, rows, error)) {
+            Fail(io, "set", path + ": " + error);
+            return false;
+        }
+        text = CXlsxSheetReader::ToCsv(rows);
+        if (!CLicenceList::IsPurchaseList(text)) {
+            Fail(io, "set", path + ": the first row of the first sheet names no program and count columns");
+            return false;
+        }
+        return true;
+    }
     if (!CUtility::ReadFileBytes(path, text, error, true)) {
         Fail(io, "set", path + ": " + error);
         return false;
@@ -427,14 +453,17 @@ int SetLicences(const std::string& path, const std::string& listPath, bool keepG
     std::vector<CLicenceList::SLine> lines = CLicenceList::Parse(text);
     if (lines.empty()) return Fail(io, "set", listPath + ": no licence lines");
     CLicenceList::Apply(*rst, lines);
-    int applied = 0;
+    int applied = 0, expired = 0;
     for (const CLicenceList::SLine& line : lines) {
-        if (line.outcome == CLicenceList::kApplied) {
-            ++applied;
-            io.out << listPath << ":" << line.lineNo << ": " << line.name << ": 정품수량 " << line.count << "\n";
-        } else {
+        if (CLicenceList::IsRefused(line)) {
             io.err << "veskar result set: " << listPath << ":" << line.lineNo << ": " << line.message << "\n";
+            continue;
         }
+        // A purchase record says what it came to (its count added, or expired, and the program's sum).
+        ++applied;
+        expired += line.outcome == CLicenceList::kExpired;
+        io.out << listPath << ":" << line.lineNo << ": " << line.name << ": "
+               << (line.purchase ? line.note : "정품수량 " + line.count) << "\n";
     }
     const int failed = static_cast<int>(lines.size()) - applied;
     if (failed > 0 && !keepGoing) {
@@ -448,7 +477,8 @@ int SetLicences(const std::string& path, const std::string& listPath, bool keepG
     std::string savePath = path;
     std::unique_ptr<CRstFile> saved = SaveAndReload(*rst, company, savePath, "set", io, kSaved);
     if (!saved) return kExitFailure;
-    io.out << "applied " << applied << ", not applied " << failed << "\n";
+    io.out << "applied " << applied << (expired > 0 ? " (" + std::to_string(expired) + " expired, not counted)" : "")
+           << ", not applied " << failed << "\n";
     LeaveForExit(rst, io);
     LeaveForExit(saved, io);
     return kExitOk;

@@ -4,6 +4,7 @@
 // One line per command, in the order "veskar --help" lists them.
 int CmdAdd(const std::vector<std::string>& args, CCliIo& io);
 int CmdCollect(const std::vector<std::string>& args, CCliIo& io);
+int CmdDiff(const std::vector<std::string>& args, CCliIo& io);
 int CmdExport(const std::vector<std::string>& args, CCliIo& io);
 int CmdRefdata(const std::vector<std::string>& args, CCliIo& io);
 int CmdReport(const std::vector<std::string>& args, CCliIo& io);
@@ -17,6 +18,7 @@ const std::vector<SCliCommand>& CliCommands() {
     static const std::vector<SCliCommand> commands = {
         {"add", "add a program by hand to an IPT file", CmdAdd},
         {"collect", "merge IPT files into a TLS collection", CmdCollect},
+        {"diff", "compare two results of one organisation: totals, programs, PCs", CmdDiff},
         {"export", "spreadsheet export of an IPT, TLS or RST file (text or .xlsx)", CmdExport},
         {"refdata", "reference data: pack, unpack, check, update, publish, suggest", CmdRefdata},
         {"report", "report pages of a result file, as HTML or PDF", CmdReport},

@@ -20,7 +20,7 @@ namespace {
 // PCs are tens of thousands of rows); when the caller has set glibc's tunables, or starting again
 // fails, it goes on as it is.
 bool LoadsLargeFiles(int argc, char** argv) {
-    static const std::set<std::string> commands = {"collect", "export", "report", "result", "show"};
+    static const std::set<std::string> commands = {"collect", "diff", "export", "report", "result", "show"};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--home") {

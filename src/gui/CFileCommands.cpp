@@ -8,6 +8,7 @@
 #include "core/CFileLock.h"
 #include "core/CUtility.h"
 #include "doc/CVeskar5Doc.h"
+#include "report/CInstallationExport.h"
 #include "report/CWorkbookExport.h"
 #include "gui/CFileDialog.h"
 #include "gui/CFormView.h"
@@ -25,6 +26,8 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 const char* const kOpenFilter = "All File (*.ipt *.tls *.rst *.IPT *.TLS *.RST);;IPT File (*.ipt *.IPT);;"
                                 "TLS File (*.tls *.TLS);;RST File (*.rst *.RST)";
 const char* const kExportFilter = "Excel 문서 (*.xls);;TEXT 문서 (*.txt);;Excel 통합 문서 (*.xlsx)";
+// Offered on the result view only: one row per installation instead of one per program.
+const char* const kInstallationsFilter = "설치 내역 (*.xlsx)";
 
 void ShowNotLoaded(QWidget* parent) {
     CMessageBox::Show(parent, Q(CUtility::LoadText(CUtility::kIdsFileNotLoaded)));
@@ -141,12 +144,22 @@ void CFileCommands::OnExport() {
         return;
     }
     const QString proposed = Q(CWorkFolders::CheckOut()) + "/" + Q(CUtility::GetTimeStamp(false)) + ".xls";
-    const QString path = CFileDialog::GetSaveFileName(&m_frame, QString::fromUtf8(kExportTitle), proposed,
-                                                      QString::fromUtf8(kExportFilter), QStringLiteral("xls"));
+    const bool result = m_frame.GetActiveView() && m_frame.GetActiveView()->ViewCode() == CFormView::kResultView;
+    QString filter = QString::fromUtf8(kExportFilter);
+    if (result) filter += ";;" + QString::fromUtf8(kInstallationsFilter);
+    QString chosenFilter;
+    const QString path = CFileDialog::GetSaveFileName(&m_frame, QString::fromUtf8(kExportTitle), proposed, filter,
+                                                      QStringLiteral("xls"), &chosenFilter);
     if (path.isEmpty()) {
         return;
     }
     QString error;
+    if (result && chosenFilter == QString::fromUtf8(kInstallationsFilter)) {
+        if (!ExportInstallationsTo(path, error)) {
+            CMessageBox::Show(&m_frame, QStringLiteral("내보내기에 실패하였습니다.\n%1\n%2").arg(path, error));
+        }
+        return;
+    }
     if (!ExportTo(path, error)) {
         CMessageBox::Show(&m_frame, QStringLiteral("내보내기에 실패하였습니다.\n%1\n%2").arg(path, error));
     }
@@ -186,6 +199,27 @@ bool CFileCommands::ExportTo(const QString& path, QString& error) {
         written = rst->Export(target);
         reason = rst->GetErrorText();
     }
+    error = Q(reason);
+    return written;
+}
+
+bool CFileCommands::ExportInstallationsTo(const QString& path, QString& error) {
+    const CRstFile* shown = m_doc.PeekRst();
+    // The rows come from the saved file, read whole: the result in memory may hold its history in the
+    // file or in the collection's lines rather than in its table.
+    if (!shown || !shown->IsSaved() || shown->GetPath().empty()) {
+        error = QString::fromUtf8(kSaveFirst);
+        return false;
+    }
+    CRstFile rst;
+    if (!rst.Load(shown->GetPath())) {
+        error = Q(CUtility::LoadText(CUtility::kIdsFileNotLoaded));
+        return false;
+    }
+    std::string target = path.toStdString();
+    if (!CWorkbookExport::IsWorkbookPath(target)) target += ".xlsx";
+    std::string reason;
+    const bool written = CInstallationExport(rst).Write(target, reason);
     error = Q(reason);
     return written;
 }

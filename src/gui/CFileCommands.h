@@ -32,6 +32,10 @@ public:
     // Writes the file of the view on screen to path: a workbook for ".xlsx", tab-separated text for
     // anything else. FALSE with the reason in error.
     bool ExportTo(const QString& path, QString& error);
+    // The export dialog's "설치 내역 (*.xlsx)": one row per installation of the saved result on screen,
+    // read afresh from its file. FALSE with the reason in error (an unsaved result asks to be saved).
+    bool ExportInstallationsTo(const QString& path, QString& error);
+    static constexpr const char* kSaveFirst = "설치 내역은 저장된 결과에서 만듭니다. 결과를 먼저 저장해 주세요.";
 
 private:
     void SetTitle(const QString& path);

@@ -10,6 +10,7 @@ namespace {
 struct SScript {
     bool scripted = false;
     std::deque<QString> names;
+    std::deque<QString> filters;
     CFileDialog::SRequest last;
 };
 
@@ -45,9 +46,12 @@ QString CFileDialog::GetOpenFileName(QWidget* parent, const QString& caption, co
 }
 
 QString CFileDialog::GetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                                     const QString& filter, const QString& defaultSuffix) {
+                                     const QString& filter, const QString& defaultSuffix, QString* selectedFilter) {
     QString answer;
     if (Scripted({"save", caption, proposed, filter}, answer)) {
+        std::deque<QString>& filters = Script().filters;
+        if (selectedFilter) *selectedFilter = filters.empty() ? QString() : filters.front();
+        if (!filters.empty()) filters.pop_front();
         return answer;
     }
     QFileDialog dialog(parent, caption, proposed, filter);
@@ -63,6 +67,7 @@ QString CFileDialog::GetSaveFileName(QWidget* parent, const QString& caption, co
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
+    if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().first();
 }
 
@@ -77,9 +82,12 @@ QString CFileDialog::GetExistingFolder(QWidget* parent, const QString& caption, 
 void CFileDialog::SetScripted(bool scripted) {
     Script().scripted = scripted;
     Script().names.clear();
+    Script().filters.clear();
     Script().last = {};
 }
 
 void CFileDialog::SetNextFileName(const QString& path) { Script().names.push_back(path); }
+
+void CFileDialog::SetNextFilter(const QString& filter) { Script().filters.push_back(filter); }
 
 CFileDialog::SRequest CFileDialog::LastRequest() { return Script().last; }

@@ -18,12 +18,15 @@ public:
     // filter in Qt's form: "IPT File (*.ipt);;All (*)". Empty answer: cancelled.
     static QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                    const QString& filter);
-    // Asks before replacing an existing file; defaultSuffix without the dot.
+    // Asks before replacing an existing file; defaultSuffix without the dot. selectedFilter, when given,
+    // receives the file type the user chose (in scripted mode, the next scripted filter, else empty).
     static QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                                   const QString& filter, const QString& defaultSuffix);
+                                   const QString& filter, const QString& defaultSuffix,
+                                   QString* selectedFilter = nullptr);
     static QString GetExistingFolder(QWidget* parent, const QString& caption, const QString& folder);
 
     static void SetScripted(bool scripted);
     static void SetNextFileName(const QString& path);
+    static void SetNextFilter(const QString& filter);
     static SRequest LastRequest();
 };

@@ -53,6 +53,7 @@ void CMainFrame::CreateMenus() {
     AddMenu(QStringLiteral("파일(&F)"), {
                                             {kFileOpen, QStringLiteral("열기(&O)...\tCtrl+O")},
                                             {kFileExport, QStringLiteral("내보내기(&A)...")},
+                                            {kFileCompare, QStringLiteral("결과 비교(&D)...")},
                                             {kSeparator, {}},
                                             {kFilePrint, QStringLiteral("인쇄(&P)...\tCtrl+P")},
                                             {kPrintSetup, QStringLiteral("인쇄 설정(&R)...")},

@@ -21,6 +21,7 @@ public:
     enum ECommand {
         kFileOpen = 57601,
         kFileExport = 57604,
+        kFileCompare = 32790,
         kFilePrint = 32775,
         kPrintSetup = 57606,
         kAppExit = 57665,

@@ -21,7 +21,7 @@ namespace {
 
 // The drop-down's items, in the order of the report kinds.
 const char* const kReportNames[] = {"SW 점검결과 확인표", "SW 점검결과 확인표(소비자가포함)", "SW별 사용현황",
-                                    "PC별 사용현황"};
+                                    "PC별 사용현황", "부서별 사용현황"};
 
 QPushButton* AddButton(QHBoxLayout* row, const QString& caption, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
@@ -34,7 +34,28 @@ QPushButton* AddButton(QHBoxLayout* row, const QString& caption, QWidget* parent
 } // namespace
 
 CReportPrintDlg::CReportPrintDlg(CDataFile& rst, QPrinter& printer, QWidget* parent, const std::string& folder)
-    : QDialog(parent), m_writer(rst, folder), m_printer(printer) {
+    : QDialog(parent), m_writer(std::make_unique<CReportWriter>(rst, folder)), m_printer(printer) {
+    std::vector<QString> names;
+    for (const char* name : kReportNames) names.push_back(QString::fromUtf8(name));
+    BuildUi(names);
+    // Opening shows the plain result sheet; a page that cannot be written leaves the browser empty
+    // without a message of the dialog's own.
+    m_pReports->setCurrentIndex(0);
+    const std::string path = m_writer->Write(EReportKind::ResultSheet);
+    if (!path.empty()) Show(path);
+    connect(m_pReports, &QComboBox::currentIndexChanged, this, &CReportPrintDlg::OnReportChanged);
+}
+
+CReportPrintDlg::CReportPrintDlg(const QString& name, const std::string& fileName, const std::string& page,
+                                 QPrinter& printer, QWidget* parent, const std::string& folder)
+    : QDialog(parent), m_printer(printer) {
+    BuildUi({name});
+    std::string error;
+    const std::string path = CReportWriter::WriteHtml(folder, fileName, page, error);
+    if (path.empty() || !Show(path)) CMessageBox::Show(this, QString::fromUtf8(kPageFailed));
+}
+
+void CReportPrintDlg::BuildUi(const std::vector<QString>& names) {
     setWindowTitle(QStringLiteral("Print"));
 
     auto* bar = new QFrame(this);
@@ -47,7 +68,7 @@ CReportPrintDlg::CReportPrintDlg(CDataFile& rst, QPrinter& printer, QWidget* par
     QPushButton* preview = AddButton(row, QStringLiteral("미리보기"), bar);
     m_pReports = new QComboBox(bar);
     m_pReports->setAccessibleName(QStringLiteral("보고서 종류"));
-    for (const char* name : kReportNames) m_pReports->addItem(QString::fromUtf8(name));
+    for (const QString& name : names) m_pReports->addItem(name);
     m_pReports->setMinimumWidth(220);
     row->addWidget(m_pReports);
     row->addStretch(1);
@@ -68,19 +89,12 @@ CReportPrintDlg::CReportPrintDlg(CDataFile& rst, QPrinter& printer, QWidget* par
     connect(setup, &QPushButton::clicked, this, &CReportPrintDlg::OnPageSetup);
     connect(preview, &QPushButton::clicked, this, &CReportPrintDlg::OnPreview);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-
-    // Opening shows the plain result sheet; a page that cannot be written leaves the browser empty
-    // without a message of the dialog's own.
-    m_pReports->setCurrentIndex(0);
-    const std::string path = m_writer.Write(EReportKind::ResultSheet);
-    if (!path.empty()) Show(path);
-    connect(m_pReports, &QComboBox::currentIndexChanged, this, &CReportPrintDlg::OnReportChanged);
 }
 
 void CReportPrintDlg::OnReportChanged(int index) {
     const std::vector<EReportKind>& kinds = CReportWriter::AllKinds();
-    if (index < 0 || index >= int(kinds.size())) return;
-    const std::string path = m_writer.Write(kinds[std::size_t(index)]);
+    if (!m_writer || index < 0 || index >= int(kinds.size())) return;
+    const std::string path = m_writer->Write(kinds[std::size_t(index)]);
     if (path.empty() || !Show(path)) {
         // The page on display stays as it was.
         CMessageBox::Show(this, QString::fromUtf8(kPageFailed));

@@ -2,7 +2,9 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "report/CReportWriter.h"
 
@@ -22,6 +24,10 @@ public:
 
     CReportPrintDlg(CDataFile& rst, QPrinter& printer, QWidget* parent = nullptr,
                     const std::string& folder = CReportWriter::DefaultFolder());
+    // One page made elsewhere (the comparison of two results; UTF-8), written into folder under fileName
+    // and shown with name as the list's only item. The page is written once, when the dialog opens.
+    CReportPrintDlg(const QString& name, const std::string& fileName, const std::string& page, QPrinter& printer,
+                    QWidget* parent = nullptr, const std::string& folder = CReportWriter::DefaultFolder());
 
     QComboBox* Reports() const { return m_pReports; }
     QTextBrowser* Browser() const { return m_pBrowser; }
@@ -32,13 +38,14 @@ public:
     bool PrintShown(QPrinter& printer);
 
 private:
+    void BuildUi(const std::vector<QString>& names);
     void OnReportChanged(int index);
     void OnPrint();
     void OnPageSetup();
     void OnPreview();
     bool Show(const std::string& path);
 
-    CReportWriter m_writer;
+    std::unique_ptr<CReportWriter> m_writer; // none for a page made elsewhere
     QPrinter& m_printer;
     QComboBox* m_pReports = nullptr;
     QTextBrowser* m_pBrowser = nullptr;

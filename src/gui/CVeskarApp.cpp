@@ -15,6 +15,7 @@
 #include "gui/CJoinView.h"
 #include "gui/CMainFrame.h"
 #include "gui/CMessageBox.h"
+#include "gui/CCompareCommand.h"
 #include "gui/CPrintCommand.h"
 #include "gui/CResultView.h"
 #include "gui/CSearchView.h"
@@ -63,6 +64,7 @@ bool CVeskarApp::InitInstance() {
         m_pFrame->SetEditGuard([result] { return result->CommitPendingEdit(); });
     }
     CPrintCommand::Install(*m_pFrame);
+    CCompareCommand::Install(*m_pFrame);
     CUpdateCommand::Install(*m_pFrame);
     m_pFrame->setWindowTitle(QString::fromStdString(CUtility::LoadText(CUtility::kIdsAppTitle)));
     m_pFrame->show();

@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -17,6 +19,7 @@ namespace {
 const char* const kSheetTitle = "SW 점검결과 확인표";
 const char* const kBySwTitle = "SW별 사용현황";
 const char* const kByPcTitle = "PC별 사용현황";
+const char* const kByGroupTitle = "부서별 사용현황";
 
 const char* const kCommentStyle =
     "  .comment { font-family: '굴림'; font-size: 12pt; line-height: 15pt; color: #000000; }";
@@ -527,5 +530,136 @@ void CReportPages::UsageByPc(const TPageSink& sink, bool cp949) const {
     tail += "</body>";
     tail += "</html>";
     page += encode(std::move(tail));
+    sink(page);
+}
+
+std::string CReportPages::StandardHead(const std::string& title) {
+    return PageHead("<html><head><title>" + Escape(title) + " - Veskar</title>", std::string(kCommentStyle) + kTotalStyle,
+                    Escape(title));
+}
+
+std::string CReportPages::ColumnHeader(const std::string& cells) { return HeaderTable(cells); }
+
+const char* CReportPages::DataTableOpen() { return kDataTableOpen; }
+
+std::string CReportPages::UsageByGroup() const {
+    return WholePage([&](const TPageSink& sink) { UsageByGroup(sink); });
+}
+
+void CReportPages::UsageByGroup(const TPageSink& sink) const {
+    if (!IsValid()) return;
+    std::string page = StandardHead(kByGroupTitle);
+    page += HeaderTable("    <td width='8%' height='50' align='center'>순번</td>"
+                        "    <td width='27%' align='center'>저작사</td>"
+                        "    <td width='40%' align='center'>SW명</td>"
+                        "    <td width='12%' align='center'>설치수량</td>"
+                        "    <td width='13%' align='center'>설치 PC수</td>");
+    const CDataTable& users = *m_userInfo;
+    const CDataTable& sw = *m_swList;
+    // Counted as the usage-by-PC page counts, so that a group's subtotal is the sum of its PCs' totals there.
+    const SProgramsByPc lists = ProgramsByPc(users, sw, *m_history, m_historyIds);
+    const int groupCol = users.FindColumn("GROUP_NAME");
+    const int pcNameCol = users.FindColumn("PC_NAME");
+    const int userCol = users.FindColumn("USER_NAME");
+    const int companyCol = sw.FindColumn("COMPANY");
+    const int productCol = sw.FindColumn("PRODUCT");
+
+    // The groups in the order their first PC is listed.
+    std::vector<std::vector<int>> groups;
+    std::vector<std::string_view> groupNames;
+    {
+        std::unordered_map<std::string_view, size_t> groupOf;
+        for (int u = 0; u < users.GetCount(); ++u) {
+            const std::string_view name = users.GetCellText(u, groupCol);
+            auto [it, fresh] = groupOf.emplace(name, groups.size());
+            if (fresh) {
+                groups.emplace_back();
+                groupNames.push_back(name);
+            }
+            groups[it->second].push_back(u);
+        }
+    }
+
+    std::vector<long long> installs(static_cast<size_t>(sw.GetCount()), 0);
+    std::vector<int> pcs(installs.size(), 0), lastPc(installs.size(), -1);
+    std::vector<int> touched;
+    long long grandTotal = 0, pcsWithPrograms = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        touched.clear();
+        long long subtotal = 0, groupPcsWithPrograms = 0;
+        for (int u : groups[g]) {
+            const int count = lists.count[static_cast<size_t>(u)];
+            if (count > 0) ++groupPcsWithPrograms;
+            const int* programs = lists.programs.data() + lists.first[static_cast<size_t>(u)];
+            for (int k = 0; k < count; ++k) {
+                const auto p = static_cast<size_t>(programs[k]);
+                if (installs[p] == 0) touched.push_back(programs[k]);
+                ++installs[p];
+                if (lastPc[p] != u) {
+                    lastPc[p] = u;
+                    ++pcs[p];
+                }
+            }
+            subtotal += count;
+        }
+        std::sort(touched.begin(), touched.end());
+
+        page += kDataTableOpen;
+        page += "  <tr>    <td height='30' colspan='5' class='comment'>&nbsp;<b>그룹명 : ";
+        AppendEscaped(page, groupNames[g]);
+        page += "</b> (PC ";
+        AppendNum(page, static_cast<long long>(groups[g].size()));
+        page += "대)</td>  </tr>  <tr>    <td colspan='5'>&nbsp;";
+        for (size_t k = 0; k < groups[g].size(); ++k) {
+            const int u = groups[g][k];
+            if (k > 0) page += ", ";
+            AppendEscaped(page, users.GetCellText(u, pcNameCol));
+            page += "(";
+            AppendEscaped(page, users.GetCellText(u, userCol));
+            page += ")";
+            HandOverPiece(page, sink);
+        }
+        page += "</td>  </tr>";
+        int seq = 0;
+        for (int p : touched) {
+            const auto i = static_cast<size_t>(p);
+            page += "  <tr>    <td width='8%' height='30' align='center'>";
+            AppendNum(page, ++seq);
+            page += "</td>    <td width='27%' align='center'>";
+            AppendEscaped(page, sw.GetCellText(p, companyCol));
+            page += "</td>    <td width='40%' align='center'>";
+            AppendEscaped(page, sw.GetCellText(p, productCol));
+            page += "</td>    <td width='12%' align='center'>";
+            AppendNum(page, installs[i]);
+            page += "</td>    <td width='13%' align='center'>";
+            AppendNum(page, pcs[i]);
+            page += "</td>  </tr>";
+            installs[i] = 0;
+            pcs[i] = 0;
+            HandOverPiece(page, sink);
+        }
+        page += "  <tr>    <td height='30' colspan='3' align='center'><b>소 계 : PC ";
+        AppendNum(page, static_cast<long long>(groups[g].size()));
+        page += "대 SW ";
+        AppendNum(page, static_cast<long long>(touched.size()));
+        page += "종</b></td>    <td align='center'><b>";
+        AppendNum(page, subtotal);
+        page += "</b></td>    <td align='center'><b>";
+        AppendNum(page, groupPcsWithPrograms);
+        page += "</b></td>  </tr></table>";
+        page += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>"
+                "  <tr><td align='center' height='10'> </td></tr></table>";
+        grandTotal += subtotal;
+        pcsWithPrograms += groupPcsWithPrograms;
+        HandOverPiece(page, sink);
+    }
+    page += "<br>";
+    page += "<table width='100%' cellspacing='0' cellpadding='0' style='border:1px solid #000000'  bgcolor='#E6E6FA'>";
+    page += "  <tr>";
+    page += "    <td height='40' align='center' class='total'>총 합계 : " + Num(grandTotal) + " 개 (그룹 " +
+            Num(static_cast<long long>(groups.size())) + "개, PC " + Num(users.GetCount()) + "대)</td>";
+    page += "  </tr>";
+    page += "</table>";
+    page += "</center></body></html>";
     sink(page);
 }

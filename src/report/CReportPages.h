@@ -11,8 +11,8 @@ class CDataFile;
 class CDataTable;
 
 // Builds the HTML report pages of a result (UTF-8 text, one line, no final line break) from the RST
-// tables as they are in memory (or the history's numbers, of a result loaded for reports): the result sheet with or without consumer prices, usage by program and
-// usage by PC. Deletion marks are not looked at, so a program deleted since the last save still prints.
+// tables as they are in memory (or the history's numbers, of a result loaded for reports): the result sheet with or without consumer prices, usage by program,
+// usage by PC and usage by group. Deletion marks are not looked at, so a program deleted since the last save still prints.
 // Writing the pages to disk is CReportWriter's business.
 class CReportPages {
 public:
@@ -41,6 +41,19 @@ public:
     // repeats are converted once instead of once per PC. The pieces are then of about a megabyte, which
     // a file takes as they are, without copying them into its buffer.
     void UsageByPc(const TPageSink& sink, bool cp949) const;
+
+    // Usage by group (부서별 사용현황): each group's PCs and, per program, its installations in the group
+    // and on how many of the group's PCs, with the group's subtotal and the grand total. Installations are
+    // counted as the usage-by-PC page counts them, so a group's subtotal is the sum of its PCs' totals there.
+    std::string UsageByGroup() const;
+    void UsageByGroup(const TPageSink& sink) const;
+
+    // The pieces every page is made of, for pages that are not a single result's (a comparison of two):
+    // the page head up to the title box, with the comment and total styles; the column header table
+    // around its cells; the opening of a data table.
+    static std::string StandardHead(const std::string& title);
+    static std::string ColumnHeader(const std::string& cells);
+    static const char* DataTableOpen();
 
     // The value, or n times "&nbsp;" when it is "-", so that an absent value keeps its cell open.
     static std::string NbspIfDash(const std::string& value, int n);

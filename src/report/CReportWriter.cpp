@@ -42,13 +42,15 @@ std::string CReportWriter::FileName(EReportKind kind) {
     case EReportKind::ResultSheetWithPrices: return "SW 점검결과 확인표(소비자가포함).html";
     case EReportKind::UsageBySw: return "SW별 사용현황.html";
     case EReportKind::UsageByPc: return "PC별 사용현황.html";
+    case EReportKind::UsageByGroup: return "부서별 사용현황.html";
     }
     return {};
 }
 
 const std::vector<EReportKind>& CReportWriter::AllKinds() {
     static const std::vector<EReportKind> kinds = {EReportKind::ResultSheet, EReportKind::ResultSheetWithPrices,
-                                                   EReportKind::UsageBySw, EReportKind::UsageByPc};
+                                                   EReportKind::UsageBySw, EReportKind::UsageByPc,
+                                                   EReportKind::UsageByGroup};
     return kinds;
 }
 
@@ -83,6 +85,7 @@ std::string CReportWriter::Page(EReportKind kind) {
     case EReportKind::ResultSheetWithPrices: return pages.ResultSheet(true);
     case EReportKind::UsageBySw: return pages.UsageBySw();
     case EReportKind::UsageByPc: return pages.UsageByPc();
+    case EReportKind::UsageByGroup: return pages.UsageByGroup();
     }
     return {};
 }
@@ -129,11 +132,32 @@ std::string CReportWriter::WritePage(EReportKind kind, const CReportPages& pages
         case EReportKind::ResultSheetWithPrices: pages.ResultSheet(true, sink); break;
         case EReportKind::UsageBySw: pages.UsageBySw(sink); break;
         case EReportKind::UsageByPc: pages.UsageByPc(bytesSink, true); break;
+        case EReportKind::UsageByGroup: pages.UsageByGroup(sink); break;
         }
         written = written && file.Write(block);
     }
     if (!written || !file.Commit()) {
         m_lastError = path + ": " + file.Error();
+        return {};
+    }
+    return path;
+}
+
+std::string CReportWriter::WriteHtml(const std::string& folder, const std::string& fileName, std::string_view page,
+                                     std::string& error) {
+    error.clear();
+    if (!CWorkFolders::Make(folder)) {
+        error = "cannot make the folder " + folder;
+        return {};
+    }
+    const std::string path = folder + "/" + fileName;
+    std::string bytes;
+    bytes.reserve(page.size());
+    AppendUtf8ToCp949(bytes, page);
+    TextMode(bytes, 0);
+    CSafeFile file;
+    if (!file.Open(path) || !file.Write(bytes) || !file.Commit()) {
+        error = path + ": " + file.Error();
         return {};
     }
     return path;

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CDataFile;
 class CReportPages;
 
-// The four report pages, in the order the print dialog lists them.
-enum class EReportKind { ResultSheet, ResultSheetWithPrices, UsageBySw, UsageByPc };
+// The report pages, in the order the print dialog lists them.
+enum class EReportKind { ResultSheet, ResultSheetWithPrices, UsageBySw, UsageByPc, UsageByGroup };
 
 // Writes the report pages of a result into the result folder, each under its fixed name, CP949, as one
 // line. A page is written to a temporary file beside the target and renamed over it, so a failed write
@@ -33,6 +34,11 @@ public:
 
     const std::string& GetFolder() const { return m_folder; }
     const std::string& GetLastError() const { return m_lastError; }
+
+    // Writes a page made elsewhere (UTF-8) as the report pages are written: CP949, into folder under
+    // fileName, through a temporary file. The path, or an empty text with the reason in error.
+    static std::string WriteHtml(const std::string& folder, const std::string& fileName, std::string_view page,
+                                 std::string& error);
 
     static std::string FileName(EReportKind kind);
     static const std::vector<EReportKind>& AllKinds();

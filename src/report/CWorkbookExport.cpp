@@ -99,6 +99,8 @@ bool CWorkbookExport::IsWholeNumber(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string CWorkbookExport::CellText(std::string_view text) { return ValidText(text); }
+
 size_t CWorkbookExport::DisplayWidth(std::string_view utf8) {
     size_t width = 0;
     for (size_t i = 0; i < utf8.size();) {

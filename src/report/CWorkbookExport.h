@@ -27,6 +27,9 @@ public:
     // A cell text stored as a number: a whole number that reads back as the same text (no sign but
     // "-", no leading zero, at most 15 digits, which a spreadsheet's numbers hold exactly).
     static bool IsWholeNumber(std::string_view text);
+    // The text as a workbook's XML can hold it: a character that is not valid UTF-8 (a byte kept from a
+    // file that was not clean CP949) becomes U+FFFD.
+    static std::string CellText(std::string_view text);
     // The width a text takes in a column, counting a wide (Korean, CJK) character as two.
     static size_t DisplayWidth(std::string_view utf8);
 };

@@ -15,6 +15,8 @@ const CXlsxLibrary* CXlsxLibrary::Get(std::string& error) {
         library.Find("worksheet_set_column", f.worksheet_set_column);
         library.Find("worksheet_freeze_panes", f.worksheet_freeze_panes);
         library.Find("lxw_strerror", f.lxw_strerror);
+        library.Find("workbook_new_opt", f.workbook_new_opt);
+        library.Find("worksheet_autofilter", f.worksheet_autofilter);
         return library.Complete(why);
     };
     return LoadLibraryOnce<CXlsxLibrary>(VESKAR_XLSXWRITER_LIBRARY, find, error);

@@ -18,6 +18,9 @@ struct CXlsxLibrary {
     decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
     decltype(&::worksheet_freeze_panes) worksheet_freeze_panes = nullptr;
     decltype(&::lxw_strerror) lxw_strerror = nullptr;
+    // For the sheets of CSheetWorkbook.
+    decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
+    decltype(&::worksheet_autofilter) worksheet_autofilter = nullptr;
 
     // The library, loaded on the first call (from any thread); nullptr with a reason that names the
     // library when it cannot be loaded, then and on every later call.

@@ -56,6 +56,7 @@ TEST_F(CmdReportTest, EachKindWritesItsPageAndPrintsThePath) {
         {"sheet-prices", "SW 점검결과 확인표(소비자가포함).html"},
         {"by-program", "SW별 사용현황.html"},
         {"by-pc", "PC별 사용현황.html"},
+        {"by-group", "부서별 사용현황.html"},
     };
     for (const auto& [kind, file] : kinds) {
         SRun r = Run({m_rstPath, "--kind", kind});
@@ -65,11 +66,12 @@ TEST_F(CmdReportTest, EachKindWritesItsPageAndPrintsThePath) {
     }
 }
 
-TEST_F(CmdReportTest, AllIsTheDefaultAndWritesTheFourPagesInDialogOrder) {
+TEST_F(CmdReportTest, AllIsTheDefaultAndWritesTheFivePagesInDialogOrder) {
     SRun r = Run({m_rstPath});
     ASSERT_EQ(r.code, kExitOk) << r.err;
     EXPECT_EQ(r.out, Rst("SW 점검결과 확인표.html") + "\n" + Rst("SW 점검결과 확인표(소비자가포함).html") + "\n" +
-                         Rst("SW별 사용현황.html") + "\n" + Rst("PC별 사용현황.html") + "\n");
+                         Rst("SW별 사용현황.html") + "\n" + Rst("PC별 사용현황.html") + "\n" +
+                         Rst("부서별 사용현황.html") + "\n");
     EXPECT_EQ(Run({"--kind", "all", m_rstPath}).out, r.out);
 }
 

@@ -67,6 +67,23 @@ protected:
         return {code, out.str(), err.str()};
     }
 
+    // "result set RST --licences LIST [extra]" run from the home folder, so that the list's relative name
+    // is what the report lines show, on a fresh copy of the result's bytes.
+    SRun SetLicences(const std::string& rstPath, const std::string& rstBytes, const std::string& listName,
+                     const std::string& listText, const Lines& extra) {
+        struct SLeave {
+            ~SLeave() {
+                if (chdir("/") != 0) perror("chdir");
+            }
+        } leave;
+        if (chdir(m_home.Path().c_str()) != 0) return {-1, {}, "chdir failed"};
+        m_home.Write("r.rst", rstBytes);
+        m_home.Write(listName, listText);
+        Lines args = {"set", rstPath, "--licences", listName};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Run(args);
+    }
+
     // "result make" of the whole collection into m_home/r.rst; answers its path.
     std::string MakeAll() {
         Lines args = {"make", m_tls, "-o", m_home / "r.rst"};
@@ -311,12 +328,6 @@ TEST_F(CmdResultTest, LicencesFileAppliesEveryLineOrNothing) {
         (*rst.GetSwTable()->GetRow(3))[CRstFile::kSwGubun] = "2";
         ASSERT_TRUE(rst.Save(rstPath));
     }
-    // The test moves into the home for relative names; the folder goes away with the test.
-    struct SLeave {
-        ~SLeave() {
-            if (chdir("/") != 0) perror("chdir");
-        }
-    } leave;
     const std::string before = ReadFileBytes(rstPath);
     const std::string good = "# owned licences\n"
                              "\n"
@@ -337,7 +348,7 @@ TEST_F(CmdResultTest, LicencesFileAppliesEveryLineOrNothing) {
          "", true},
         {"an unknown name changes nothing", good + "Key Tool = 1\n", {}, kExitFailure,
          "l.txt:3: Windows XP: 정품수량 3\nl.txt:4: 한글 2005: 정품수량 1\nl.txt:5: Key Tool (MAC): 정품수량 1\n",
-         "veskar result set: l.txt:6: the result lists no program \"Key Tool\"\n"
+         "veskar result set: l.txt:6: the result lists no program \"Key Tool\"; closest: \"Key Tool (MAC)\"\n"
          "veskar result set: 1 of 4 line(s) not applied: " + rstPath + " is unchanged (--keep-going applies the others)\n",
          false},
         {"nothing but comments", "# none yet\n\n", {}, kExitFailure, "",
@@ -354,12 +365,7 @@ TEST_F(CmdResultTest, LicencesFileAppliesEveryLineOrNothing) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(chdir(m_home.Path().c_str()), 0);
-        m_home.Write("r.rst", before);
-        m_home.Write("l.txt", c.text);
-        Lines args = {"set", rstPath, "--licences", "l.txt"};
-        args.insert(args.end(), c.extra.begin(), c.extra.end());
-        SRun r = Run(args);
+        SRun r = SetLicences(rstPath, before, "l.txt", c.text, c.extra);
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
@@ -368,6 +374,76 @@ TEST_F(CmdResultTest, LicencesFileAppliesEveryLineOrNothing) {
     std::unique_ptr<CRstFile> rst = Load(rstPath);
     EXPECT_EQ(rst->GetSwTable()->GetCell(1, "RIGHT_CNT"), "0"); // the last case kept going: Windows XP 0
     EXPECT_EQ(rst->GetSwTable()->GetCell(2, "RIGHT_CNT"), "2");
+}
+
+// Purchase records as a CSV file: Korean or English headers, quoting, a BOM and CR LF; records of one
+// program add up, an expired one does not count, a sum above the installations leaves a surplus; unknown
+// and near names, and dates that are not dates, are refused and leave the file alone.
+TEST_F(CmdResultTest, PurchaseRecordsInCsv) {
+    const std::string rstPath = MakeAll();
+    {
+        // The audit date the records are judged by.
+        CRstFile rst;
+        ASSERT_TRUE(rst.Load(rstPath));
+        CDataTable* base = rst.GetBaseInfoTable();
+        (*base->GetRow(0))[base->FindColumn("REGU_DATE")] = "2024.06.30";
+        ASSERT_TRUE(rst.Save(rstPath));
+    }
+    const std::string before = ReadFileBytes(rstPath);
+    struct SCase {
+        const char* name;
+        std::string text;
+        Lines extra;
+        int code;
+        std::string out, err;
+        std::vector<const char*> genuine; // RIGHT_CNT of the four programs afterwards
+    } cases[] = {
+        {"Korean headers, quoting, BOM, CR LF",
+         "\xEF\xBB\xBF프로그램명,수량,구매일,만료일,주문번호,공급사\r\n"
+         "\"한글 2005\",1,2023-01-05,2025-01-01,\"A-1, 2차\",\"한빛 \"\"총판\"\"\"\r\n"
+         "한글   2005 ,1,2023.02.01,,A-2,\r\n"
+         "windows xp,5,2022/03/01,2024-06-29,A-3,MS\r\n"
+         "Windows XP,\"1,000\",2022-03-01,2024-06-30,A-4,MS\r\n"
+         "\"Office(Standard)\",1,,,,\r\n",
+         {}, kExitOk,
+         "l.csv:2: 한글 2005: +1\n"
+         "l.csv:3: 한글   2005: +1, 정품수량 2\n"
+         "l.csv:4: windows xp: expired 2024-06-29, before the audit date 2024-06-30: not counted\n"
+         "l.csv:5: Windows XP: +1000, 정품수량 3 (surplus 997: 1000 licences for 3 installations)\n"
+         "l.csv:6: Office(Standard): +1, 정품수량 1\n"
+         "r.rst가 저장되었습니다.\napplied 5 (1 expired, not counted), not applied 0\n",
+         "", {"1", "3", "2", "0"}},
+        {"every record of a program expired: no licence left",
+         "Program,Count,Expiry Date\nWindows XP,2,2020-01-01\n", {}, kExitOk,
+         "l.csv:2: Windows XP: expired 2020-01-01, before the audit date 2024-06-30: not counted, 정품수량 0\n"
+         "r.rst가 저장되었습니다.\napplied 1 (1 expired, not counted), not applied 0\n",
+         "", {"0", "0", "0", "0"}},
+        {"unknown and near names, a date that is not one",
+         "Product,Qty,Expiry\nKey Tol,1,\nHangul,1,\nKey Tool,1,31/12/2024\nKey Tool,x,\n", {}, kExitFailure, "",
+         "veskar result set: l.csv:2: the result lists no program \"Key Tol\"; closest: \"Key Tool\"\n"
+         "veskar result set: l.csv:3: the result lists no program \"Hangul\"\n"
+         "veskar result set: l.csv:4: the expiry date must be a date such as 2024-12-31, not \"31/12/2024\"\n"
+         "veskar result set: l.csv:5: the count must be a number, not \"x\"\n"
+         "veskar result set: 4 of 4 line(s) not applied: " + rstPath + " is unchanged (--keep-going applies the others)\n",
+         {}},
+        {"kept going past a refused record", "program,count\nkey tool,1\nKey Tool,1\nNobody,2\n", {"--keep-going"},
+         kExitOk, "l.csv:2: key tool: +1\nl.csv:3: Key Tool: +1, 정품수량 1 (surplus 1: 2 licences for 1 installations)\n"
+         "r.rst가 저장되었습니다.\napplied 2, not applied 1\n",
+         "veskar result set: l.csv:4: the result lists no program \"Nobody\"\n", {"0", "2", "0", "1"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRun r = SetLicences(rstPath, before, "l.csv", c.text, c.extra);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        if (c.genuine.empty()) {
+            EXPECT_EQ(ReadFileBytes(rstPath), before);
+            continue;
+        }
+        std::unique_ptr<CRstFile> rst = Load(rstPath);
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(rst->GetSwTable()->GetCell(p, "RIGHT_CNT"), c.genuine[static_cast<size_t>(p)]) << p;
+    }
 }
 
 TEST_F(CmdResultTest, ProgramByNameWorksLikeItsSequenceNumber) {

@@ -73,6 +73,7 @@ void TestFrame::menuTreeHasEveryItemSeparatorAndAccelerator() {
     QCOMPARE(MenuItems(menus[0]->menu()), QStringList({
                                               "열기(&O)...\tCtrl+O|57601",
                                               "내보내기(&A)...|57604",
+                                              "결과 비교(&D)...|32790",
                                               "-",
                                               "인쇄(&P)...\tCtrl+P|32775",
                                               "인쇄 설정(&R)...|57606",

@@ -166,7 +166,7 @@ void TestPrint::eachSelectionRewritesItsPage() {
     SOpenDialog open;
     QVERIFY(open.dialog);
     CReportPrintDlg& dialog = *open.dialog;
-    QCOMPARE(dialog.Reports()->count(), 4);
+    QCOMPARE(dialog.Reports()->count(), 5);
     QCOMPARE(dialog.Reports()->currentIndex(), 0);
     QCOMPARE(dialog.ShownPath(), QString::fromStdString(CWorkFolders::Rst() + "/SW 점검결과 확인표.html"));
 
@@ -178,6 +178,7 @@ void TestPrint::eachSelectionRewritesItsPage() {
         {1, "SW 점검결과 확인표(소비자가포함).html", "소비자가"},
         {2, "SW별 사용현황.html", "SW별 사용현황"},
         {3, "PC별 사용현황.html", "PC별 사용현황"},
+        {4, "부서별 사용현황.html", "부서별 사용현황"},
         {0, "SW 점검결과 확인표.html", "SW 점검결과 확인표"},
     };
     // The result changes while the dialog is open: every page shows the new name.

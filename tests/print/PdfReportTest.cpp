@@ -40,10 +40,12 @@ SRun Shell(const std::string& command) {
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-SRun Veskar(const TempDir& home, const std::string& args) {
+SRun VeskarCommand(const TempDir& home, const std::string& command, const std::string& args) {
     return Shell(std::string("env -u DISPLAY -u QT_QPA_PLATFORM ") + VESKAR_EXE + " --home " + Quote(home.Path()) +
-                 " report " + args);
+                 " " + command + " " + args);
 }
+
+SRun Veskar(const TempDir& home, const std::string& args) { return VeskarCommand(home, "report", args); }
 
 std::string NoBlanks(const std::string& text) { return std::regex_replace(text, std::regex("\\s+"), ""); }
 
@@ -92,6 +94,8 @@ TEST(PdfReport, GoldenResultPrintsTitleNamesProgramsAndTotals) {
         {"PC별 사용현황.pdf",
          {"PC별 사용현황", "PC-001", "(경영지원팀)", "R&D <연구소>", "김철수", "이영희", "합 계 : 4 개",
           "합 계 : 4 개", "총 합계 : 8 개"}},
+        {"부서별 사용현황.pdf",
+         {"부서별 사용현황", "그룹명 : 경영지원팀", "그룹명 : R&D <연구소>", "PC-001(김철수)", "총 합계 : 8 개"}},
     };
     for (const auto& page : kPages) {
         SCOPED_TRACE(page.file);
@@ -198,7 +202,7 @@ TEST(PdfReport, MarkupAndVeryLongNamesStayInsideThePage) {
 TEST(PdfReport, UnwritableTargetFailsWithoutLeavingAFile) {
     TempDir home, work;
     const std::string rst = SaveGolden(work);
-    // No such folder for one PDF; a file where the folder of all four should go.
+    // No such folder for one PDF; a file where the folder of all pages should go.
     const std::string missing = work / "no/such/folder/sheet.pdf";
     SRun run = Veskar(home, Quote(rst) + " --kind sheet --pdf " + Quote(missing));
     EXPECT_EQ(run.code, 1);
@@ -285,5 +289,25 @@ TEST(PdfReport, AStopLeavesNothingAndAKillIsClearedByTheNextRun) {
         const SRun next = Veskar(home, Quote(rst) + " --kind by-pc --pdf " + Quote(pdf));
         ASSERT_EQ(next.code, 0) << next.out;
         EXPECT_EQ(Entries(out.Path()), std::vector<std::string>{"by-program.pdf"});
+// The comparison of two results printed as the reports are: the golden result against itself with one
+// more licence and one program fewer.
+TEST(PdfReport, ComparisonOfTwoResultsPrints) {
+    TempDir home, work;
+    const std::string before = SaveGolden(work);
+    ResultBuilder later;
+    BuildGoldenResult(later);
+    CDataTable* sw = later.Rst().FindTable(CRstFile::kSwList);
+    (*sw->GetRow(1))[CRstFile::kSwRightCnt] = "2";
+    later.Rst().DeleteProgram(4);
+    const std::string after = work / "later.rst";
+    ASSERT_TRUE(later.Rst().Save(after));
+    const std::string pdf = work / "compare.pdf";
+    const SRun run = VeskarCommand(home, "diff", Quote(before) + " " + Quote(after) + " --pdf " + Quote(pdf));
+    ASSERT_EQ(run.code, 0) << run.out;
+    EXPECT_GE(PdfPages(pdf), 1);
+    const std::string text = PdfText(pdf);
+    for (const std::string expected : {"결과 비교", "golden.rst", "later.rst", "정품수량", "변경", "한빛 워드 2010",
+                                       "1 → 2", "삭제", "FreeZip"}) {
+        EXPECT_NE(text.find(NoBlanks(expected)), std::string::npos) << expected << " not in: " << text;
     }
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The four pages of a small fixed result, byte for byte. The golden files were checked by hand, fragment
+// The report pages of a small fixed result, byte for byte. The golden files were checked by hand, fragment
 // by fragment; set VESKAR_UPDATE_GOLDEN=1 to rewrite them after a deliberate change, and check again.
 #include <gtest/gtest.h>
 
@@ -26,13 +26,14 @@ const SGolden kGoldens[] = {
     {EReportKind::ResultSheetWithPrices, "sheet-prices.html"},
     {EReportKind::UsageBySw, "by-program.html"},
     {EReportKind::UsageByPc, "by-pc.html"},
+    {EReportKind::UsageByGroup, "by-group.html"},
 };
 
 std::string GoldenPath(const char* file) { return std::string(VESKAR_TEST_DATA) + "/report/" + file; }
 
 } // namespace
 
-TEST(ReportGolden, FourPagesOfTheFixedResultMatchTheirGoldenBytes) {
+TEST(ReportGolden, PagesOfTheFixedResultMatchTheirGoldenBytes) {
     TempDir home(true);
     ResultBuilder builder;
     BuildGoldenResult(builder);
@@ -53,7 +54,7 @@ TEST(ReportGolden, FourPagesOfTheFixedResultMatchTheirGoldenBytes) {
         EXPECT_EQ(text.find("<연구소>"), std::string::npos);
         EXPECT_EQ(text.find("& "), std::string::npos);
     }
-    // Exactly the four pages: no temporary file is left beside them.
+    // Exactly the pages: no temporary file is left beside them.
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(CWorkFolders::Rst())) {
         names.insert(entry.path().filename().string());
