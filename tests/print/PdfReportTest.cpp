@@ -289,6 +289,9 @@ TEST(PdfReport, AStopLeavesNothingAndAKillIsClearedByTheNextRun) {
         const SRun next = Veskar(home, Quote(rst) + " --kind by-pc --pdf " + Quote(pdf));
         ASSERT_EQ(next.code, 0) << next.out;
         EXPECT_EQ(Entries(out.Path()), std::vector<std::string>{"by-program.pdf"});
+    }
+}
+
 // The comparison of two results printed as the reports are: the golden result against itself with one
 // more licence and one program fewer.
 TEST(PdfReport, ComparisonOfTwoResultsPrints) {
