@@ -73,8 +73,8 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
     static const char* usage =
         "usage: veskar refdata update [--url URL] [--check]\n\n"
         "Asks the update server for ver.dat and compares its versions with those of checklist.dat,\n"
-        "package.dat and filter.dat in the home folder; downloads each file that is newer on the server\n"
-        "(or cannot be loaded here). A download replaces the current file only after it loads; the file\n"
+        "package.dat and filter.dat in the home folder, and of osprice.dat when the server has one;\n"
+        "downloads each file that is newer on the server (or cannot be loaded here). A download replaces the current file only after it loads; the file\n"
         "it replaces stays as NAME.bak. Prints the update's report; progress goes to standard error.\n\n"
         "  --url URL   the server's base URL (http://, https:// or file://); default: \"UpdateUrl\" in\n"
         "              VskSetting.ini, else the built-in address. \"UpdateTimeout\" there sets the seconds\n"
@@ -150,9 +150,10 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
         "usage: veskar refdata publish PLAIN_DIR OUT_DIR\n\n"
         "Packs checklist.txt, package.txt and filter.txt of PLAIN_DIR (plain UTF-8, as \"refdata pack\"\n"
         "reads them) into checklist.dat, package.dat and filter.dat in OUT_DIR (made when missing), checks\n"
-        "that each loads as the program loads it, and writes ver.dat with their three versions. Serve\n"
-        "OUT_DIR with any static web server (or from a disk as file://) and point \"UpdateUrl\" at it.\n"
-        "Nothing in OUT_DIR changes unless all three files load; ver.dat is written last.\n"
+        "that each loads as the program loads it, and writes ver.dat with their versions. osprice.txt\n"
+        "(operating-system prices) is optional: when PLAIN_DIR has it, osprice.dat and a fourth version\n"
+        "join them. Serve OUT_DIR with any static web server (or from a disk as file://) and point\n"
+        "\"UpdateUrl\" at it. Nothing in OUT_DIR changes unless every file loads; ver.dat is written last.\n"
         "The files are scrambled with the home folder's key, which must be the clients' key.\n";
     CArgs parsed(args, {}, {});
     if (parsed.WantsHelp()) {
@@ -174,9 +175,9 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
         return kExitFailure;
     }
 
-    // Each file is staged beside its final name and loaded from there; only when all three load do the
+    // Each file is staged beside its final name and loaded from there; only when all of them load do the
     // staged files take their names.
-    std::vector<std::string> staged, versions;
+    std::vector<std::string> staged, targets, versions;
     auto dropStaged = [&staged] {
         for (const std::string& path : staged) unlink(path.c_str());
     };
@@ -184,6 +185,7 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
         const auto file = static_cast<CRefdataUpdate::EFile>(f);
         const std::string datName = CRefdataUpdate::FileName(file);
         const std::string plainPath = plainDir + datName.substr(0, datName.size() - 4) + ".txt";
+        if (file == CRefdataUpdate::kOsPrice && !CUtility::IsFile(plainPath)) break; // optional, and last
         std::string text, stored, error;
         if (!CUtility::ReadFileBytes(plainPath, text, error, true) ||
             !CPlainRefdata::ToStored(text, stored, error)) {
@@ -199,6 +201,7 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
             return kExitFailure;
         }
         staged.push_back(stagePath);
+        targets.push_back(outDir + datName);
         auto loaded = CRefdataUpdate::MakeFile(file);
         CKeepLogLines keep;
         if (!loaded->Load(stagePath)) {
@@ -217,20 +220,20 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
         for (const std::string& line : keep.Lines()) io.err << "  rejected in " << plainPath << ": " << line << "\n";
         versions.push_back(version);
     }
-    for (int f = 0; f < CRefdataUpdate::kFileCount; ++f) {
-        const std::string target = outDir + CRefdataUpdate::FileName(static_cast<CRefdataUpdate::EFile>(f));
-        if (std::rename(staged[f].c_str(), target.c_str()) != 0) {
-            io.err << "veskar refdata publish: cannot replace " << target << "\n";
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (std::rename(staged[i].c_str(), targets[i].c_str()) != 0) {
+            io.err << "veskar refdata publish: cannot replace " << targets[i] << "\n";
             dropStaged();
             return kExitFailure;
         }
     }
+    std::string versionLine;
+    for (const std::string& version : versions) versionLine += (versionLine.empty() ? "" : "|") + version;
     CSafeFile ver;
-    const std::string verLine = Utf8ToCp949(versions[0] + "|" + versions[1] + "|" + versions[2]) + "\r\n";
-    if (!ver.Open(outDir + "ver.dat") || !ver.Write(verLine) || !ver.Commit()) {
+    if (!ver.Open(outDir + "ver.dat") || !ver.Write(Utf8ToCp949(versionLine) + "\r\n") || !ver.Commit()) {
         io.err << "veskar refdata publish: cannot write " << outDir << "ver.dat: " << ver.Error() << "\n";
         return kExitFailure;
     }
-    io.out << "ver.dat: " << versions[0] << "|" << versions[1] << "|" << versions[2] << "\n";
+    io.out << "ver.dat: " << versionLine << "\n";
     return kExitOk;
 }

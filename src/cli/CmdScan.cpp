@@ -238,6 +238,7 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
     const bool detail = parsed.Has("--detail") || CSetting::DetailSearch() != 0;
     CDocFilterSource filters(doc);
     CSearchThread scan(*target, ipt, *checkList, doc.GetEdition(), &filters, detail);
+    scan.SetOsPrices(doc.GetOsPrice());
     CCliScanObserver observer(io, io.errIsTerminal ? scan.CountSteps() : 0);
     scan.SetObserver(&observer);
     int result;

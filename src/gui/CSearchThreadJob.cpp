@@ -9,7 +9,9 @@ CSearchThreadJob::CSearchThreadJob(CVeskar5Doc& doc, const IScanTarget& target, 
                                    const CCheckListFile& checkList)
     : m_doc(doc),
       m_pThread(std::make_unique<CSearchThread>(target, ipt, checkList, doc.GetEdition(), this,
-                                                CSetting::DetailSearch() != 0)) {}
+                                                CSetting::DetailSearch() != 0)) {
+    m_pThread->SetOsPrices(doc.GetOsPrice());
+}
 
 CSearchThreadJob::~CSearchThreadJob() = default;
 

@@ -15,6 +15,7 @@
 #include "core/CUtility.h"
 #include "refdata/CCheckListFile.h"
 #include "refdata/CFilterFile.h"
+#include "refdata/COsPriceFile.h"
 #include "refdata/CPackageFile.h"
 #include "refdata/IReferenceFiles.h"
 
@@ -32,6 +33,7 @@ const SUpdateTexts& Texts(CRefdataUpdate::EFile file) {
         {"checklist", "CHECKLIST", "========= 체크리스트 갱신실패 =========\r\n", "=== 체크리스트 버젼 : "},
         {"package", "PACKAGE", "========= PACKAGE 갱신실패 =========\r\n", "=== PACKAGE 버젼 : "},
         {"filter", "FILTER", "========= FILTER 갱신실패 =========\r\n", "=== FILTER 버젼 : "},
+        {"osprice", "OSPRICE", "========= OSPRICE 갱신실패 =========\r\n", "=== OSPRICE 버젼 : "},
     };
     return texts[file];
 }
@@ -76,6 +78,7 @@ std::unique_ptr<CReferenceFile> CRefdataUpdate::MakeFile(EFile file) {
     switch (file) {
     case kCheckList: return std::make_unique<CCheckListFile>();
     case kPackage: return std::make_unique<CPackageFile>();
+    case kOsPrice: return std::make_unique<COsPriceFile>();
     default: return std::make_unique<CFilterFile>();
     }
 }
@@ -95,6 +98,7 @@ CReferenceFile* CRefdataUpdate::Get(EFile file) {
     switch (file) {
     case kCheckList: return m_files.GetCheckList();
     case kPackage: return m_files.GetPackage();
+    case kOsPrice: return m_files.GetOsPrice();
     default: return m_files.GetFilter();
     }
 }
@@ -103,6 +107,7 @@ void CRefdataUpdate::Release(EFile file) {
     switch (file) {
     case kCheckList: m_files.ReleaseCheckList(); break;
     case kPackage: m_files.ReleasePackage(); break;
+    case kOsPrice: m_files.ReleaseOsPrice(); break;
     default: m_files.ReleaseFilter(); break;
     }
 }
@@ -131,7 +136,10 @@ CRefdataUpdate::SVersionCheck CRefdataUpdate::CheckVersions() {
         check.local[f] = loaded ? loaded->GetVersion() : std::string();
         check.flags[f] = check.local[f].empty() || IsNewer(check.server[f], check.local[f]);
     }
-    const bool any = check.flags[kCheckList] || check.flags[kPackage] || check.flags[kFilter];
+    // The OS prices are fetched only from a server that has them.
+    check.flags[kOsPrice] = check.flags[kOsPrice] && !check.server[kOsPrice].empty();
+    bool any = false;
+    for (bool flag : check.flags) any = any || flag;
     check.result = any ? SVersionCheck::kUpdateNeeded : SVersionCheck::kUpToDate;
     return check;
 }
@@ -147,8 +155,10 @@ bool CRefdataUpdate::Run(const std::array<bool, kFileCount>& flags, IUpdateObser
             ok = UpdateOne(static_cast<EFile>(f), observer) && ok;
             observer->OnReport(m_report);
         }
-        observer->OnProgress(f + 2);
+        // The steps stay 1 to 4 as observers know them: the optional last file shares the end's step.
+        if (f + 2 < 4) observer->OnProgress(f + 2);
     }
+    observer->OnProgress(4);
     return ok;
 }
 

@@ -23,15 +23,17 @@ public:
 };
 
 // Brings checklist.dat, package.dat and filter.dat of the program folder up to the update server's
-// versions. The server holds "ver.dat" (first line: the three versions separated by "|") and the three
-// files under their own names, all below one base URL.
+// versions, and osprice.dat where the server has one. The server holds "ver.dat" (first line: the
+// versions separated by "|", a fourth for osprice.dat when it serves one) and the files under their own
+// names, all below one base URL.
 //
 // A downloaded file replaces the current one only after it has loaded from its temporary name, and the
 // swap renames, so there is always a usable N.dat: a truncated, damaged or unscrambled download leaves
 // the program with the data it had.
 class CRefdataUpdate {
 public:
-    enum EFile { kCheckList, kPackage, kFilter, kFileCount };
+    // kOsPrice is optional: fetched only when ver.dat names a version for it.
+    enum EFile { kCheckList, kPackage, kFilter, kOsPrice, kFileCount };
 
     // What the user sees (the caller shows it as a message or prints it).
     static constexpr const char* kMsgNoConnection = "인터넷 연결 상태를 확인해 주세요.";
@@ -57,7 +59,7 @@ public:
     static bool ResolveBaseUrl(const std::string& given, std::string& baseUrl, std::string& error);
     // The server's version is newer: compared byte by byte in the file's encoding (CP949).
     static bool IsNewer(const std::string& server, const std::string& local);
-    // "checklist.dat", "package.dat", "filter.dat".
+    // "checklist.dat", "package.dat", "filter.dat", "osprice.dat".
     static std::string FileName(EFile file);
     // An empty object of the file's class, to load a file of that kind from any path.
     static std::unique_ptr<CReferenceFile> MakeFile(EFile file);

@@ -13,6 +13,7 @@ class CCheckListFile;
 class CEditionFile;
 class CFilterFile;
 class CIptFile;
+class COsPriceFile;
 class IFilterSource;
 class IScanTarget;
 class ISearchObserver;
@@ -53,6 +54,8 @@ public:
     void SetObserver(ISearchObserver* observer) { m_pObserver = observer; }
     // Another folder lister for the walk (tests give entries attributes a Linux file system lacks).
     void SetFolderLister(CFolderLister& lister) { m_pLister = &lister; }
+    // The prices of operating-system editions (osprice.dat); without one the built-in prices serve.
+    void SetOsPrices(const COsPriceFile* prices) { m_pOsPrices = prices; }
 
     // Runs the scan on a worker thread. FALSE when a scan was started already.
     bool Start();
@@ -92,6 +95,7 @@ private:
     const CCheckListFile& m_checkList;
     const CEditionFile* m_pEdition;
     IFilterSource* m_pFilters;
+    const COsPriceFile* m_pOsPrices = nullptr;
     ISearchObserver* m_pObserver = nullptr;
     bool m_bDetailSearch;
 

@@ -75,6 +75,35 @@ TEST(CmdSysinfo, ThisComputerAndAWinePrefix) {
     }
 }
 
+TEST(CmdSysinfo, AWineBootPrefixNamedByItsFolderAndPricedFromTheHome) {
+    TempDir home;
+    unsetenv("VESKAR_HOME");
+    TempDir prefix;
+    fs::create_directories(prefix / "drive_c/windows/system32");
+    fs::copy_file(std::string(VESKAR_TEST_DATA) + "/wine/system-win7.reg", prefix / "system.reg");
+    // Without osprice.dat: named, but no price anywhere.
+    SRun wine = RunVeskar(home, {"sysinfo", "--root", prefix.Path()});
+    EXPECT_EQ(wine.code, 0) << wine.err;
+    for (const char* line : {"OsName\tWindows7\n", "OsPrice\t0\nOsPriceFrom\tnone\n", "ComputerName\tVM\n",
+                             "WindowsFolder\tC:\\windows\n"}) {
+        EXPECT_NE(wine.out.find(line), std::string::npos) << line << "\n" << wine.out;
+    }
+    EXPECT_NE(wine.out.find("Drive\tC:\\\t" + fs::canonical(prefix / "drive_c").string() + "\n"), std::string::npos)
+        << wine.out;
+
+    // The home's osprice.dat prices it; names it does not list keep their built-in prices.
+    const std::string plain = home.Write("osprice.txt", "#HEADER_START\n1\n#HEADER_END\n#OSPRICE_START\n"
+                                                         "Windows7\t199000\n#OSPRICE_END\n");
+    ASSERT_EQ(RunVeskar(home, {"refdata", "pack", plain, home / "osprice.dat"}).code, 0);
+    wine = RunVeskar(home, {"sysinfo", "--root", prefix / "drive_c"});
+    EXPECT_NE(wine.out.find("OsPrice\t199000\nOsPriceFrom\tosprice.dat\n"), std::string::npos) << wine.out;
+    fs::copy_file(std::string(VESKAR_TEST_DATA) + "/wine/system.reg", prefix / "system.reg",
+                  fs::copy_options::overwrite_existing);
+    const SRun xp = RunVeskar(home, {"sysinfo", "--root", prefix.Path()});
+    EXPECT_NE(xp.out.find("OsName\tWindowsXP(Pro)\nOsPrice\t405000\nOsPriceFrom\tbuilt-in\n"), std::string::npos)
+        << xp.out;
+}
+
 TEST(CmdSysinfo, RootsThatAreNotWindowsSystems) {
     TempDir home;
     unsetenv("VESKAR_HOME");

@@ -59,7 +59,7 @@ protected:
         return CRefdataUpdate(m_doc, baseUrl.empty() ? m_server.BaseUrl() : baseUrl, Home());
     }
     void ExpectNoTemporaries() const {
-        for (const char* name : {"checklist.tmp", "package.tmp", "filter.tmp", "ver.dat"}) {
+        for (const char* name : {"checklist.tmp", "package.tmp", "filter.tmp", "osprice.tmp", "ver.dat"}) {
             EXPECT_FALSE(FileExists(Home(name))) << name;
         }
     }
@@ -231,6 +231,45 @@ TEST_F(RefdataUpdateTest, FileUrlUpdatesFromAFolder) {
     ASSERT_EQ(check.result, CRefdataUpdate::SVersionCheck::kUpdateNeeded);
     EXPECT_TRUE(update.Run(check.flags));
     EXPECT_EQ(m_doc.GetPackage()->GetVersion(), kNew);
+}
+
+TEST_F(RefdataUpdateTest, OsPricesAreFetchedOnlyFromAServerThatHasThem) {
+    const auto osPriceText = [](const std::string& version, const std::string& price) {
+        return "#HEADER_START\n" + version + "\n#HEADER_END\n#OSPRICE_START\nWindows11(Pro)\t" + price +
+               "\n#OSPRICE_END\n";
+    };
+    // A server of the three files alone: nothing to fetch, and no request for a fourth.
+    Serve("ver.dat", "2024.06.01|2024.06.01|2024.06.01\r\n");
+    CRefdataUpdate::SVersionCheck check = Update().CheckVersions();
+    EXPECT_EQ(check.result, CRefdataUpdate::SVersionCheck::kUpToDate);
+    EXPECT_FALSE(check.flags[CRefdataUpdate::kOsPrice]);
+
+    struct CPositions : IUpdateObserver {
+        void OnProgress(int position) override { seen.push_back(position); }
+        std::vector<int> seen;
+    } positions;
+    Serve("ver.dat", "2024.06.01|2024.06.01|2024.06.01|2026.01.01\r\n");
+    Serve("osprice.dat", Stored(osPriceText("2026.01.01", "319000")));
+    CRefdataUpdate update = Update();
+    check = update.CheckVersions();
+    ASSERT_EQ(check.result, CRefdataUpdate::SVersionCheck::kUpdateNeeded);
+    EXPECT_EQ(check.flags, (Flags{false, false, false, true}));
+    EXPECT_TRUE(update.Run(check.flags, &positions));
+    EXPECT_EQ(update.Report(), "=== OSPRICE 버젼 : 2026.01.01 ===\r\n");
+    EXPECT_EQ(positions.seen, (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_TRUE(m_doc.GetOsPrice());
+    EXPECT_EQ(COsPriceFile::PriceOf(m_doc.GetOsPrice(), "Windows11(Pro)"), "319000");
+    EXPECT_EQ(Update().CheckVersions().result, CRefdataUpdate::SVersionCheck::kUpToDate);
+
+    // A newer file that does not load leaves the prices in use.
+    Serve("ver.dat", "2024.06.01|2024.06.01|2024.06.01|2026.02.01\r\n");
+    Serve("osprice.dat", PlainBytes(osPriceText("2026.02.01", "1")));
+    CRefdataUpdate broken = Update();
+    check = broken.CheckVersions();
+    EXPECT_FALSE(broken.Run(check.flags));
+    EXPECT_EQ(broken.Report(), "========= OSPRICE 갱신실패 =========\r\n");
+    EXPECT_EQ(COsPriceFile::PriceOf(m_doc.GetOsPrice(), "Windows11(Pro)"), "319000");
+    ExpectNoTemporaries();
 }
 
 TEST(RefdataUpdateRules, VersionsCompareAsCp949Bytes) {
