@@ -24,21 +24,26 @@ for heading in "Reference data" "Sample PCs" "Scanning each PC offline" "The Mac
                "Collecting every IPT file" "Making the result" "Owned licences" "Reports" "Result"; do
     expect "^== $heading"
 done
-# Seven PCs and the Macintosh's file, each edition of Windows named as the system names itself.
-expect "^demo: 7 PCs built and scanned"
-expect "PCs: 8, packages: 4"
+# Nine PCs and the Macintosh's file, each edition of Windows named as the system names itself.
+expect "^demo: 9 PCs built and scanned"
+expect "PCs: 10, packages: 4"
 for os in "WindowsXP\(Pro\)" "WindowsXP\(Home\)" "Windows-Vista\(Business\)" "Windows2000\(Pro\)" \
-          "Windows2003 Server\(Std\)" "Mac OS X 10.4 Tiger \(MAC\)"; do
+          "Windows2003 Server\(Std\)" "Windows10\(Pro\)" "Windows11\(Pro\)" "Mac OS X 10.4 Tiger \(MAC\)"; do
     expect "^$os +OS "
 done
+# Windows 10 and 11 priced by osprice.dat, the older editions by the built-in prices; the brand PC's
+# licence preset, the assembled one's not.
+expect "^Windows10\(Pro\) +OS +1 +1 +0 +0 +319,000$"
+expect "^Windows11\(Pro\) +OS +1 +0 +1 +100 +319,000$"
+expect "^WindowsXP\(Pro\) +OS +3 +3 +0 +0 +405,000$"
 # Packages whose members are installed, the two editions of one product, registry programs, the result.
 expect "^Office Suite 2003\(Standard\) +suite +1 +1 +0 +0 +450,000$"
 expect "^Office Suite 2003\(Professional\) +suite +1 +1 +0 +0 +620,000$"
 expect "^Shieldwall Antivirus 10 Corporate +product +4 +4 +0 +0 +62,000$"
 expect "^Shieldwall Antivirus 10 Home +product +2 +1 +1 +50 +45,000$"
 expect "^Quokka QuickNotes +registry +1 +0 +1 +100 +0$"
-expect "^total \(45 programs\) +53 +28 +25 +47$"
-expect "^Overall illegal-copy rate: 47% \(25 of 53 installations without a licence\)$"
+expect "^total \(47 programs\) +58 +29 +29 +50$"
+expect "^Overall illegal-copy rate: 50% \(29 of 58 installations without a licence\)$"
 for page in "SW 점검결과 확인표.html" "SW 점검결과 확인표\(소비자가포함\).html" "SW별 사용현황.html" "PC별 사용현황.html"; do
     expect "CheckOut/RST/$page$"
 done
