@@ -263,8 +263,8 @@ std::string EditionSuffix(const SOsVersion& v) {
                 if (const SEdition* e = FindEditionId(id.substr(0, id.size() - mark.size()))) return e->suffix;
             }
         }
-        return {};
     }
+    // No EditionID, or one this table does not know: the product name may still say the edition.
     const std::string words = EditionWords(v.productName);
     if (words.empty()) return {};
     for (const SEdition& e : kEditions) {

@@ -324,7 +324,9 @@ TEST(MachineInfo, WindowsSevenAndLaterNamedFromTheirRegistry) {
         {{"6.3", 10, "19045", "WinNT", "Client", "ProfessionalWorkstation", "Windows 10 Pro for Workstations"},
          "Windows10(Pro-WS)"},
         {{"6.3", 10, "19045", "WinNT", "Client", "CoreN", "Windows 10 Home N"}, "Windows10(Home)"},
-        {{"6.3", 10, "19045", "WinNT", "Client", "ComingSoon", "Windows 10 Future"}, "Windows10"}, // unknown edition
+        // An EditionID the table does not know: the product name's words, else the release alone.
+        {{"6.3", 10, "19045", "WinNT", "Client", "ProfessionalSingleLanguage", "Windows 10 Pro"}, "Windows10(Pro)"},
+        {{"6.3", 10, "19045", "WinNT", "Client", "ComingSoon", "Windows 10 Future"}, "Windows10"},
         // Windows 11 is told by its build: its product name still says 10.
         {{"6.3", 10, "22631", "WinNT", "Client", "Core", "Windows 10 Home"}, "Windows11(Home)"},
         {{"6.3", 10, "22631", "WinNT", "Client", "Professional", "Windows 10 Pro"}, "Windows11(Pro)"},
