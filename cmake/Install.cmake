@@ -15,6 +15,7 @@ endif()
 # The programs look for these beside bin/ (../share/veskar/refdata), so the prefix may move.
 install(FILES ${CMAKE_BINARY_DIR}/refdata/checklist.dat ${CMAKE_BINARY_DIR}/refdata/edition.dat
               ${CMAKE_BINARY_DIR}/refdata/filter.dat ${CMAKE_BINARY_DIR}/refdata/package.dat
+              ${CMAKE_BINARY_DIR}/refdata/osprice.dat
         DESTINATION ${CMAKE_INSTALL_DATADIR}/veskar/refdata)
 
 # The desktop program looks for the manual in ../share/doc/veskar as well as in docs/ beside itself.

@@ -27,7 +27,7 @@ on_error() {
 trap 'on_error $?' ERR
 
 for f in "$VESKAR" "$MKPC" "$REFDATA/checklist.dat" "$REFDATA/edition.dat" "$REFDATA/filter.dat" \
-         "$REFDATA/package.dat"; do
+         "$REFDATA/package.dat" "$REFDATA/osprice.dat"; do
     [ -e "$f" ] || die "$f is missing: build first (make build, or cmake --build $BUILD)"
 done
 
@@ -51,7 +51,8 @@ veskar() { "$VESKAR" --home "$HOME_DIR" "$@"; }
 indent() { sed 's/^/   /'; }
 
 stage "Reference data (samples/refdata, packed by the build)"
-cp "$REFDATA"/checklist.dat "$REFDATA"/edition.dat "$REFDATA"/filter.dat "$REFDATA"/package.dat "$HOME_DIR"/
+cp "$REFDATA"/checklist.dat "$REFDATA"/edition.dat "$REFDATA"/filter.dat "$REFDATA"/package.dat \
+   "$REFDATA"/osprice.dat "$HOME_DIR"/
 veskar refdata check | indent
 
 stage "Sample PCs (samples/pcs.manifest, built by veskar-mkpc)"

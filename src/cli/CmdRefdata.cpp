@@ -37,7 +37,7 @@ const std::vector<SRefdataSub>& Subcommands() {
         {"unpack", "unpack FILE", "print the plain text of a scrambled reference file (UTF-8)", RefdataUnpack},
         {"pack", "pack PLAIN OUT", "store a plain UTF-8 section text as a scrambled reference file", RefdataPack},
         {"check", "check", "load the home folder's reference files: versions, rows, failures", RefdataCheck},
-        {"update", "update [--url U]", "bring checklist, package and filter files up to the update server",
+        {"update", "update [--url U]", "bring checklist, package, filter and OS price files up to the update server",
          RefdataUpdate},
         {"publish", "publish PLAIN OUT", "pack plain files and their ver.dat for an update server", RefdataPublish},
         {"suggest", "suggest FILE... [-o DIR]", "draft checklist and filter rows for registry programs not known yet",
@@ -48,7 +48,7 @@ const std::vector<SRefdataSub>& Subcommands() {
 
 void PrintRefdataUsage(std::ostream& out) {
     out << "usage: veskar refdata SUBCOMMAND ...\n\nReference data files (checklist.dat, edition.dat, "
-           "filter.dat, package.dat).\n\nSubcommands:\n";
+           "filter.dat, package.dat, and the optional osprice.dat).\n\nSubcommands:\n";
     for (const SRefdataSub& sub : Subcommands()) {
         std::string usage = sub.usage;
         out << "  " << usage << std::string(usage.size() < 18 ? 18 - usage.size() : 1, ' ') << sub.summary

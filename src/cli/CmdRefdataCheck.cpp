@@ -16,10 +16,15 @@ namespace {
 struct SCheckedFile {
     const char* name;
     std::function<CReferenceFile*(CVeskar5Doc&)> get;
+    bool optional = false; // its absence is no failure
 };
 
 // Prints one file's report; answers whether it loaded.
 bool CheckOne(CVeskar5Doc& doc, const SCheckedFile& checked, std::ostream& out) {
+    if (checked.optional && !CUtility::IsFile(TheUtility().GetProgramFolder() + checked.name)) {
+        out << checked.name << ": absent (optional)\n";
+        return true;
+    }
     std::vector<std::string> logged;
     CReferenceFile* file = nullptr;
     {
@@ -52,6 +57,7 @@ int RefdataCheck(const std::vector<std::string>& args, CCliIo& io) {
         "Loads checklist.dat, edition.dat, filter.dat and package.dat from the home folder as the program\n"
         "does and prints, per file, its version and the row count of each section, with any line that was\n"
         "rejected. A file that cannot be used prints why (the activity-log lines of the failure).\n"
+        "osprice.dat (operating-system prices) is optional: without it the line says \"absent\".\n"
         "Exit status 1 when any file cannot be used.\n";
     CArgs parsed(args, {}, {});
     if (parsed.WantsHelp()) {
@@ -69,6 +75,7 @@ int RefdataCheck(const std::vector<std::string>& args, CCliIo& io) {
         {CVeskar5Doc::kEditionName, [](CVeskar5Doc& d) -> CReferenceFile* { return d.GetEdition(); }},
         {CVeskar5Doc::kFilterName, [](CVeskar5Doc& d) -> CReferenceFile* { return d.GetFilter(); }},
         {CVeskar5Doc::kPackageName, [](CVeskar5Doc& d) -> CReferenceFile* { return d.GetPackage(); }},
+        {CVeskar5Doc::kOsPriceName, [](CVeskar5Doc& d) -> CReferenceFile* { return d.GetOsPrice(); }, true},
     };
     CVeskar5Doc doc;
     int failed = 0;

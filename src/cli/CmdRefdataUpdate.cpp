@@ -49,7 +49,7 @@ public:
         m_io.err.flush();
     }
     void OnProgress(int position) override {
-        if (position == CRefdataUpdate::kFileCount + 1 && m_io.errIsTerminal && !m_file.empty()) m_io.err << "\n";
+        if (position == 4 && m_io.errIsTerminal && !m_file.empty()) m_io.err << "\n";
     }
     void OnFailure(const std::string& fileName, const std::string& reason) override {
         if (m_io.errIsTerminal && !m_file.empty()) m_io.err << "\n";
@@ -79,8 +79,8 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
     static const char* usage =
         "usage: veskar refdata update [--url URL] [--check]\n\n"
         "Asks the update server for ver.dat and compares its versions with those of checklist.dat,\n"
-        "package.dat and filter.dat in the home folder; downloads each file that is newer on the server\n"
-        "(or cannot be loaded here). All or nothing: every file is downloaded and must load (a checklist\n"
+        "package.dat and filter.dat in the home folder, and of osprice.dat when the server has one;\n"
+        "downloads each file that is newer on the server (or cannot be loaded here). All or nothing: every file is downloaded and must load (a checklist\n"
         "or package file without rows is refused) before any replaces the current one, and then all\n"
         "are put in place together; the files replaced stay as NAME.bak. A failed or interrupted update\n"
         "leaves the files as they were; an update started while another runs waits for it a moment,\n"
@@ -160,10 +160,12 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
         "usage: veskar refdata publish PLAIN_DIR OUT_DIR\n\n"
         "Packs checklist.txt, package.txt and filter.txt of PLAIN_DIR (plain UTF-8, as \"refdata pack\"\n"
         "reads them) into checklist.dat, package.dat and filter.dat in OUT_DIR (made when missing), checks\n"
-        "that each loads as the program loads it, and writes ver.dat with their three versions. Serve\n"
-        "OUT_DIR with any static web server (or from a disk as file://) and point \"UpdateUrl\" at it.\n"
-        "Nothing in OUT_DIR changes unless all three files load (a checklist or package without rows\n"
-        "is refused); then the three and ver.dat are put in place together, and a failed or interrupted\n"
+        "that each loads as the program loads it, and writes ver.dat with their versions. osprice.txt\n"
+        "(operating-system prices) is optional: when PLAIN_DIR has it, osprice.dat and a fourth version\n"
+        "join them. Serve OUT_DIR with any static web server (or from a disk as file://) and point\n"
+        "\"UpdateUrl\" at it.\n"
+        "Nothing in OUT_DIR changes unless all the files load (a checklist or package without rows\n"
+        "is refused); then they and ver.dat are put in place together, and a failed or interrupted\n"
         "publish leaves the site as it was. Two publishes to one OUT_DIR at once take turns.\n"
         "The files are scrambled with the home folder's key, which must be the clients' key.\n";
     CArgs parsed(args, {}, {});
@@ -186,7 +188,7 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
         return kExitFailure;
     }
 
-    // Each file is staged beside its final name and loaded from there; only when all three load do the
+    // Each file is staged beside its final name and loaded from there; only when all of them load do the
     // staged files and their ver.dat take their names, together (a reader of the site never sees files of
     // two versions, nor a ver.dat ahead of its files).
     CFileSetSwap swap(outDir);
@@ -201,6 +203,7 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
         const auto file = static_cast<CRefdataUpdate::EFile>(f);
         const std::string datName = CRefdataUpdate::FileName(file);
         const std::string plainPath = plainDir + datName.substr(0, datName.size() - 4) + ".txt";
+        if (file == CRefdataUpdate::kOsPrice && !CUtility::IsFile(plainPath)) break; // optional, and last
         std::string text, stored, error;
         if (!CUtility::ReadFileBytes(plainPath, text, error, true) ||
             !CPlainRefdata::ToStored(text, stored, error)) {
@@ -229,14 +232,15 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
         for (const std::string& line : keep.Lines()) io.err << "  rejected in " << plainPath << ": " << line << "\n";
         versions.push_back(version);
     }
+    std::string versionLine;
+    for (const std::string& version : versions) versionLine += (versionLine.empty() ? "" : "|") + version;
     CSafeFile* ver = swap.Stage(CRefdataUpdate::kVersionName);
-    const std::string verLine = Utf8ToCp949(versions[0] + "|" + versions[1] + "|" + versions[2]) + "\r\n";
-    if (!ver || !ver->Write(verLine) || !swap.Commit()) {
+    if (!ver || !ver->Write(Utf8ToCp949(versionLine) + "\r\n") || !swap.Commit()) {
         io.err << "veskar refdata publish: cannot put the files in place in " << outDir << ": "
                << (!ver ? swap.Error() : !ver->Error().empty() ? ver->Error() : swap.Error())
                << " (the site is as it was)\n";
         return kExitFailure;
     }
-    io.out << "ver.dat: " << versions[0] << "|" << versions[1] << "|" << versions[2] << "\n";
+    io.out << "ver.dat: " << versionLine << "\n";
     return kExitOk;
 }

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <pthread.h>
+#include <signal.h>
+
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -62,11 +65,20 @@ std::string PdfName(EReportKind kind) {
 bool WritePdf(IPdfPrinter& printer, const std::string& page, const std::string& path, std::string& error) {
     CSafeFile file;
     CStopCleanup cleanup;
-    if (!file.Open(path)) {
+    // A stop between making the temporary file and naming it to the cleanup would leave it behind: stops
+    // wait until both are done.
+    sigset_t stops, previous;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, &previous);
+    const bool opened = file.Open(path);
+    if (opened) cleanup.Set(file.TempPath());
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!opened) {
         error = file.Error();
         return false;
     }
-    cleanup.Set(file.TempPath());
     if (!printer.WritePdf(page, file.TempPath(), error)) return false;
     if (file.Commit()) return true;
     error = file.Error();

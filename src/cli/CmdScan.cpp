@@ -13,10 +13,9 @@
 
 #include "app/CSetting.h"
 #include "cli/CArgs.h"
-#include "cli/CKeepLogLines.h"
+#include "core/CKeepLogLines.h"
 #include "cli/CliCommand.h"
 #include "cli/ImageOption.h"
-#include "core/CKeepLogLines.h"
 #include "core/CMultiTable.h"
 #include "core/CUtility.h"
 #include "doc/CVeskar5Doc.h"
@@ -262,6 +261,7 @@ int CmdScan(const std::vector<std::string>& args, CCliIo& io) {
     const bool detail = parsed.Has("--detail") || CSetting::DetailSearch() != 0;
     CDocFilterSource filters(doc);
     CSearchThread scan(*target, ipt, *checkList, doc.GetEdition(), &filters, detail);
+    scan.SetOsPrices(doc.GetOsPrice());
     const bool installed = parsed.Has("--installed") || CSetting::InstalledSearch() != 0;
     scan.SetInstalledSearch(installed);
     if (installed && !target->Registry() && target->UserHives().empty()) {

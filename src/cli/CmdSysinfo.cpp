@@ -8,6 +8,7 @@
 #include "cli/ImageOption.h"
 #include "core/CControlText.h"
 #include "core/CUtility.h"
+#include "doc/CVeskar5Doc.h"
 #include "platform/CImageTarget.h"
 #include "platform/CLiveTarget.h"
 #include "platform/COfflineTarget.h"
@@ -20,13 +21,14 @@ const char* const kUsage =
     "usage: veskar sysinfo [--root DIR | --image FILE [--partition N]]\n"
     "\n"
     "Prints the description of the machine a scan audits: where its registry comes from, computer\n"
-    "and user name, processor, operating-system name and its price, Windows and profile folders,\n"
-    "and the fixed drives that the scan walks.\n"
+    "and user name, processor, operating-system name and its price, where that price comes from\n"
+    "(\"osprice.dat\" of the home folder, the program's \"built-in\" prices, or \"none\": priced 0),\n"
+    "Windows and profile folders, and the fixed drives that the scan walks.\n"
     "\n"
     "  --root DIR   a Windows system offline instead of this computer: a mounted Windows volume,\n"
-    "               a disk image mounted read-only, or a Wine prefix's drive_c. DIR is its system\n"
-    "               drive; its registry is Windows/System32/config/SOFTWARE and SYSTEM, or the\n"
-    "               Wine prefix's system.reg.\n"
+    "               a disk image mounted read-only, or a Wine prefix (the prefix folder or its\n"
+    "               drive_c). DIR is its system drive; its registry is Windows/System32/config/\n"
+    "               SOFTWARE and SYSTEM, or the Wine prefix's system.reg.\n"
     "  --image FILE  a Windows system in a disk image (raw, E01, VHD, VMDK), read without mounting it.\n"
     "                First lists the image's partitions, one line each: \"Partition\", number, start\n"
     "                and size in bytes, file system (\"-\" when none can be read, \"bitlocker\" when\n"
@@ -114,7 +116,10 @@ int CmdSysinfo(const std::vector<std::string>& args, CCliIo& io) {
     Print(io.out, "UserName", target->UserName());
     Print(io.out, "CpuName", target->CpuName());
     Print(io.out, "OsName", osName);
-    Print(io.out, "OsPrice", CUtility::GetOsPrice(osName));
+    CVeskar5Doc doc;
+    COsPriceFile::ESource priceSource = COsPriceFile::kNoPrice;
+    Print(io.out, "OsPrice", COsPriceFile::PriceOf(doc.GetOsPrice(), osName, &priceSource));
+    Print(io.out, "OsPriceFrom", COsPriceFile::SourceText(priceSource));
     Print(io.out, "WindowsFolder", target->WindowsFolder());
     Print(io.out, "ProfileFolder", target->ProfileFolder());
     for (const SDrive& drive : target->FixedDrives()) {

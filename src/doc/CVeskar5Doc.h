@@ -7,12 +7,13 @@
 #include "refdata/CCheckListFile.h"
 #include "refdata/CEditionFile.h"
 #include "refdata/CFilterFile.h"
+#include "refdata/COsPriceFile.h"
 #include "refdata/CPackageFile.h"
 #include "refdata/IReferenceFiles.h"
 #include "result/CRstFile.h"
 #include "scan/CIptFile.h"
 
-// The one owner of every file object: the four reference files and the current working files.
+// The one owner of every file object: the reference files and the current working files.
 //
 // A reference file is created and loaded from the program folder on first request. When the load fails
 // the object is dropped and nothing is remembered, so the next request tries the disk again: a file that
@@ -32,10 +33,13 @@ public:
     CEditionFile* GetEdition();
     CFilterFile* GetFilter() override;
     CPackageFile* GetPackage() override;
+    // Optional: nullptr when the program folder has none (the built-in prices serve).
+    COsPriceFile* GetOsPrice() override;
     void ReleaseCheckList() override;
     void ReleaseEdition();
     void ReleaseFilter() override;
     void ReleasePackage() override;
+    void ReleaseOsPrice() override;
     // The working files: created empty on first request, never loaded here (the caller loads or fills
     // them). A releaser discards the current one, before another file of the kind is opened.
     CIptFile* GetIpt();
@@ -58,6 +62,7 @@ public:
     static constexpr const char* kEditionName = "edition.dat";
     static constexpr const char* kFilterName = "filter.dat";
     static constexpr const char* kPackageName = "package.dat";
+    static constexpr const char* kOsPriceName = "osprice.dat";
 
 private:
     template <class T>
@@ -83,6 +88,7 @@ private:
     std::unique_ptr<CEditionFile> m_pEdition;
     std::unique_ptr<CFilterFile> m_pFilter;
     std::unique_ptr<CPackageFile> m_pPackage;
+    std::unique_ptr<COsPriceFile> m_pOsPrice;
     std::unique_ptr<CIptFile> m_pIpt;
     std::unique_ptr<CTlsFile> m_pTls;
     std::unique_ptr<CRstFile> m_pRst;

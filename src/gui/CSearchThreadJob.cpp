@@ -11,6 +11,7 @@ CSearchThreadJob::CSearchThreadJob(CVeskar5Doc& doc, const IScanTarget& target, 
       m_pThread(std::make_unique<CSearchThread>(target, ipt, checkList, doc.GetEdition(), this,
                                                 CSetting::DetailSearch() != 0)) {
     m_pThread->SetInstalledSearch(CSetting::InstalledSearch() != 0);
+    m_pThread->SetOsPrices(doc.GetOsPrice());
 }
 
 CSearchThreadJob::~CSearchThreadJob() = default;

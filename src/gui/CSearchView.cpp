@@ -77,7 +77,7 @@ CSearchView::CSearchView(CVeskar5Doc& doc, QWidget* parent)
     m_pTarget->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_pChooseTarget = new QPushButton(QStringLiteral("폴더 선택..."), this);
     m_pChooseTarget->setObjectName("ChooseTarget");
-    m_pChooseTarget->setToolTip(QStringLiteral("오프라인 Windows 시스템(마운트한 C: 드라이브, Wine의 drive_c)을 점검합니다."));
+    m_pChooseTarget->setToolTip(QStringLiteral("오프라인 Windows 시스템(마운트한 C: 드라이브, Wine 접두사 폴더나 그 drive_c)을 점검합니다."));
     m_pChooseImage = new QPushButton(QStringLiteral("이미지 선택..."), this);
     m_pChooseImage->setObjectName("ChooseImage");
     m_pChooseImage->setToolTip(QStringLiteral("Windows PC의 디스크 이미지(raw, E01, VHD, VMDK)를 마운트하지 않고 그대로 점검합니다."));
@@ -133,7 +133,7 @@ void CSearchView::SetTargetFolder(const QString& root) {
 void CSearchView::OnChooseTarget() {
     const QString start = TargetFolder().isEmpty() ? QDir::homePath() : TargetFolder();
     const QString root =
-        CFileDialog::GetExistingFolder(this, QStringLiteral("점검할 시스템의 폴더 (C: 드라이브)"), start);
+        CFileDialog::GetExistingFolder(this, QStringLiteral("점검할 시스템의 폴더 (C: 드라이브 또는 Wine 접두사)"), start);
     if (!root.isEmpty()) {
         SetTargetFolder(QDir::cleanPath(root));
     }
@@ -160,7 +160,9 @@ void CSearchView::OnStart() {
     std::string error;
     std::unique_ptr<IScanTarget> target = m_targetFactory(TargetFolder(), error);
     if (!target) {
-        CMessageBox::Show(this, QStringLiteral("점검 대상을 열 수 없습니다.\n") + TargetFolder() + "\n" + Q(error));
+        CMessageBox::Show(this, QStringLiteral("점검 대상을 열 수 없습니다.\n") + TargetFolder() +
+                                    QStringLiteral("\nWindows 시스템 드라이브(C:)나 Wine 접두사 폴더를 고르십시오.\n(") +
+                                    Q(error) + ")");
         return;
     }
 

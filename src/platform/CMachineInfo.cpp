@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 
 #include "core/CTextCodec.h"
 #include "core/CUtility.h"
@@ -117,6 +119,162 @@ bool BasicSuffix(const IRegistry* registry, std::string& suffix) {
     return true;
 }
 
+// From Windows 7 and Server 2008 R2 on, the name is built from what the registry says the system is,
+// as Windows names itself: the release (by version and build, client or server) and the edition.
+bool IsNamedFromRegistry(const SOsVersion& v) { return v.major > 6 || (v.major == 6 && v.minor >= 1); }
+
+struct SRelease {
+    bool server;
+    uint32_t major, minor;
+    uint32_t firstBuild; // the release's first build; a later row of the same version starts later
+    const char* name;
+};
+
+// Windows 11 and the server releases from 2016 on all say 10.0: the build tells them apart.
+constexpr SRelease kReleases[] = {
+    {false, 6, 1, 0, "Windows7"},
+    {false, 6, 2, 0, "Windows8"},
+    {false, 6, 3, 0, "Windows8.1"},
+    {false, 10, 0, 0, "Windows10"},
+    {false, 10, 0, 22000, "Windows11"},
+    {true, 6, 1, 0, "Windows2008 R2 Server"},
+    {true, 6, 2, 0, "Windows2012 Server"},
+    {true, 6, 3, 0, "Windows2012 R2 Server"},
+    {true, 10, 0, 0, "Windows2016 Server"},
+    {true, 10, 0, 17763, "Windows2019 Server"},
+    {true, 10, 0, 20348, "Windows2022 Server"},
+    {true, 10, 0, 26100, "Windows2025 Server"},
+};
+
+struct SEdition {
+    const char* editionId; // EditionID
+    const char* words;     // the edition as ProductName writes it, "|" between the forms
+    const char* suffix;
+};
+
+// The one table from edition to suffix. The N, K and KN variants (without a media player, for Europe and
+// Korea) and the evaluation copies are the same edition: their EditionID is the edition's with "N", "K",
+// "KN" or "Eval" added, and they share its suffix. Server core installations kept an EditionID of their
+// own up to 2008 R2.
+constexpr SEdition kEditions[] = {
+    {"Starter", "Starter", "(Starter)"},
+    {"HomeBasic", "Home Basic", "(Home-Basic)"},
+    {"HomePremium", "Home Premium", "(Home-Pre)"},
+    {"Ultimate", "Ultimate", "(Ultimate)"},
+    {"Core", "Home", "(Home)"},
+    {"CoreSingleLanguage", "Home Single Language|Single Language", "(Home)"},
+    {"CoreCountrySpecific", "Home China|China", "(Home)"},
+    {"Professional", "Professional|Pro", "(Pro)"},
+    {"ProfessionalWMC", "Pro with Media Center", "(Pro)"},
+    {"ProfessionalWorkstation", "Pro for Workstations", "(Pro-WS)"},
+    {"ProfessionalEducation", "Pro Education", "(Pro-Edu)"},
+    {"Enterprise", "Enterprise", "(Ent)"},
+    {"EnterpriseG", "", "(Ent)"},
+    {"ServerRdsh", "Enterprise multi-session|Enterprise for Virtual Desktops", "(Ent)"},
+    {"EnterpriseS", "Enterprise LTSC|Enterprise LTSB", "(LTSC)"},
+    {"IoTEnterprise", "IoT Enterprise", "(IoT-Ent)"},
+    {"IoTEnterpriseS", "IoT Enterprise LTSC", "(IoT-LTSC)"},
+    {"Education", "Education", "(Edu)"},
+    {"Cloud", "S", "(S)"},
+    {"CloudEdition", "SE", "(SE)"},
+    {"ServerStandard", "Standard", "(Std)"},
+    {"ServerStandardCore", "", "(Std)"},
+    {"ServerStandardACor", "", "(Std)"},
+    {"ServerDatacenter", "Datacenter", "(Datacenter)"},
+    {"ServerDatacenterCore", "", "(Datacenter)"},
+    {"ServerDatacenterACor", "", "(Datacenter)"},
+    {"ServerTurbine", "Datacenter: Azure Edition", "(Datacenter)"},
+    {"ServerEnterprise", "", "(Ent)"}, // ProductName "Enterprise": the client row above
+    {"ServerEnterpriseCore", "", "(Ent)"},
+    {"ServerWeb", "Web", "(Web)"},
+    {"ServerWebCore", "", "(Web)"},
+    {"ServerSolution", "Essentials", "(Essentials)"},
+    {"ServerFoundation", "Foundation", "(Foundation)"},
+};
+
+bool IsServerSystem(const SOsVersion& v) {
+    const std::string type = AsciiLower(CUtility::Trim(v.installationType));
+    if (type == "client") return false;
+    if (type.find("server") != std::string::npos) return true; // "Server", "Server Core", "Nano Server"
+    if (v.productType == kWorkstation) return false;
+    if (v.productType == kServer || v.productType == kDomainController) return true;
+    return AsciiLower(v.editionId).rfind("server", 0) == 0 ||
+           AsciiLower(v.productName).find("server") != std::string::npos;
+}
+
+std::string ReleaseName(const SOsVersion& v, bool server) {
+    const char* name = nullptr;
+    for (const SRelease& r : kReleases) {
+        if (r.server == server && r.major == v.major && r.minor == v.minor && v.build >= r.firstBuild) name = r.name;
+    }
+    if (name) return name;
+    // A release newer than this table still gets a name of its own, so its PCs are not lumped with others.
+    std::string unknown = "Windows NT " + std::to_string(v.major) + "." + std::to_string(v.minor);
+    return server ? unknown + " Server" : unknown;
+}
+
+// The edition words of a ProductName: "Microsoft Windows 7 Professional N" -> "Professional",
+// "Windows Server 2008 R2 Enterprise" -> "Enterprise", "Windows 10 Enterprise 2016 LTSB" ->
+// "Enterprise LTSB". The maker, the family, version and year numbers, the N, K and KN marks and the
+// evaluation mark go.
+std::string EditionWords(std::string name) {
+    for (const char* mark : {"(R)", "(TM)", "\xC2\xAE", "\xE2\x84\xA2"}) {
+        for (size_t at; (at = name.find(mark)) != std::string::npos;) name.erase(at, std::strlen(mark));
+    }
+    std::string words, word;
+    std::istringstream in(name);
+    while (in >> word) {
+        const std::string lower = AsciiLower(word);
+        const bool number = word.find_first_not_of("0123456789.") == std::string::npos;
+        if (number || lower == "microsoft" || lower == "windows" || lower == "server" ||
+            lower == "r2" || lower == "evaluation" || lower == "n" || lower == "k" || lower == "kn") {
+            continue;
+        }
+        if (!words.empty()) words += ' ';
+        words += word;
+    }
+    return words;
+}
+
+bool SameWords(std::string_view forms, const std::string& words) {
+    const std::string lower = AsciiLower(words);
+    while (!forms.empty()) {
+        const size_t bar = forms.find('|');
+        if (AsciiLower(forms.substr(0, bar)) == lower) return true;
+        if (bar == std::string_view::npos) break;
+        forms.remove_prefix(bar + 1);
+    }
+    return false;
+}
+
+const SEdition* FindEditionId(const std::string& id) {
+    for (const SEdition& e : kEditions) {
+        if (IRegistry::SameName(e.editionId, id)) return &e;
+    }
+    return nullptr;
+}
+
+std::string EditionSuffix(const SOsVersion& v) {
+    const std::string id = CUtility::Trim(v.editionId);
+    if (!id.empty()) {
+        if (const SEdition* e = FindEditionId(id)) return e->suffix;
+        for (const std::string mark : {"Eval", "KN", "N", "K"}) {
+            if (id.size() > mark.size() && id.ends_with(mark)) {
+                if (const SEdition* e = FindEditionId(id.substr(0, id.size() - mark.size()))) return e->suffix;
+            }
+        }
+    }
+    // No EditionID, or one this table does not know: the product name may still say the edition.
+    const std::string words = EditionWords(v.productName);
+    if (words.empty()) return {};
+    for (const SEdition& e : kEditions) {
+        if (*e.words && SameWords(e.words, words)) return e.suffix;
+    }
+    return {};
+}
+
+std::string NameFromRegistry(const SOsVersion& v) { return ReleaseName(v, IsServerSystem(v)) + EditionSuffix(v); }
+
 } // namespace
 
 std::string CMachineInfo::CpuNameFromSystemInfo(const SSystemInfo& info) {
@@ -169,6 +327,7 @@ std::string CMachineInfo::GetOsName(const SOsVersion& v, const SSystemInfo& info
     case SOsVersion::kNt: break;
     default: return {};
     }
+    if (IsNamedFromRegistry(v)) return NameFromRegistry(v);
     const std::string base = NtBaseName(v, info.architecture);
     if (v.extended) return base + ExtendedSuffix(v, info.architecture);
     std::string suffix;
@@ -264,9 +423,11 @@ SOsVersion CMachineInfo::OsVersionFromRegistry(const IRegistry& r) {
         std::vector<std::string> suite;
         if (r.ReadMultiString(kProductOptionsKey, "ProductSuite", suite)) v.suiteMask = SuiteMaskFromNames(suite);
         v.hasProductInfo = v.major >= 6;
-        if (v.hasProductInfo && r.ReadString(kNtVersionKey, "EditionID", text)) {
-            v.productInfo = ProductFromEditionId(text);
+        if (v.hasProductInfo && r.ReadString(kNtVersionKey, "EditionID", v.editionId)) {
+            v.productInfo = ProductFromEditionId(v.editionId);
         }
+        r.ReadString(kNtVersionKey, "ProductName", v.productName);
+        r.ReadString(kNtVersionKey, "InstallationType", v.installationType);
         return v;
     }
     // Windows 95, 98 and ME: "4.10.2222" and the letter of the second edition (" A ").

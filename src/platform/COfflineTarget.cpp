@@ -115,16 +115,24 @@ std::unique_ptr<COfflineTarget> COfflineTarget::Open(const std::string& root, st
         return std::make_unique<COfflineTarget>(absolute, std::move(registry), source);
     }
 
-    // A Wine prefix: drive_c beside the prefix's registry files.
-    const size_t slash = absolute.find_last_of('/');
-    const std::string prefix = slash == 0 || slash == std::string::npos ? "/" : absolute.substr(0, slash);
-    const std::string systemReg = Join(prefix, "system.reg");
-    if (absolute != "/" && CUtility::IsFile(systemReg)) {
+    // A Wine prefix: drive_c beside the prefix's registry files. Users name the prefix itself as often as
+    // its drive_c; either way drive_c is the system drive.
+    std::string drive = absolute;
+    std::string systemReg = Join(absolute, "system.reg");
+    if (CUtility::IsFile(systemReg) && CUtility::IsFolder(Join(absolute, "drive_c"))) {
+        drive = Join(absolute, "drive_c");
+    } else {
+        const size_t slash = absolute.find_last_of('/');
+        const std::string prefix = slash == 0 || slash == std::string::npos ? "/" : absolute.substr(0, slash);
+        systemReg = absolute == "/" ? std::string() : Join(prefix, "system.reg");
+    }
+    if (!systemReg.empty() && CUtility::IsFile(systemReg)) {
         auto registry = std::make_unique<CWineRegistry>();
         std::string wineError;
         if (registry->Load(systemReg, wineError)) {
-            auto target = std::make_unique<COfflineTarget>(absolute, std::move(registry), "Wine registry: " + systemReg);
-            target->SetUserRegistryFile(Join(prefix, "user.reg"));
+            auto target = std::make_unique<COfflineTarget>(drive, std::move(registry), "Wine registry: " + systemReg);
+            target->SetUserRegistryFile(systemReg.substr(0, systemReg.size() - std::string("system.reg").size()) +
+                                        "user.reg");
             return target;
         }
         error = root + ": " + wineError;
@@ -132,7 +140,7 @@ std::unique_ptr<COfflineTarget> COfflineTarget::Open(const std::string& root, st
     }
     error = root + ": " +
             (hiveError.empty() ? "no Windows registry (neither Windows/System32/config/SOFTWARE nor a Wine "
-                                 "prefix's system.reg beside it)"
+                                 "prefix: system.reg beside it, or system.reg and drive_c in it)"
                                : hiveError);
     return nullptr;
 }

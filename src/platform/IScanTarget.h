@@ -27,6 +27,10 @@ struct SOsVersion {
     uint8_t productType = 0; // 1 workstation, 2 domain controller, 3 server
     bool hasProductInfo = false; // GetProductInfo exists on the system
     uint32_t productInfo = 0;    // what it answered (PRODUCT_*), 0 when it failed
+    // What the registry says beside the numbers; only NT 6.1 and later are named from these.
+    std::string editionId;        // "Professional", "ServerStandard", ...; empty when none
+    std::string productName;      // "Windows 10 Pro" (Windows 11 still says 10 here)
+    std::string installationType; // "Client", "Server", "Server Core"; empty before 2008 R2
 };
 
 // What GetSystemInfo answers about the processor.

@@ -17,6 +17,7 @@
 #include "core/CUtility.h"
 #include "refdata/CCheckListFile.h"
 #include "refdata/CFilterFile.h"
+#include "refdata/COsPriceFile.h"
 #include "refdata/CPackageFile.h"
 #include "refdata/IReferenceFiles.h"
 
@@ -34,6 +35,7 @@ const SUpdateTexts& Texts(CRefdataUpdate::EFile file) {
         {"checklist", "CHECKLIST", "========= 체크리스트 갱신실패 =========\r\n", "=== 체크리스트 버젼 : "},
         {"package", "PACKAGE", "========= PACKAGE 갱신실패 =========\r\n", "=== PACKAGE 버젼 : "},
         {"filter", "FILTER", "========= FILTER 갱신실패 =========\r\n", "=== FILTER 버젼 : "},
+        {"osprice", "OSPRICE", "========= OSPRICE 갱신실패 =========\r\n", "=== OSPRICE 버젼 : "},
     };
     return texts[file];
 }
@@ -78,6 +80,7 @@ std::unique_ptr<CReferenceFile> CRefdataUpdate::MakeFile(EFile file) {
     switch (file) {
     case kCheckList: return std::make_unique<CCheckListFile>();
     case kPackage: return std::make_unique<CPackageFile>();
+    case kOsPrice: return std::make_unique<COsPriceFile>();
     default: return std::make_unique<CFilterFile>();
     }
 }
@@ -97,6 +100,7 @@ CReferenceFile* CRefdataUpdate::Get(EFile file) {
     switch (file) {
     case kCheckList: return m_files.GetCheckList();
     case kPackage: return m_files.GetPackage();
+    case kOsPrice: return m_files.GetOsPrice();
     default: return m_files.GetFilter();
     }
 }
@@ -105,6 +109,7 @@ void CRefdataUpdate::Release(EFile file) {
     switch (file) {
     case kCheckList: m_files.ReleaseCheckList(); break;
     case kPackage: m_files.ReleasePackage(); break;
+    case kOsPrice: m_files.ReleaseOsPrice(); break;
     default: m_files.ReleaseFilter(); break;
     }
 }
@@ -145,13 +150,14 @@ CRefdataUpdate::SVersionCheck::EResult CRefdataUpdate::FetchVersions(std::array<
         const std::string version = CUtility::Trim(piece);
         empty += version.empty() || version == "-";
     }
-    if (pieces.size() != kFileCount || empty > 0) {
+    // The three files every server has, and the OS prices' version where the server has them.
+    if (pieces.size() < kOsPrice || pieces.size() > kFileCount || empty > 0) {
         error = std::string(kVersionName) + " holds " + std::to_string(pieces.size() - empty) +
-                " version(s), not the " + std::to_string(kFileCount) + " of checklist|package|filter";
+                " version(s), not the 3 of checklist|package|filter (and osprice)";
         LogWrite("VER File Open : " + error);
         return SVersionCheck::kOpenFailed;
     }
-    for (int f = 0; f < kFileCount; ++f) server[f] = Cp949ToUtf8(pieces[f]);
+    for (size_t f = 0; f < pieces.size(); ++f) server[f] = Cp949ToUtf8(pieces[f]);
     return SVersionCheck::kUpdateNeeded;
 }
 
@@ -169,13 +175,15 @@ CRefdataUpdate::SVersionCheck CRefdataUpdate::CheckVersions() {
     check.result = FetchVersions(check.server, check.error);
     if (check.result != SVersionCheck::kUpdateNeeded) return check;
     m_expected = check.server;
-    bool any = false;
     for (int f = 0; f < kFileCount; ++f) {
         CReferenceFile* loaded = Get(static_cast<EFile>(f));
         check.local[f] = loaded ? loaded->GetVersion() : std::string();
         check.flags[f] = check.local[f].empty() || IsNewer(check.server[f], check.local[f]);
-        any = any || check.flags[f];
     }
+    // The OS prices are fetched only from a server that has them.
+    check.flags[kOsPrice] = check.flags[kOsPrice] && !check.server[kOsPrice].empty();
+    bool any = false;
+    for (bool flag : check.flags) any = any || flag;
     check.result = any ? SVersionCheck::kUpdateNeeded : SVersionCheck::kUpToDate;
     return check;
 }
@@ -193,7 +201,7 @@ bool CRefdataUpdate::Run(const std::array<bool, kFileCount>& flags, IUpdateObser
             if (flags[f]) m_report += Texts(static_cast<EFile>(f)).failed;
         }
         observer->OnReport(m_report);
-        observer->OnProgress(kFileCount + 1);
+        observer->OnProgress(4);
         return false;
     }
     RemoveOldLeftovers();
@@ -208,7 +216,8 @@ bool CRefdataUpdate::Run(const std::array<bool, kFileCount>& flags, IUpdateObser
             oldLastIds[f] = LastId(IdList(file, Get(file)));
             if (!Stage(file, m_expected[f], swap, observer, failures[f])) ok = false;
         }
-        if (f + 1 < kFileCount) observer->OnProgress(f + 2);
+        // The steps stay 1 to 4 as observers know them: the optional last file shares the end's step.
+        if (f + 2 < 4) observer->OnProgress(f + 2);
     }
     if (ok && !swap.Commit()) {
         ok = false;
@@ -231,7 +240,7 @@ bool CRefdataUpdate::Run(const std::array<bool, kFileCount>& flags, IUpdateObser
         }
         observer->OnReport(m_report);
     }
-    observer->OnProgress(kFileCount + 1);
+    observer->OnProgress(4);
     return ok;
 }
 

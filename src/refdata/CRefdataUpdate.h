@@ -27,8 +27,9 @@ public:
 };
 
 // Brings checklist.dat, package.dat and filter.dat of the program folder up to the update server's
-// versions. The server holds "ver.dat" (first line: the three versions separated by "|") and the three
-// files under their own names, all below one base URL.
+// versions, and osprice.dat where the server has one. The server holds "ver.dat" (first line: the
+// versions separated by "|", a fourth for osprice.dat when it serves one) and the files under their own
+// names, all below one base URL.
 //
 // All or nothing: every flagged file is downloaded to a private temporary and must load (with rows)
 // before any replaces its N.dat, and then all are put in place together (CFileSetSwap), the previous
@@ -36,7 +37,8 @@ public:
 // turns (the second waits a moment for the first, then is refused).
 class CRefdataUpdate {
 public:
-    enum EFile { kCheckList, kPackage, kFilter, kFileCount };
+    // kOsPrice is optional: fetched only when ver.dat names a version for it.
+    enum EFile { kCheckList, kPackage, kFilter, kOsPrice, kFileCount };
     // The server's list of versions; fetched to a private temporary, never kept.
     static constexpr const char* kVersionName = "ver.dat";
 
@@ -64,7 +66,7 @@ public:
     static bool ResolveBaseUrl(const std::string& given, std::string& baseUrl, std::string& error);
     // The server's version is newer: compared byte by byte in the file's encoding (CP949).
     static bool IsNewer(const std::string& server, const std::string& local);
-    // "checklist.dat", "package.dat", "filter.dat".
+    // "checklist.dat", "package.dat", "filter.dat", "osprice.dat".
     static std::string FileName(EFile file);
     // Every name the update writes in the folder (the files and ver.dat): what a killed run may leave.
     static std::vector<std::string> AllNames();

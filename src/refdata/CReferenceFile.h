@@ -8,7 +8,7 @@
 
 class CSingleTable;
 
-// What the four reference files (checklist, editions, filters, packages) share: a one-row "#HEADER"
+// What the reference files (checklist, editions, filters, packages, OS prices) share: a one-row "#HEADER"
 // section with the data version, read-only use, and loading through the scrambled reference reader
 // followed by the building of the file's own indexes.
 class CReferenceFile : public CDataFile {

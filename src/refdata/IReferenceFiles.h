@@ -3,6 +3,7 @@
 
 class CCheckListFile;
 class CFilterFile;
+class COsPriceFile;
 class CPackageFile;
 
 // Whoever holds the loaded reference files (the document): a getter loads its file from the program
@@ -14,7 +15,9 @@ public:
     virtual CCheckListFile* GetCheckList() = 0;
     virtual CPackageFile* GetPackage() = 0;
     virtual CFilterFile* GetFilter() = 0;
+    virtual COsPriceFile* GetOsPrice() = 0;
     virtual void ReleaseCheckList() = 0;
     virtual void ReleasePackage() = 0;
     virtual void ReleaseFilter() = 0;
+    virtual void ReleaseOsPrice() = 0;
 };

@@ -99,7 +99,10 @@ bool CWorkbookExport::IsWholeNumber(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string CWorkbookExport::CellText(std::string_view text) { return ValidText(text); }
+std::string CWorkbookExport::CellText(std::string_view text) {
+    bool cut = false; // the caller keeps to the limit itself
+    return ValidText(text, cut);
+}
 
 size_t CWorkbookExport::DisplayWidth(std::string_view utf8) {
     size_t width = 0;

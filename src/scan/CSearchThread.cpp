@@ -13,6 +13,7 @@
 #include "refdata/CCheckListFile.h"
 #include "refdata/CEditionFile.h"
 #include "refdata/CFilterFile.h"
+#include "refdata/COsPriceFile.h"
 #include "scan/CIptFile.h"
 #include "scan/IFilterSource.h"
 #include "scan/ISearchObserver.h"
@@ -104,11 +105,12 @@ void CSearchThread::AddOsRow() {
     // Cell by cell: an empty Windows folder (the live host has none) would otherwise be a trailing empty
     // field that the splitting rule drops, and the row would be refused.
     std::string osName = m_target.OsName();
+    const std::string price = COsPriceFile::PriceOf(m_pOsPrices, osName);
     std::string windows = m_target.WindowsFolder();
     CUtility::DashIfEmpty(osName);
     CUtility::DashIfEmpty(windows);
     m_ipt.GetSwTable()->AddRow(
-        CStringArray{"0", "-", "-", "-", "-", "-", m_target.OsVendor(), osName, CUtility::GetOsPrice(m_target.OsName()), windows});
+        CStringArray{"0", "-", "-", "-", "-", "-", m_target.OsVendor(), osName, price, windows});
 }
 
 void CSearchThread::ScanDrive(const std::string& hostRoot) {

@@ -14,6 +14,7 @@ class CCheckListFile;
 class CEditionFile;
 class CFilterFile;
 class CIptFile;
+class COsPriceFile;
 class IFilterSource;
 class IRegistry;
 class IScanTarget;
@@ -63,6 +64,8 @@ public:
     void SetFolderLister(CFolderLister& lister) { m_pLister = &lister; }
     // Also read the installed-programs lists (the "InstalledSearch" setting); off by default.
     void SetInstalledSearch(bool on) { m_bInstalledSearch = on; }
+    // The prices of operating-system editions (osprice.dat); without one the built-in prices serve.
+    void SetOsPrices(const COsPriceFile* prices) { m_pOsPrices = prices; }
 
     // Runs the scan on a worker thread. FALSE when a scan was started already.
     bool Start();
@@ -107,6 +110,7 @@ private:
     const CCheckListFile& m_checkList;
     const CEditionFile* m_pEdition;
     IFilterSource* m_pFilters;
+    const COsPriceFile* m_pOsPrices = nullptr;
     ISearchObserver* m_pObserver = nullptr;
     bool m_bDetailSearch;
     bool m_bInstalledSearch = false;

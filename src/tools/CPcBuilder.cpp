@@ -133,10 +133,18 @@ void CPcBuilder::DescribeRegistry(const SPcSpec& pc, CMemoryRegistry& r) {
     const bool vistaOrLater = MajorOf(pc.Get("CurrentVersion")) >= 6;
 
     r.SetString(kNtVersion, "CurrentVersion", pc.Get("CurrentVersion"));
+    // Windows 10 and later: the real version numbers beside the "6.3" kept for old programs.
+    for (const char* name : {"CurrentMajorVersionNumber", "CurrentMinorVersionNumber"}) {
+        const std::string number = pc.Get(name);
+        if (!number.empty()) r.SetDword(kNtVersion, name, static_cast<uint32_t>(std::strtoul(number.c_str(), nullptr, 10)));
+    }
     SetIfGiven(r, kNtVersion, "CurrentBuildNumber", pc.Get("CurrentBuildNumber"));
+    SetIfGiven(r, kNtVersion, "CurrentBuild", pc.Get("CurrentBuildNumber"));
     SetIfGiven(r, kNtVersion, "CSDVersion", pc.Get("CSDVersion"));
     SetIfGiven(r, kNtVersion, "ProductName", pc.Get("ProductName"));
     SetIfGiven(r, kNtVersion, "EditionID", pc.Get("EditionID"));
+    SetIfGiven(r, kNtVersion, "InstallationType", pc.Get("InstallationType"));
+    SetIfGiven(r, kNtVersion, "DisplayVersion", pc.Get("DisplayVersion"));
     r.SetString(kNtVersion, "SystemRoot", windir);
     SetIfGiven(r, kNtVersion, "RegisteredOwner", pc.Get("RegisteredOwner", user));
     SetIfGiven(r, std::string(kNtVersion) + "\\Winlogon", "DefaultUserName", user);

@@ -40,7 +40,8 @@ std::string SPcSpec::Get(const std::string& key, const std::string& fallback) co
 
 const std::vector<std::string>& CPcManifest::WindowsKeys() {
     static const std::vector<std::string> keys = {
-        "currentversion", "currentbuildnumber", "csdversion", "producttype", "productsuite", "editionid",
+        "currentversion", "currentmajorversionnumber", "currentminorversionnumber", "currentbuildnumber",
+        "csdversion", "producttype", "productsuite", "editionid", "installationtype", "displayversion",
         "productname", "processor_architecture", "processor_level", "processor_revision", "processornamestring",
         "processoridentifier", "computername",
         "username", "windir", "programfiles", "registeredowner"};
@@ -166,6 +167,10 @@ bool CPcManifest::Parse(const std::string& text, const std::string& source, std:
             if (f.size() != 3 || f[0].empty()) return fail("reg = KEY | name | text");
             pc.extraValues.push_back({f[0], f[1], f[2]});
         } else if (std::find(WindowsKeys().begin(), WindowsKeys().end(), key) != WindowsKeys().end()) {
+            if (key.find("versionnumber") != std::string::npos &&
+                (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)) {
+                return fail(Trim(line.substr(0, equals)) + " is a number");
+            }
             pc.windows[key] = value;
         } else {
             return fail("unknown key \"" + Trim(line.substr(0, equals)) + "\"");

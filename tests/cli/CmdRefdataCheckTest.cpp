@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(RefdataCheckTest, PackedSamplesLoadCleanly) {
-    for (const char* name : {"checklist", "edition", "filter", "package"}) {
+    for (const char* name : {"checklist", "edition", "filter", "package", "osprice"}) {
         Pack(std::string(VESKAR_SOURCE_DIR) + "/samples/refdata/" + name + ".txt",
              std::string(name) + ".dat");
     }
@@ -49,10 +49,11 @@ TEST_F(RefdataCheckTest, PackedSamplesLoadCleanly) {
     EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
     for (const char* line : {"checklist.dat: version 2024.06.01\n", "edition.dat: version 2024.06.01\n",
                              "filter.dat: version 2024.06.01\n", "package.dat: version 2024.06.01\n",
+                             "osprice.dat: version 2026.01.01\n",
                              "  #HEADER            1 row\n", "  #SUB              10 rows\n"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
     }
-    for (const char* section : {"#CHECKLIST", "#EDITION", "#SWLIST", "#PACKAGE"}) {
+    for (const char* section : {"#CHECKLIST", "#EDITION", "#SWLIST", "#PACKAGE", "#OSPRICE"}) {
         EXPECT_NE(r.out.find(std::string("  ") + section + " "), std::string::npos) << section;
     }
     EXPECT_EQ(r.out.find("FAILED"), std::string::npos);
@@ -81,9 +82,16 @@ TEST_F(RefdataCheckTest, FailingFilesPrintTheLoggedReasonAndExitOne) {
         "  #PACKAGE           1 row\n"
         "  #SUB               0 rows\n"
         "  rejected: MULTI TABLE ADD FALSE : 9\tStd\t5\n"
-        "  rejected: SUB PACKAGE INSERT FALE : 9\tStd\t5\n";
+        "  rejected: SUB PACKAGE INSERT FALE : 9\tStd\t5\n"
+        "osprice.dat: absent (optional)\n";
     EXPECT_EQ(r.out, expected);
-    EXPECT_NE(r.err.find("3 of 4 files"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 of 5 files"), std::string::npos) << r.err;
+    // Optional, but a damaged one is a failure all the same.
+    PackText("#OSPRICE_END\n#OSPRICE_START\n#HEADER_START\n1\n#HEADER_END\n", "osprice.dat");
+    const SCheckRun damaged = Run({"check"});
+    EXPECT_EQ(damaged.code, kExitFailure);
+    EXPECT_NE(damaged.out.find("osprice.dat: FAILED\n  OSPRICE DAMAGED\n"), std::string::npos) << damaged.out;
+    EXPECT_NE(damaged.err.find("4 of 5 files"), std::string::npos) << damaged.err;
 
     // The reasons still reach the activity log of the run.
     std::string log;

@@ -141,6 +141,27 @@ TEST_F(RefdataUpdateCliTest, FailuresAndBadUrls) {
     EXPECT_EQ(ReadFileBytes(m_client / "checklist.dat"), oldChecklist);
 }
 
+TEST_F(RefdataUpdateCliTest, OsPricesArePublishedAndFetchedWhenTheAuthorHasThem) {
+    MakeClient("2024.06.01");
+    WritePlainRefdata(m_work, "server-plain", "2024.06.01");
+    m_work.Write("server-plain/osprice.txt",
+                 "#HEADER_START\n2026.01.01\n#HEADER_END\n#OSPRICE_START\nWindows11(Pro)\t319000\n#OSPRICE_END\n");
+    SRun pub = Run(m_work, {"publish", m_work / "server-plain", m_site.Path()});
+    ASSERT_EQ(pub.code, kExitOk) << pub.err;
+    EXPECT_EQ(pub.out, "ver.dat: 2024.06.01|2024.06.01|2024.06.01|2026.01.01\n");
+
+    SRun update = Run(m_client, {"update", "--url", m_server.BaseUrl()});
+    EXPECT_EQ(update.code, kExitOk) << update.err;
+    EXPECT_EQ(update.out, "=== OSPRICE 버젼 : 2026.01.01 ===\n");
+    EXPECT_EQ(ReadFileBytes(m_client / "osprice.dat"), ReadFileBytes(m_site / "osprice.dat"));
+    EXPECT_EQ(Run(m_client, {"update", "--url", m_server.BaseUrl()}).out, "업데이트 할 파일이 없습니다.\n");
+
+    // Its row in a broken plain file stops the whole publication.
+    m_work.Write("server-plain/osprice.txt", "#OSPRICE_END\n");
+    EXPECT_EQ(Run(m_work, {"publish", m_work / "server-plain", m_site.Path()}).code, kExitFailure);
+    EXPECT_EQ(ReadFileBytes(m_site / "ver.dat"), "2024.06.01|2024.06.01|2024.06.01|2026.01.01\r\n");
+}
+
 TEST_F(RefdataUpdateCliTest, PublishWritesNothingUnlessAllThreeLoad) {
     WritePlainRefdata(m_work, "good", "2024.09.30");
     ASSERT_EQ(Run(m_work, {"publish", m_work / "good", m_site.Path()}).code, kExitOk);

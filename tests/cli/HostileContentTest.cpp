@@ -148,5 +148,5 @@ TEST(HostileContent, EveryExportAndPageWritesTheValuesHarmlessly) {
         EXPECT_NE(page.find("before after"), std::string::npos);
         ++count;
     }
-    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(count, 5u);
 }

@@ -25,21 +25,26 @@ for heading in "Reference data" "Sample PCs" "Scanning each PC offline" "The Mac
                "Installed-programs lists"; do
     expect "^== $heading"
 done
-# Eight PCs and the Macintosh's file, each edition of Windows named as the system names itself.
-expect "^demo: 8 PCs built and scanned"
-expect "PCs: 9, packages: 4"
+# Ten PCs and the Macintosh's file, each edition of Windows named as the system names itself.
+expect "^demo: 10 PCs built and scanned"
+expect "PCs: 11, packages: 4"
 for os in "WindowsXP\(Pro\)" "WindowsXP\(Home\)" "Windows-Vista\(Business\)" "Windows2000\(Pro\)" \
-          "Windows2003 Server\(Std\)" "Mac OS X 10.4 Tiger \(MAC\)"; do
+          "Windows2003 Server\(Std\)" "Windows10\(Pro\)" "Windows11\(Pro\)" "Mac OS X 10.4 Tiger \(MAC\)"; do
     expect "^$os +OS "
 done
+# Windows 10 and 11 priced by osprice.dat, the older editions by the built-in prices; the brand PC's
+# licence preset, the assembled one's not.
+expect "^Windows10\(Pro\) +OS +1 +1 +0 +0 +319,000$"
+expect "^Windows11\(Pro\) +OS +1 +0 +1 +100 +319,000$"
+expect "^WindowsXP\(Pro\) +OS +4 +3 +1 +25 +405,000$"
 # Packages whose members are installed, the two editions of one product, registry programs, the result.
 expect "^Office Suite 2003\(Standard\) +suite +1 +1 +0 +0 +450,000$"
 expect "^Office Suite 2003\(Professional\) +suite +1 +1 +0 +0 +620,000$"
 expect "^Shieldwall Antivirus 10 Corporate +product +4 +4 +0 +0 +62,000$"
 expect "^Shieldwall Antivirus 10 Home +product +2 +1 +1 +50 +45,000$"
 expect "^Quokka QuickNotes +registry +1 +0 +1 +100 +0$"
-expect "^total \(45 programs\) +54 +28 +26 +48$"
-expect "^Overall illegal-copy rate: 48% \(26 of 54 installations without a licence\)$"
+expect "^total \(47 programs\) +59 +29 +30 +51$"
+expect "^Overall illegal-copy rate: 51% \(30 of 59 installations without a licence\)$"
 for page in "SW 점검결과 확인표.html" "SW 점검결과 확인표\(소비자가포함\).html" "SW별 사용현황.html" "PC별 사용현황.html"; do
     expect "CheckOut/RST/$page$"
 done

@@ -215,12 +215,12 @@ TEST_F(RefdataUpdateTest, VersionListFailures) {
     }
 }
 
-// A version list that does not name the three versions would leave a file never updated (an empty
-// version is older than any): refused, nothing downloaded.
+// A version list that does not name the three versions (and at most the OS prices' fourth) would leave a
+// file never updated (an empty version is older than any): refused, nothing downloaded.
 TEST_F(RefdataUpdateTest, VersionListsWithoutThreeVersionsAreRefused) {
     const std::string odd[] = {
         std::string("\xff\xfe\x00\x01|\x80\x81", 7) + "\r\n", "2099.01.01", std::string(10 << 20, '9'), "",
-        "2024.07.01||2024.07.01\r\n", "2024.07.01|2024.07.01|2024.07.01|2024.07.01\r\n",
+        "2024.07.01||2024.07.01\r\n", "2024.07.01|2024.07.01|2024.07.01|2024.07.01|2024.07.01\r\n",
     };
     for (const std::string& bytes : odd) {
         SCOPED_TRACE(bytes.substr(0, 40));
@@ -242,6 +242,45 @@ TEST_F(RefdataUpdateTest, FileUrlUpdatesFromAFolder) {
     ASSERT_EQ(check.result, CRefdataUpdate::SVersionCheck::kUpdateNeeded);
     EXPECT_TRUE(update.Run(check.flags));
     EXPECT_EQ(m_doc.GetPackage()->GetVersion(), kNew);
+}
+
+TEST_F(RefdataUpdateTest, OsPricesAreFetchedOnlyFromAServerThatHasThem) {
+    const auto osPriceText = [](const std::string& version, const std::string& price) {
+        return "#HEADER_START\n" + version + "\n#HEADER_END\n#OSPRICE_START\nWindows11(Pro)\t" + price +
+               "\n#OSPRICE_END\n";
+    };
+    // A server of the three files alone: nothing to fetch, and no request for a fourth.
+    Serve("ver.dat", "2024.06.01|2024.06.01|2024.06.01\r\n");
+    CRefdataUpdate::SVersionCheck check = Update().CheckVersions();
+    EXPECT_EQ(check.result, CRefdataUpdate::SVersionCheck::kUpToDate);
+    EXPECT_FALSE(check.flags[CRefdataUpdate::kOsPrice]);
+
+    struct CPositions : IUpdateObserver {
+        void OnProgress(int position) override { seen.push_back(position); }
+        std::vector<int> seen;
+    } positions;
+    Serve("ver.dat", "2024.06.01|2024.06.01|2024.06.01|2026.01.01\r\n");
+    Serve("osprice.dat", Stored(osPriceText("2026.01.01", "319000")));
+    CRefdataUpdate update = Update();
+    check = update.CheckVersions();
+    ASSERT_EQ(check.result, CRefdataUpdate::SVersionCheck::kUpdateNeeded);
+    EXPECT_EQ(check.flags, (Flags{false, false, false, true}));
+    EXPECT_TRUE(update.Run(check.flags, &positions));
+    EXPECT_EQ(update.Report(), "=== OSPRICE 버젼 : 2026.01.01 ===\r\n");
+    EXPECT_EQ(positions.seen, (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_TRUE(m_doc.GetOsPrice());
+    EXPECT_EQ(COsPriceFile::PriceOf(m_doc.GetOsPrice(), "Windows11(Pro)"), "319000");
+    EXPECT_EQ(Update().CheckVersions().result, CRefdataUpdate::SVersionCheck::kUpToDate);
+
+    // A newer file that does not load leaves the prices in use.
+    Serve("ver.dat", "2024.06.01|2024.06.01|2024.06.01|2026.02.01\r\n");
+    Serve("osprice.dat", PlainBytes(osPriceText("2026.02.01", "1")));
+    CRefdataUpdate broken = Update();
+    check = broken.CheckVersions();
+    EXPECT_FALSE(broken.Run(check.flags));
+    EXPECT_EQ(broken.Report(), "========= OSPRICE 갱신실패 =========\r\n");
+    EXPECT_EQ(COsPriceFile::PriceOf(m_doc.GetOsPrice(), "Windows11(Pro)"), "319000");
+    ExpectNoTemporaries();
 }
 
 TEST(RefdataUpdateRules, VersionsCompareAsCp949Bytes) {

@@ -21,7 +21,8 @@ const char* const kCheckList =
 const char* const kFilter =
     "#HEADER_START\n1\n#HEADER_END\n#SWLIST_START\nFree Co\tViewer\t2\t-\n#SWLIST_END\n";
 const char* const kPackages =
-    "#HEADER_START\n1\n#HEADER_END\n#PACKAGE_START\n#PACKAGE_END\n#SUB_START\n#SUB_END\n";
+    "#HEADER_START\n1\n#HEADER_END\n#PACKAGE_START\n900\tNobody\tSuite\t99998;99999;\n#PACKAGE_END\n"
+    "#SUB_START\n900\tStd\t0\t99998;99999;\n#SUB_END\n";
 
 std::string Ipt(const std::string& pc, const std::vector<std::string>& keys) {
     std::string text =

@@ -268,10 +268,11 @@ void TestScanView::wholeScanOfAnOfflineSystem() {
     WriteExe(prefix / "drive_c/windows/writer.exe", "Acme", "Acme Writer", "5.0.2", "WRITER.EXE");
     WriteExe(prefix / "drive_c/Program Files/Gana/gana.exe", "Gana Soft", "Gana", "3.0", "gana.exe");
 
-    CFileDialog::SetNextFileName(QString::fromStdString(prefix / "drive_c"));
+    // The prefix folder itself, as users name a Wine prefix; its drive_c is drive C:.
+    CFileDialog::SetNextFileName(QString::fromStdString(prefix.Path()));
     View().OnChooseTarget();
-    QCOMPARE(View().TargetFolder(), QString::fromStdString(prefix / "drive_c"));
-    QCOMPARE(View().TargetBox()->currentText(), QString::fromStdString(prefix / "drive_c"));
+    QCOMPARE(View().TargetFolder(), QString::fromStdString(prefix.Path()));
+    QCOMPARE(View().TargetBox()->currentText(), QString::fromStdString(prefix.Path()));
 
     QStringList machine;
     OnNextDialog<CUserInfoDlg>([&machine](CUserInfoDlg& dialog) {

@@ -7,6 +7,7 @@
 #include "core/CUtility.h"
 #include "platform/CMachineInfo.h"
 #include "platform/CMemoryRegistry.h"
+#include "support/ModernWindows.h"
 
 namespace {
 
@@ -76,11 +77,11 @@ TEST(MachineInfo, OsNamesFromTheExtendedRecord) {
         {Nt(6, 0, 1, 0, 0xB), kX86, "Windows-Vista"}, // Starter: no suffix
         {Nt(6, 0, 1, 0, 6), kX64, "Windows-Vista"},   // x64 workstations get no suffix at all
         {Nt(6, 0, 3, kEnterprise), kX86, "Windows Server Longhorn"},
-        {Nt(6, 1, 1), kX86, "(Pro)"}, // Windows 7 has no base name
-        {Nt(6, 1, 1, kPersonal), kX86, "(Home)"},
-        {Nt(6, 1, 3), kX86, " Server 4.0"},
-        {Nt(6, 1, 3, kEnterprise), kX86, " Server 4.0(Ent)"},
-        {Nt(10, 0, 1), kX86, "(Pro)"},
+        // From 6.1 on the release and the edition name the system; without an edition the release alone.
+        {Nt(6, 1, 1), kX86, "Windows7"},
+        {Nt(6, 1, 1, kPersonal), kX64, "Windows7"},
+        {Nt(6, 1, 3, kEnterprise), kX86, "Windows2008 R2 Server"},
+        {Nt(10, 0, 1), kX86, "Windows10"},
         {Nt(5, 3, 1), kX86, "(Pro)"},
         {Nt(5, 1, 0), kX86, "WindowsXP"}, // unknown product type: no suffix
         {Win9x(0, ""), kX86, "Windows95"},
@@ -277,4 +278,89 @@ TEST(MachineInfo, VersionRecordFromRegistry) {
     EXPECT_EQ(CMachineInfo::ArchitectureFromName("x86"), 0);
     EXPECT_EQ(CMachineInfo::ArchitectureFromName("ia64"), 6);
     EXPECT_EQ(CMachineInfo::ArchitectureFromName("RISC-V"), 0xFFFF);
+}
+
+namespace {
+
+struct SModern {
+    SModernWindows windows;
+    const char* expected;
+};
+
+std::string NameOf(const SModernWindows& w) {
+    CMemoryRegistry r;
+    DescribeModernWindows(r, w);
+    SSystemInfo info;
+    info.architecture = kX64;
+    return CMachineInfo::GetOsName(CMachineInfo::OsVersionFromRegistry(r), info, &r);
+}
+
+} // namespace
+
+TEST(MachineInfo, WindowsSevenAndLaterNamedFromTheirRegistry) {
+    const SModern cases[] = {
+        {{"6.1", -1, "7601", "WinNT", "Client", "Professional", "Windows 7 Professional"}, "Windows7(Pro)"},
+        {{"6.1", -1, "7601", "WinNT", "Client", "HomePremium", "Windows 7 Home Premium"}, "Windows7(Home-Pre)"},
+        {{"6.1", -1, "7601", "WinNT", "Client", "HomeBasic", "Windows 7 Home Basic"}, "Windows7(Home-Basic)"},
+        {{"6.1", -1, "7601", "WinNT", "Client", "Ultimate", "Windows 7 Ultimate"}, "Windows7(Ultimate)"},
+        {{"6.1", -1, "7601", "WinNT", "Client", "Enterprise", "Windows 7 Enterprise"}, "Windows7(Ent)"},
+        {{"6.1", -1, "7601", "WinNT", "Client", "ProfessionalKN", "Windows 7 Professional KN"}, "Windows7(Pro)"},
+        {{"6.1", -1, "7601", "WinNT", "Client", "Starter", "Windows 7 Starter"}, "Windows7(Starter)"},
+        // No EditionID: the edition words of the product name, or the release alone (a Wine prefix).
+        {{"6.1", -1, "7601", "WinNT", nullptr, nullptr, "Windows 7 Home Premium K"}, "Windows7(Home-Pre)"},
+        {{"6.1", -1, "7601", "WinNT", nullptr, nullptr, "Microsoft Windows 7"}, "Windows7"},
+        {{"6.2", -1, "9200", "WinNT", "Client", "Professional", "Windows 8 Pro"}, "Windows8(Pro)"},
+        {{"6.2", -1, "9200", "WinNT", "Client", "Core", "Windows 8"}, "Windows8(Home)"},
+        {{"6.3", -1, "9600", "WinNT", "Client", "Professional", "Windows 8.1 Pro"}, "Windows8.1(Pro)"},
+        {{"6.3", -1, "9600", "WinNT", "Client", "CoreSingleLanguage", "Windows 8.1 Single Language"},
+         "Windows8.1(Home)"},
+        // Windows 10 keeps "6.3" in CurrentVersion for old programs.
+        {{"6.3", 10, "19045", "WinNT", "Client", "Core", "Windows 10 Home"}, "Windows10(Home)"},
+        {{"6.3", 10, "19045", "WinNT", "Client", "Professional", "Windows 10 Pro"}, "Windows10(Pro)"},
+        {{"6.3", 10, "19045", "WinNT", "Client", "Enterprise", "Windows 10 Enterprise"}, "Windows10(Ent)"},
+        {{"6.3", 10, "19045", "WinNT", "Client", "Education", "Windows 10 Education"}, "Windows10(Edu)"},
+        {{"6.3", 10, "19044", "WinNT", "Client", "EnterpriseS", "Windows 10 Enterprise LTSC 2021"}, "Windows10(LTSC)"},
+        {{"6.3", 10, "14393", "WinNT", "Client", nullptr, "Windows 10 Enterprise 2016 LTSB"}, "Windows10(LTSC)"},
+        {{"6.3", 10, "19045", "WinNT", "Client", "ProfessionalWorkstation", "Windows 10 Pro for Workstations"},
+         "Windows10(Pro-WS)"},
+        {{"6.3", 10, "19045", "WinNT", "Client", "CoreN", "Windows 10 Home N"}, "Windows10(Home)"},
+        // An EditionID the table does not know: the product name's words, else the release alone.
+        {{"6.3", 10, "19045", "WinNT", "Client", "ProfessionalSingleLanguage", "Windows 10 Pro"}, "Windows10(Pro)"},
+        {{"6.3", 10, "19045", "WinNT", "Client", "ComingSoon", "Windows 10 Future"}, "Windows10"},
+        // Windows 11 is told by its build: its product name still says 10.
+        {{"6.3", 10, "22631", "WinNT", "Client", "Core", "Windows 10 Home"}, "Windows11(Home)"},
+        {{"6.3", 10, "22631", "WinNT", "Client", "Professional", "Windows 10 Pro"}, "Windows11(Pro)"},
+        {{"6.3", 10, "22000", "WinNT", "Client", "Enterprise", "Windows 10 Enterprise"}, "Windows11(Ent)"},
+        {{"6.3", 10, "26100", "WinNT", "Client", "Education", "Windows 10 Education"}, "Windows11(Edu)"},
+        {{"6.3", 10, "22631", "WinNT", "Client", nullptr, "Windows 10 Pro"}, "Windows11(Pro)"},
+        {{"6.1", -1, "7601", "ServerNT", "Server", "ServerStandard", "Windows Server 2008 R2 Standard"},
+         "Windows2008 R2 Server(Std)"},
+        {{"6.1", -1, "7601", "LanmanNT", "Server", "ServerEnterprise", "Windows Server 2008 R2 Enterprise"},
+         "Windows2008 R2 Server(Ent)"},
+        {{"6.1", -1, "7601", "ServerNT", nullptr, nullptr, "Windows Server (R) 2008 R2 Web"},
+         "Windows2008 R2 Server(Web)"},
+        {{"6.2", -1, "9200", "ServerNT", "Server", "ServerStandard", "Windows Server 2012 Standard"},
+         "Windows2012 Server(Std)"},
+        {{"6.3", -1, "9600", "ServerNT", "Server", "ServerDatacenter", "Windows Server 2012 R2 Datacenter"},
+         "Windows2012 R2 Server(Datacenter)"},
+        {{"6.3", 10, "14393", "ServerNT", "Server", "ServerStandard", "Windows Server 2016 Standard"},
+         "Windows2016 Server(Std)"},
+        {{"6.3", 10, "17763", "ServerNT", "Server", "ServerStandardEval", "Windows Server 2019 Standard Evaluation"},
+         "Windows2019 Server(Std)"},
+        {{"6.3", 10, "17763", "LanmanNT", "Server Core", "ServerDatacenter", "Windows Server 2019 Datacenter"},
+         "Windows2019 Server(Datacenter)"},
+        {{"6.3", 10, "20348", "ServerNT", "Server", "ServerDatacenter", "Windows Server 2022 Datacenter"},
+         "Windows2022 Server(Datacenter)"},
+        {{"6.3", 10, "20348", "ServerNT", "Server", nullptr, "Windows Server 2022 Datacenter: Azure Edition"},
+         "Windows2022 Server(Datacenter)"},
+        {{"6.3", 10, "26100", "ServerNT", "Server", "ServerStandard", "Windows Server 2025 Standard"},
+         "Windows2025 Server(Std)"},
+        // Only the SOFTWARE hive: the installation type alone says server.
+        {{"6.3", 10, "26100", nullptr, "Server", "ServerStandard", "Windows Server 2025 Standard"},
+         "Windows2025 Server(Std)"},
+        {{"6.3", 11, "30000", "WinNT", "Client", "Professional", "Windows 12 Pro"}, "Windows NT 11.0(Pro)"},
+    };
+    for (const SModern& m : cases) {
+        EXPECT_EQ(NameOf(m.windows), m.expected) << m.windows.productName << " build " << m.windows.build;
+    }
 }

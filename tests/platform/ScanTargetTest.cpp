@@ -83,7 +83,7 @@ const SWindows kSystems[] = {
     {"Vista", "Windows/System32/config", "C:\\Windows", "6.0", "WinNT", {}, "HomePremium", "x86", "VISTA",
      "park", "Windows-Vista(Home-Pre)", "326000"},
     {"7", "Windows/System32/config", "C:\\Windows", "6.1", "WinNT", {}, "Professional", "AMD64", "SEVEN",
-     "choi", "", "0"},
+     "choi", "Windows7(Pro)", "0"}, // no built-in price: osprice.dat prices it
 };
 
 } // namespace
@@ -184,8 +184,18 @@ TEST(OfflineTarget, WinePrefixUsesItsTextRegistry) {
     fs::create_directories(prefix / "drive_c/Program Files/Gana");
     fs::copy_file(std::string(VESKAR_TEST_DATA) + "/wine/system.reg", prefix / "system.reg");
     std::string error;
+    // Named by the prefix itself or by its drive_c: either way drive_c is drive C:.
+    const auto byPrefix = COfflineTarget::Open(prefix.Path() + "/", error);
+    ASSERT_TRUE(byPrefix) << error;
+    const std::string driveC = fs::canonical(prefix / "drive_c").string();
+    ASSERT_EQ(byPrefix->FixedDrives().size(), 1u);
+    EXPECT_EQ(byPrefix->FixedDrives()[0].hostRoot, driveC);
+    EXPECT_EQ(byPrefix->StoredPath(driveC + "/Program Files/Gana"), "C:\\Program Files\\Gana");
+    EXPECT_EQ(byPrefix->OsName(), "WindowsXP(Pro)");
     const auto target = COfflineTarget::Open(prefix / "drive_c", error);
     ASSERT_TRUE(target) << error;
+    EXPECT_EQ(target->FixedDrives()[0].hostRoot, driveC);
+    EXPECT_EQ(target->RegistrySource(), byPrefix->RegistrySource());
     EXPECT_EQ(target->RegistrySource(), "Wine registry: " + fs::canonical(prefix.Path()).string() + "/system.reg");
     EXPECT_EQ(target->WindowsFolder(), "C:\\windows");
     EXPECT_EQ(target->OsName(), "WindowsXP(Pro)");
@@ -225,6 +235,12 @@ TEST(OfflineTarget, RootsWithoutASystemAreRefusedWithAReason) {
     fs::create_directories(dir / "prefix/drive_c");
     EXPECT_FALSE(COfflineTarget::Open(dir / "prefix/drive_c", error));
     EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(COfflineTarget::Open(dir / "prefix", error));
+    EXPECT_FALSE(error.empty());
+    // A registry file without a drive_c beside it is no prefix.
+    dir.Write("half/system.reg", "WINE REGISTRY Version 2\n");
+    EXPECT_FALSE(COfflineTarget::Open(dir / "half", error));
+    EXPECT_NE(error.find("no Windows registry"), std::string::npos) << error;
 }
 
 TEST(OfflineTarget, InjectedRegistryAndDefaults) {

@@ -90,6 +90,7 @@ TEST(Mkpc, ManifestMistakesNameTheirLine) {
         {pc + "apppath = a.exe\n", "m:4: apppath = NAME.exe | value"},
         {pc + "kind = laptop\n", "m:4: kind is brand or assembled"},
         {pc + "layout = vm\n", "m:4: layout is hive or wine"},
+        {pc + "CurrentMajorVersionNumber = ten\n", "m:4: CurrentMajorVersionNumber is a number"},
         {pc + "[pc a]\nkind = brand\nCurrentVersion = 5.1\n", "m:4: the PC \"a\" is described twice"},
         {"[pc ../x]\n", "m:1: the name \"../x\" holds a separator"},
         {"[pc ..]\n", "m:1: \"..\" is not a name"},
@@ -234,6 +235,9 @@ TEST(Mkpc, SamplePcsDescribeThemselvesAsTheirWindows) {
         {"SRV-01", "Windows2003 Server(Std)", "C:\\WINDOWS", "Intel 15 Revision 604"},
         {"SALES-WINE", "WindowsXP(Pro)", "C:\\windows", "Intel(R) Core(TM)2 Duo CPU     E8400  @ 3.00GHz"},
         {"MKT-01", "WindowsXP(Pro)", "C:\\WINDOWS", " Pentinum Pro or Pentium II Revision f0b"},
+        {"SALES-10", "Windows10(Pro)", "C:\\Windows", " Pentinum Pro or Pentium II Revision 9e0a"},
+        // Its ProductName says "Windows 10 Pro"; the build says 11.
+        {"DESIGN-11", "Windows11(Pro)", "C:\\Windows", " Pentinum Pro or Pentium II Revision a701"},
     };
     ASSERT_EQ(manifest.Pcs().size(), std::size(expected));
     TempDir out;
