@@ -21,6 +21,7 @@ int RefdataPack(const std::vector<std::string>& args, CCliIo& io);
 int RefdataCheck(const std::vector<std::string>& args, CCliIo& io); // CmdRefdataCheck.cpp
 int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io);  // CmdRefdataUpdate.cpp
 int RefdataPublish(const std::vector<std::string>& args, CCliIo& io); // CmdRefdataUpdate.cpp
+int RefdataKeygen(const std::vector<std::string>& args, CCliIo& io);  // CmdRefdataUpdate.cpp
 
 namespace {
 
@@ -38,7 +39,10 @@ const std::vector<SRefdataSub>& Subcommands() {
         {"check", "check", "load the home folder's reference files: versions, rows, failures", RefdataCheck},
         {"update", "update [--url U]", "bring checklist, package and filter files up to the update server",
          RefdataUpdate},
-        {"publish", "publish PLAIN OUT", "pack plain files and their ver.dat for an update server", RefdataPublish},
+        {"publish", "publish PLAIN OUT", "pack plain files, ver.dat and the signed refdata.sums for a server",
+         RefdataPublish},
+        {"keygen", "keygen PUB SECRET", "make a key pair that signs published reference data (minisign's)",
+         RefdataKeygen},
     };
     return subs;
 }
