@@ -161,14 +161,13 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
         io.err << "veskar refdata update: " << CRefdataUpdate::kMsgVersionFileFailed << " (" << check.error
                << ")\n";
         return kExitFailure;
+    case CRefdataUpdate::SVersionCheck::kUnsigned:
+    case CRefdataUpdate::SVersionCheck::kBadSignature:
+        if (parsed.Has("--check")) io.out << "signature: " << check.signature << "\n";
+        io.err << "veskar refdata update: " << check.error << "\nnothing was updated (the files are as they were)\n";
+        return kExitFailure;
     default: break;
     }
-        case CRefdataUpdate::SVersionCheck::kUnsigned:
-        case CRefdataUpdate::SVersionCheck::kBadSignature:
-            if (parsed.Has("--check")) io.out << "signature: " << check.signature << "\n";
-            io.err << "veskar refdata update: " << check.error
-                   << "\nnothing was updated (the files are as they were)\n";
-            return kExitFailure;
     const bool needed = check.result == CRefdataUpdate::SVersionCheck::kUpdateNeeded;
     if (parsed.Has("--check")) {
         PrintVersions(check, io.out);

@@ -14,10 +14,6 @@
 
 namespace {
 
-// The test publisher's keys (minisign -G -W), never installed.
-const std::string kTestKey = std::string(VESKAR_TEST_DATA) + "/keys/test.key";
-const std::string kTestPub = std::string(VESKAR_TEST_DATA) + "/keys/test.pub";
-
 struct SRun {
     int code;
     std::string out, err;

@@ -502,10 +502,10 @@ TEST_F(RefdataUpdateTest, SignedUpdateKeepsItsSerialAndUnsignedNeedsTheSetting) 
     std::filesystem::remove(m_served / "refdata.sums.minisig");
     EXPECT_EQ(Update().CheckVersions().result, CRefdataUpdate::SVersionCheck::kUnsigned);
     CIniFile::WriteString(TheUtility().GetSettingPath(), "Setting", "UpdateRequireSignature", "0");
-    update = Update();
-    check = update.CheckVersions();
+    CRefdataUpdate unsignedUpdate = Update();
+    check = unsignedUpdate.CheckVersions();
     ASSERT_EQ(check.result, CRefdataUpdate::SVersionCheck::kUpdateNeeded) << check.error;
     EXPECT_NE(check.signature.find("UpdateRequireSignature=0"), std::string::npos);
-    EXPECT_TRUE(update.Run(check.flags));
+    EXPECT_TRUE(unsignedUpdate.Run(check.flags));
     EXPECT_EQ(m_doc.GetFilter()->GetVersion(), kNew);
 }
