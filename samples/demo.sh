@@ -54,7 +54,7 @@ stage "Reference data (samples/refdata, packed by the build; the update's files 
 # that key and takes the checklist, package and filter files from it as any client would.
 cp "$REFDATA"/edition.dat "$HOME_DIR"/
 printf '[Setting]\r\nUpdatePublicKey=%s\r\n' "$SAMPLES/../tests/data/keys/test.pub" > "$HOME_DIR/VskSetting.ini"
-veskar refdata update --url "file://$SITE/" > /dev/null
+veskar refdata update --url "file://$SITE/" 2>&1 > /dev/null | indent
 veskar refdata update --check --url "file://$SITE/" | grep '^signature:' | indent
 veskar refdata check | indent
 

@@ -24,6 +24,8 @@ for heading in "Reference data" "Sample PCs" "Scanning each PC offline" "The Mac
                "Collecting every IPT file" "Making the result" "Owned licences" "Reports" "Result"; do
     expect "^== $heading"
 done
+# The reference data came from the build's signed site.
+expect "^   signature: good, serial "
 # Seven PCs and the Macintosh's file, each edition of Windows named as the system names itself.
 expect "^demo: 7 PCs built and scanned"
 expect "PCs: 8, packages: 4"
