@@ -19,6 +19,13 @@ install(FILES ${CMAKE_BINARY_DIR}/refdata/checklist.dat ${CMAKE_BINARY_DIR}/refd
         DESTINATION ${CMAKE_INSTALL_DATADIR}/veskar/refdata)
 
 # The desktop program looks for the manual in ../share/doc/veskar as well as in docs/ beside itself.
+# The update server's publisher keys that "refdata update" trusts (share/veskar/keys/*.pub): given by
+# whoever packages the program for its server; never the tests' key pair.
+set(VESKAR_UPDATE_KEYS "" CACHE STRING "minisign public key files (.pub) installed as trusted update keys")
+if(VESKAR_UPDATE_KEYS)
+  install(FILES ${VESKAR_UPDATE_KEYS} DESTINATION ${CMAKE_INSTALL_DATADIR}/veskar/keys)
+endif()
+
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veskar)
 
 install(FILES ${CMAKE_SOURCE_DIR}/dist/veskar.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -15,6 +15,7 @@ BUILD=$(cd "${1:-build}" 2>/dev/null && pwd) || { echo "demo: no build folder \"
 VESKAR=$BUILD/src/cli/veskar
 MKPC=$BUILD/src/tools/veskar-mkpc
 REFDATA=$BUILD/refdata
+SITE=$BUILD/refdata-site
 
 STAGE="start"
 die() {
@@ -27,7 +28,7 @@ on_error() {
 trap 'on_error $?' ERR
 
 for f in "$VESKAR" "$MKPC" "$REFDATA/checklist.dat" "$REFDATA/edition.dat" "$REFDATA/filter.dat" \
-         "$REFDATA/package.dat" "$REFDATA/osprice.dat"; do
+         "$REFDATA/package.dat" "$REFDATA/osprice.dat" "$SITE/refdata.sums.minisig"; do
     [ -e "$f" ] || die "$f is missing: build first (make build, or cmake --build $BUILD)"
 done
 
@@ -50,9 +51,13 @@ stage() {
 veskar() { "$VESKAR" --home "$HOME_DIR" "$@"; }
 indent() { sed 's/^/   /'; }
 
-stage "Reference data (samples/refdata, packed by the build)"
-cp "$REFDATA"/checklist.dat "$REFDATA"/edition.dat "$REFDATA"/filter.dat "$REFDATA"/package.dat \
-   "$REFDATA"/osprice.dat "$HOME_DIR"/
+stage "Reference data (samples/refdata, packed by the build; the update's files from its signed site)"
+# The build published the samples as an update site signed with the tests' key pair; the demo trusts
+# that key and takes the checklist, package and filter files from it as any client would.
+cp "$REFDATA"/edition.dat "$HOME_DIR"/
+printf '[Setting]\r\nUpdatePublicKey=%s\r\n' "$SAMPLES/../tests/data/keys/test.pub" > "$HOME_DIR/VskSetting.ini"
+veskar refdata update --url "file://$SITE/" 2>&1 > /dev/null | indent
+veskar refdata update --check --url "file://$SITE/" | grep '^signature:' | indent
 veskar refdata check | indent
 
 stage "Sample PCs (samples/pcs.manifest, built by veskar-mkpc)"

@@ -90,6 +90,10 @@ std::string CHomeFolder::InstalledRefdata(const std::string& programFolder) {
     return WithSlash(programFolder) + "../share/veskar/refdata/";
 }
 
+std::string CHomeFolder::InstalledKeys(const std::string& programFolder) {
+    return WithSlash(programFolder) + "../share/veskar/keys/";
+}
+
 CHomeFolder::SInputs CHomeFolder::FromEnvironment(const std::string& option) {
     SInputs inputs;
     inputs.option = option;

@@ -35,4 +35,6 @@ public:
     static SChoice Resolve(const SInputs& inputs);
     // The installed reference files relative to an executable in <prefix>/bin.
     static std::string InstalledRefdata(const std::string& programFolder);
+    // The installed public keys of the update's publishers, likewise.
+    static std::string InstalledKeys(const std::string& programFolder);
 };

@@ -37,6 +37,17 @@ int CSetting::UpdateTimeout() {
     return seconds > 0 ? seconds : 120;
 }
 
+std::string CSetting::UpdatePublicKey() {
+    return CUtility::Trim(
+        CIniFile::GetString(TheUtility().GetSettingPath(), CUtility::kSettingSection, "UpdatePublicKey", ""));
+}
+
+bool CSetting::UpdateRequireSignature() {
+    // Only a plain "0" turns the check off: a typo must not.
+    return CUtility::Trim(CIniFile::GetString(TheUtility().GetSettingPath(), CUtility::kSettingSection,
+                                              "UpdateRequireSignature", "")) != "0";
+}
+
 namespace {
 const char* const kLastScanSection = "LastScan";
 } // namespace

@@ -21,6 +21,12 @@ public:
     static std::string UpdateUrl();
     // Seconds one download of the update may take in all ("UpdateTimeout"); 120 when absent or not positive.
     static int UpdateTimeout();
+    // A trusted key of the update's publisher besides the installed ones ("UpdatePublicKey"): the path of
+    // a minisign public key file, or the key in its one-line form. Empty when absent.
+    static std::string UpdatePublicKey();
+    // FALSE only when "UpdateRequireSignature" is 0: an update may then come from a server that signs
+    // nothing.
+    static bool UpdateRequireSignature();
     // The group name and PC kind of the last completed scan, proposed for the next one. They live in a
     // section of their own ("LastScan") that the Windows clients do not read. LastPcKind is -1 when none.
     static std::string LastGroupName();

@@ -22,6 +22,7 @@ int RefdataCheck(const std::vector<std::string>& args, CCliIo& io); // CmdRefdat
 int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io);  // CmdRefdataUpdate.cpp
 int RefdataPublish(const std::vector<std::string>& args, CCliIo& io); // CmdRefdataUpdate.cpp
 int RefdataSuggest(const std::vector<std::string>& args, CCliIo& io); // CmdRefdataSuggest.cpp
+int RefdataKeygen(const std::vector<std::string>& args, CCliIo& io);  // CmdRefdataUpdate.cpp
 
 namespace {
 
@@ -39,7 +40,10 @@ const std::vector<SRefdataSub>& Subcommands() {
         {"check", "check", "load the home folder's reference files: versions, rows, failures", RefdataCheck},
         {"update", "update [--url U]", "bring checklist, package, filter and OS price files up to the update server",
          RefdataUpdate},
-        {"publish", "publish PLAIN OUT", "pack plain files and their ver.dat for an update server", RefdataPublish},
+        {"publish", "publish PLAIN OUT", "pack plain files, ver.dat and the signed refdata.sums for a server",
+         RefdataPublish},
+        {"keygen", "keygen PUB SECRET", "make a key pair that signs published reference data (minisign's)",
+         RefdataKeygen},
         {"suggest", "suggest FILE... [-o DIR]", "draft checklist and filter rows for registry programs not known yet",
          RefdataSuggest},
     };

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iomanip>
 #include <string>
@@ -18,6 +22,8 @@
 #include "core/CUtility.h"
 #include "doc/CVeskar5Doc.h"
 #include "platform/CDownloader.h"
+#include "refdata/CMinisign.h"
+#include "refdata/CRefdataManifest.h"
 #include "refdata/CRefdataUpdate.h"
 
 namespace {
@@ -71,6 +77,22 @@ void PrintVersions(const CRefdataUpdate::SVersionCheck& check, std::ostream& out
         if (check.flags[f]) out << (local.empty() ? " (cannot be loaded here: update)" : " (newer: update)");
         out << "\n";
     }
+    out << "signature: " << check.signature << "\n";
+}
+
+// Creates path with mode (never over an existing file) and writes text. FALSE with the reason.
+bool WriteNewFile(const std::string& path, const std::string& text, mode_t mode, std::string& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool ok =
+        write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
+    if (!ok) error = path + ": " + std::strerror(errno);
+    close(fd);
+    if (!ok) unlink(path.c_str());
+    return ok;
 }
 
 } // namespace
@@ -91,7 +113,14 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
         "              one download may take (default 120).\n"
         "  --check     only compare the versions and print them: exit 0 when up to date, 3 when an\n"
         "              update is available.\n\n"
-        "Exit status: 0 done or nothing to do, 1 failure (no connection, a file not updated), 2 usage.\n";
+        "The set must be signed by its publisher: the server's refdata.sums (size and SHA-256 of each\n"
+        "file, and a serial) needs a good minisign signature (refdata.sums.minisig) by a trusted key\n"
+        "(share/veskar/keys/*.pub of the installation, or \"UpdatePublicKey\" in VskSetting.ini: a key\n"
+        "file's path or the key's one-line form), a serial not below the installed set's, and every\n"
+        "file downloaded must match it; otherwise nothing changes. A server without refdata.sums is\n"
+        "refused unless \"UpdateRequireSignature=0\" is set. --check also prints the signature's state.\n\n"
+        "Exit status: 0 done or nothing to do, 1 failure (no connection, no or bad signature, a file not\n"
+        "updated), 2 usage.\n";
     CArgs parsed(args, {"--url"}, {"--check"});
     if (parsed.WantsHelp()) {
         io.out << usage;
@@ -132,6 +161,11 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
         io.err << "veskar refdata update: " << CRefdataUpdate::kMsgVersionFileFailed << " (" << check.error
                << ")\n";
         return kExitFailure;
+    case CRefdataUpdate::SVersionCheck::kUnsigned:
+    case CRefdataUpdate::SVersionCheck::kBadSignature:
+        if (parsed.Has("--check")) io.out << "signature: " << check.signature << "\n";
+        io.err << "veskar refdata update: " << check.error << "\nnothing was updated (the files are as they were)\n";
+        return kExitFailure;
     default: break;
     }
     const bool needed = check.result == CRefdataUpdate::SVersionCheck::kUpdateNeeded;
@@ -157,7 +191,7 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
 
 int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
     static const char* usage =
-        "usage: veskar refdata publish PLAIN_DIR OUT_DIR\n\n"
+        "usage: veskar refdata publish PLAIN_DIR OUT_DIR [--sign SECRET_KEY]\n\n"
         "Packs checklist.txt, package.txt and filter.txt of PLAIN_DIR (plain UTF-8, as \"refdata pack\"\n"
         "reads them) into checklist.dat, package.dat and filter.dat in OUT_DIR (made when missing), checks\n"
         "that each loads as the program loads it, and writes ver.dat with their versions. osprice.txt\n"
@@ -167,8 +201,13 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
         "Nothing in OUT_DIR changes unless all the files load (a checklist or package without rows\n"
         "is refused); then they and ver.dat are put in place together, and a failed or interrupted\n"
         "publish leaves the site as it was. Two publishes to one OUT_DIR at once take turns.\n"
-        "The files are scrambled with the home folder's key, which must be the clients' key.\n";
-    CArgs parsed(args, {}, {});
+        "The files are scrambled with the home folder's key, which must be the clients' key.\n\n"
+        "Beside them goes refdata.sums: each file's SHA-256, size and name, and a serial that grows with\n"
+        "each publication. Clients take only a set whose refdata.sums carries a good signature:\n"
+        "  --sign SECRET_KEY  sign it (refdata.sums.minisig) with a key of \"veskar refdata keygen\" or an\n"
+        "                     unencrypted minisign key. Without --sign, sign OUT_DIR/refdata.sums yourself:\n"
+        "                     minisign -S -s KEY -m OUT_DIR/refdata.sums\n";
+    CArgs parsed(args, {"--sign"}, {});
     if (parsed.WantsHelp()) {
         io.out << usage;
         return kExitOk;
@@ -181,6 +220,19 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
     }
     const std::string plainDir = parsed.Positional()[0] + "/";
     const std::string outDir = parsed.Positional()[1] + "/";
+    CMinisign::SSecretKey secret;
+    const bool sign = parsed.Has("--sign");
+    if (sign) {
+        std::string text, error;
+        const std::string keyPath = parsed.ValueOr("--sign", "");
+        if (!CMinisign::Init(error) || !CUtility::ReadFileBytes(keyPath, text, error, true) ||
+            !CMinisign::ParseSecretKey(text, secret, error)) {
+            CMinisign::Wipe(text);
+            io.err << "veskar refdata publish: " << keyPath << ": " << error << "\n";
+            return kExitFailure;
+        }
+        CMinisign::Wipe(text);
+    }
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
     if (!std::filesystem::is_directory(outDir)) {
@@ -199,6 +251,14 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
         return kExitFailure;
     }
     std::vector<std::string> versions;
+    CRefdataManifest manifest;
+    {
+        CRefdataManifest previous;
+        std::string text, ignored;
+        if (CUtility::ReadFileBytes(outDir + CRefdataManifest::kName, text, ignored, true))
+            previous.Parse(text, ignored);
+        manifest.SetSerial(CRefdataManifest::NextSerial(previous.Serial()));
+    }
     for (int f = 0; f < CRefdataUpdate::kFileCount; ++f) {
         const auto file = static_cast<CRefdataUpdate::EFile>(f);
         const std::string datName = CRefdataUpdate::FileName(file);
@@ -211,7 +271,9 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
             return kExitFailure;
         }
         CSafeFile* out = swap.Stage(datName);
-        if (!out || !out->Write(CDataFile::Scramble(stored)) || !out->Sync()) {
+        const std::string scrambled = CDataFile::Scramble(stored);
+        manifest.Add(datName, scrambled);
+        if (!out || !out->Write(scrambled) || !out->Sync()) {
             io.err << "veskar refdata publish: cannot write " << outDir << datName << ": "
                    << (out ? out->Error() : swap.Error()) << "\n";
             return kExitFailure;
@@ -235,12 +297,71 @@ int RefdataPublish(const std::vector<std::string>& args, CCliIo& io) {
     std::string versionLine;
     for (const std::string& version : versions) versionLine += (versionLine.empty() ? "" : "|") + version;
     CSafeFile* ver = swap.Stage(CRefdataUpdate::kVersionName);
-    if (!ver || !ver->Write(Utf8ToCp949(versionLine) + "\r\n") || !swap.Commit()) {
+    const std::string verLine = Utf8ToCp949(versionLine) + "\r\n";
+    manifest.Add(CRefdataUpdate::kVersionName, verLine);
+    const std::string sums = manifest.Format();
+    CSafeFile* sumsFile = ver && ver->Write(verLine) ? swap.Stage(CRefdataManifest::kName) : nullptr;
+    CSafeFile* sigFile =
+        sumsFile && sumsFile->Write(sums) && sign ? swap.Stage(CRefdataManifest::kSignatureName) : nullptr;
+    bool staged = sumsFile && sumsFile->Error().empty();
+    if (staged && sign) {
+        const std::string comment = "timestamp:" + std::to_string(std::time(nullptr)) +
+                                    "\tfile:" + CRefdataManifest::kName +
+                                    "\tserial:" + std::to_string(manifest.Serial());
+        staged = sigFile && sigFile->Write(CMinisign::Sign(secret, sums, comment));
+    }
+    CMinisign::Wipe(secret);
+    if (!staged || !swap.Commit()) {
         io.err << "veskar refdata publish: cannot put the files in place in " << outDir << ": "
                << (!ver ? swap.Error() : !ver->Error().empty() ? ver->Error() : swap.Error())
                << " (the site is as it was)\n";
         return kExitFailure;
     }
+    if (!sign) {
+        // A signature of an earlier publication would not match the new manifest.
+        unlink((outDir + CRefdataManifest::kSignatureName).c_str());
+        io.err << "veskar refdata publish: " << outDir << CRefdataManifest::kName
+               << " is not signed; clients refuse the set until it is: minisign -S -s KEY -m " << outDir
+               << CRefdataManifest::kName << "\n";
+    }
     io.out << "ver.dat: " << versionLine << "\n";
+    io.out << CRefdataManifest::kName << ": serial " << manifest.Serial()
+           << (sign ? ", signed" : ", unsigned") << "\n";
+    return kExitOk;
+}
+
+int RefdataKeygen(const std::vector<std::string>& args, CCliIo& io) {
+    static const char* usage =
+        "usage: veskar refdata keygen PUBLIC_KEY SECRET_KEY\n\n"
+        "Makes a key pair to sign published reference data (\"refdata publish --sign SECRET_KEY\"), in\n"
+        "minisign's formats: the secret key is not protected by a password (as minisign -G -W), so keep it\n"
+        "offline; it is written readable by its owner only. Existing files are never replaced. Give the\n"
+        "public key to the clients (share/veskar/keys/NAME.pub, or \"UpdatePublicKey\" in VskSetting.ini).\n";
+    CArgs parsed(args, {}, {});
+    if (parsed.WantsHelp()) {
+        io.out << usage;
+        return kExitOk;
+    }
+    if (!parsed.Ok() || parsed.Positional().size() != 2) {
+        io.err << (parsed.Ok() ? std::string("veskar refdata keygen: give PUBLIC_KEY and SECRET_KEY")
+                               : parsed.Error())
+               << "\n\n"
+               << usage;
+        return kExitUsage;
+    }
+    std::string publicText, secretText, error;
+    const bool written = CMinisign::Generate(publicText, secretText, error) &&
+                         WriteNewFile(parsed.Positional()[1], secretText, 0600, error);
+    CMinisign::Wipe(secretText);
+    if (!written) {
+        io.err << "veskar refdata keygen: " << error << "\n";
+        return kExitFailure;
+    }
+    if (!WriteNewFile(parsed.Positional()[0], publicText, 0644, error)) {
+        unlink(parsed.Positional()[1].c_str());
+        io.err << "veskar refdata keygen: " << error << "\n";
+        return kExitFailure;
+    }
+    io.out << publicText;
     return kExitOk;
 }

@@ -59,6 +59,12 @@ void CUpdateCommand::OnCheckListUpdate(QWidget* parent, CVeskar5Doc& doc) {
     case CRefdataUpdate::SVersionCheck::kOpenFailed:
         CMessageBox::Show(parent, Text(CRefdataUpdate::kMsgVersionFileFailed));
         return;
+    case CRefdataUpdate::SVersionCheck::kUnsigned:
+        CMessageBox::Show(parent, Text(CRefdataUpdate::kMsgUnsigned));
+        return;
+    case CRefdataUpdate::SVersionCheck::kBadSignature:
+        CMessageBox::Show(parent, Text(CRefdataUpdate::kMsgBadSignature));
+        return;
     case CRefdataUpdate::SVersionCheck::kUpToDate:
         CMessageBox::Show(parent, Text(CRefdataUpdate::kMsgUpToDate), QMessageBox::Ok, QMessageBox::Information);
         return;

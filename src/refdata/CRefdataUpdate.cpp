@@ -3,10 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
+#include "app/CHomeFolder.h"
 #include "app/CSetting.h"
 #include "core/CFileSetSwap.h"
 #include "core/CKeepLogLines.h"
@@ -118,6 +121,8 @@ std::vector<std::string> CRefdataUpdate::AllNames() {
     std::vector<std::string> names;
     for (int f = 0; f < kFileCount; ++f) names.push_back(FileName(static_cast<EFile>(f)));
     names.push_back(kVersionName);
+    names.push_back(CRefdataManifest::kName);
+    names.push_back(CRefdataManifest::kSignatureName);
     return names;
 }
 
@@ -128,18 +133,10 @@ void CRefdataUpdate::RemoveOldLeftovers() const {
 
 CRefdataUpdate::SVersionCheck::EResult CRefdataUpdate::FetchVersions(std::array<std::string, kFileCount>& server,
                                                                      std::string& error) {
-    // A private temporary, never put in place: dropped on return (or by the next run after a kill).
-    CSafeFile staged;
-    if (!staged.Open(m_folder + kVersionName) ||
-        !m_downloader.Download(m_baseUrl + kVersionName, staged.TempPath(), error)) {
-        if (!staged.Error().empty()) error = staged.Error();
+    std::string& bytes = m_versionBytes;
+    if (!FetchToMemory(kVersionName, bytes, error)) {
         LogWrite("VER DOWNLOAD FAIL");
         return SVersionCheck::kDownloadFailed;
-    }
-    std::string bytes;
-    if (!CUtility::ReadFileBytes(staged.TempPath(), bytes, error, true)) {
-        LogWrite("VER File Open : " + error);
-        return SVersionCheck::kOpenFailed;
     }
     std::vector<std::string> pieces;
     CUtility::Split(FirstLine(bytes), "|", pieces);
@@ -161,6 +158,93 @@ CRefdataUpdate::SVersionCheck::EResult CRefdataUpdate::FetchVersions(std::array<
     return SVersionCheck::kUpdateNeeded;
 }
 
+bool CRefdataUpdate::FetchToMemory(const std::string& name, std::string& bytes, std::string& error) {
+    // A private temporary, never put in place: dropped on return (or by the next run after a kill).
+    CSafeFile staged;
+    if (!staged.Open(m_folder + name) || !m_downloader.Download(m_baseUrl + name, staged.TempPath(), error)) {
+        if (!staged.Error().empty()) error = staged.Error();
+        return false;
+    }
+    return CUtility::ReadFileBytes(staged.TempPath(), bytes, error, true);
+}
+
+std::vector<CMinisign::SPublicKey> CRefdataUpdate::TrustedKeys() {
+    std::vector<CMinisign::SPublicKey> keys;
+    std::vector<std::string> files;
+    std::error_code ec;
+    const std::string installed = CHomeFolder::InstalledKeys(CUtility().GetProgramFolder());
+    for (const auto& entry : std::filesystem::directory_iterator(installed, ec)) {
+        if (entry.path().extension() == ".pub") files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    const std::string setting = CSetting::UpdatePublicKey();
+    for (size_t i = 0; i <= files.size(); ++i) {
+        std::string text, error;
+        std::string source = i < files.size() ? files[i] : setting;
+        if (source.empty()) continue;
+        if (i < files.size() || CUtility::IsFile(source)) {
+            if (!CUtility::ReadFileBytes(source, text, error, true)) {
+                LogWrite("UPDATE KEY : " + source + " : " + error);
+                continue;
+            }
+        } else {
+            text = source;
+            source = "UpdatePublicKey";
+        }
+        CMinisign::SPublicKey key;
+        if (CMinisign::ParsePublicKey(text, key, error)) {
+            keys.push_back(key);
+        } else {
+            LogWrite("UPDATE KEY : " + source + " : " + error);
+        }
+    }
+    return keys;
+}
+
+CRefdataUpdate::SVersionCheck::EResult CRefdataUpdate::FetchManifest(std::string& state, std::string& error) {
+    m_bSigned = false;
+    m_manifestBytes.clear();
+    std::string signature, why;
+    const bool fetched = FetchToMemory(CRefdataManifest::kName, m_manifestBytes, why) &&
+                         FetchToMemory(CRefdataManifest::kSignatureName, signature, why);
+    if (!fetched) {
+        if (!CSetting::UpdateRequireSignature()) {
+            state = "none (unsigned updates allowed by UpdateRequireSignature=0)";
+            LogWrite("UPDATE UNSIGNED : allowed by UpdateRequireSignature=0");
+            return SVersionCheck::kUpdateNeeded;
+        }
+        state = "none";
+        error = std::string("the server publishes no signed ") + CRefdataManifest::kName + " (" + why +
+                "): nothing is taken from it; " + kHowToSign;
+        LogWrite("UPDATE UNSIGNED : " + why);
+        return SVersionCheck::kUnsigned;
+    }
+    std::string comment;
+    const std::vector<CMinisign::SPublicKey> keys = TrustedKeys();
+    if (keys.empty()) {
+        why = "no trusted public key (share/veskar/keys/*.pub, \"UpdatePublicKey\" in VskSetting.ini)";
+    } else if (!CMinisign::Verify(keys, m_manifestBytes, signature, comment, why)) {
+        why = CRefdataManifest::kSignatureName + std::string(": ") + why;
+    } else if (m_manifest.Parse(m_manifestBytes, why)) {
+        CRefdataManifest installed;
+        std::string text, ignored;
+        if (CUtility::ReadFileBytes(m_folder + CRefdataManifest::kName, text, ignored, true) &&
+            installed.Parse(text, ignored) && m_manifest.Serial() < installed.Serial()) {
+            why = "the server's set is older than the one installed (serial " +
+                  std::to_string(m_manifest.Serial()) + ", installed " + std::to_string(installed.Serial()) +
+                  "): an old set served again is refused";
+        } else {
+            m_bSigned = true;
+            state = "good, serial " + std::to_string(m_manifest.Serial()) + " (" + comment + ")";
+            return SVersionCheck::kUpdateNeeded;
+        }
+    }
+    state = "bad";
+    error = "signature check failed: " + why;
+    LogWrite("UPDATE SIGNATURE : " + why);
+    return SVersionCheck::kBadSignature;
+}
+
 CRefdataUpdate::SVersionCheck CRefdataUpdate::CheckVersions() {
     SVersionCheck check;
     // Under the set's lock: an update under way may be between its files.
@@ -172,7 +256,23 @@ CRefdataUpdate::SVersionCheck CRefdataUpdate::CheckVersions() {
         return check;
     }
     RemoveOldLeftovers();
+    std::string manifestError;
+    const SVersionCheck::EResult signature = FetchManifest(check.signature, manifestError);
+    // Without ver.dat the server is out of reach, whatever its manifest: say that first.
     check.result = FetchVersions(check.server, check.error);
+    if (check.result == SVersionCheck::kDownloadFailed) return check;
+    if (signature != SVersionCheck::kUpdateNeeded) {
+        check.result = signature;
+        check.error = manifestError;
+        return check;
+    }
+    std::string why;
+    if (m_bSigned && !m_manifest.Check(kVersionName, m_versionBytes, why)) {
+        check.result = SVersionCheck::kBadSignature;
+        check.error = std::string(kVersionName) + ": " + why;
+        LogWrite("VER SIGNATURE : " + check.error);
+        return check;
+    }
     if (check.result != SVersionCheck::kUpdateNeeded) return check;
     m_expected = check.server;
     for (int f = 0; f < kFileCount; ++f) {
@@ -207,7 +307,13 @@ bool CRefdataUpdate::Run(const std::array<bool, kFileCount>& flags, IUpdateObser
     RemoveOldLeftovers();
     std::array<std::string, kFileCount> failures;
     std::string setError;
-    bool ok = true;
+    std::string state, manifestError;
+    // Fetched again under this run's lock: the files are checked against the manifest of this moment.
+    bool ok = FetchManifest(state, manifestError) == SVersionCheck::kUpdateNeeded;
+    if (!ok) {
+        observer->OnFailure("", manifestError);
+        setError = "not replaced: the server's signed manifest was refused";
+    }
     // Every file downloaded and loaded before any is put in place.
     std::array<int, kFileCount> oldLastIds{};
     for (int f = 0; f < kFileCount && ok; ++f) {
@@ -218,6 +324,15 @@ bool CRefdataUpdate::Run(const std::array<bool, kFileCount>& flags, IUpdateObser
         }
         // The steps stay 1 to 4 as observers know them: the optional last file shares the end's step.
         if (f + 2 < 4) observer->OnProgress(f + 2);
+    }
+    // The manifest moves with the set: its serial is the one a later update must not go below.
+    if (ok && m_bSigned) {
+        CSafeFile* manifest = swap.Stage(CRefdataManifest::kName);
+        if (!manifest || !manifest->Write(m_manifestBytes)) {
+            ok = false;
+            setError = manifest ? manifest->Error() : swap.Error();
+            LogWrite("REPLACE : " + setError);
+        }
     }
     if (ok && !swap.Commit()) {
         ok = false;
@@ -259,6 +374,14 @@ bool CRefdataUpdate::Stage(EFile file, const std::string& version, CFileSetSwap&
         LogWrite("DOWNLOAD : " + name + " : " + error);
         error = "download failed: " + error;
         return false;
+    }
+    if (m_bSigned) {
+        std::string bytes;
+        if (!CUtility::ReadFileBytes(staged->TempPath(), bytes, error, true) ||
+            !m_manifest.Check(name, bytes, error)) {
+            LogWrite(std::string(texts.logName) + " SIGNATURE : " + name + " : " + error);
+            return false;
+        }
     }
     // The download must load (with rows) before it may replace anything; the log says why not.
     std::vector<std::string> why;

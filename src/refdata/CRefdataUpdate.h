@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/CDownloader.h"
+#include "refdata/CMinisign.h"
+#include "refdata/CRefdataManifest.h"
 
 class CFileSetSwap;
 class CReferenceFile;
@@ -33,8 +35,13 @@ public:
 //
 // All or nothing: every flagged file is downloaded to a private temporary and must load (with rows)
 // before any replaces its N.dat, and then all are put in place together (CFileSetSwap), the previous
-// ones kept as N.bak. A failed or interrupted update leaves the set it found; two updates at once take
-// turns (the second waits a moment for the first, then is refused).
+// ones kept as N.bak. The publisher signs the set: the server's "refdata.sums" (every file's size and
+// SHA-256, and a serial that grows with each publication) must carry a good minisign signature
+// ("refdata.sums.minisig") of a trusted key, a serial not below the installed set's, and list every file
+// downloaded (ver.dat included) as it came; the manifest is kept beside the files, in the same swap. Only
+// "UpdateRequireSignature=0" lets a server without a manifest through. A failed or interrupted update leaves
+// the set it found; two updates at once take turns (the second waits a moment for the first, then is
+// refused).
 class CRefdataUpdate {
 public:
     // kOsPrice is optional: fetched only when ver.dat names a version for it.
@@ -51,14 +58,26 @@ public:
     static constexpr const char* kMsgDownloading = "최신 파일을 다운로드 합니다.";
     static constexpr const char* kMsgFinished = "업데이트를 완료했습니다....";
     static constexpr const char* kLogCannotStart = "CHECKLIST UPDATE : THREAD NULL";
+    static constexpr const char* kMsgUnsigned =
+        "업데이트 서버의 파일에 서명이 없어 업데이트하지 않았습니다.\n관리자에게 문의해 주세요.";
+    static constexpr const char* kMsgBadSignature =
+        "업데이트 파일의 서명이 올바르지 않아 업데이트하지 않았습니다.\n관리자에게 문의해 주세요.";
+    // What the publisher does about an unsigned server.
+    static constexpr const char* kHowToSign =
+        "publish a signed set (veskar refdata keygen, then veskar refdata publish PLAIN_DIR OUT_DIR --sign "
+        "SECRET_KEY) and trust its public key (share/veskar/keys/*.pub or \"UpdatePublicKey\" in "
+        "VskSetting.ini), or set \"UpdateRequireSignature=0\" there for a server that signs nothing";
 
     struct SVersionCheck {
-        enum EResult { kDownloadFailed, kOpenFailed, kUpToDate, kUpdateNeeded };
+        // kUnsigned: the server has no manifest or signature; kBadSignature: they, or ver.dat, fail the
+        // checks.
+        enum EResult { kDownloadFailed, kOpenFailed, kUpToDate, kUpdateNeeded, kUnsigned, kBadSignature };
         EResult result = kDownloadFailed;
         std::array<std::string, kFileCount> server; // as the server gave them (UTF-8)
         std::array<std::string, kFileCount> local;  // empty when the file cannot be loaded
         std::array<bool, kFileCount> flags{};       // the files to download
         std::string error;                          // why the check failed
+        std::string signature;                      // how the server's set is signed, for the user
     };
 
     // The base URL to use: given (a --url) or else the setting "UpdateUrl", checked, with a closing "/"
@@ -70,6 +89,9 @@ public:
     static std::string FileName(EFile file);
     // Every name the update writes in the folder (the files and ver.dat): what a killed run may leave.
     static std::vector<std::string> AllNames();
+    // The publisher keys the update trusts: <prefix>/share/veskar/keys/*.pub beside the program, and
+    // "UpdatePublicKey". A key that cannot be read is left out, with a log line.
+    static std::vector<CMinisign::SPublicKey> TrustedKeys();
     // An empty object of the file's class, to load a file of that kind from any path.
     static std::unique_ptr<CReferenceFile> MakeFile(EFile file);
 
@@ -93,6 +115,11 @@ public:
     const std::string& Report() const { return m_report; }
 
 private:
+    // Fetches and checks the manifest and its signature (under the set's lock). kUpdateNeeded when they
+    // are good (m_bSigned) or absent and allowed; otherwise kUnsigned or kBadSignature with the reason.
+    SVersionCheck::EResult FetchManifest(std::string& state, std::string& error);
+    // Downloads the server's file name through a private temporary into bytes.
+    bool FetchToMemory(const std::string& name, std::string& bytes, std::string& error);
     // ver.dat fetched to a private temporary, read and checked (under the set's lock): kUpdateNeeded
     // when server holds its versions.
     SVersionCheck::EResult FetchVersions(std::array<std::string, kFileCount>& server, std::string& error);
@@ -115,4 +142,8 @@ private:
     CDownloader m_downloader;
     std::string m_report;
     std::array<std::string, kFileCount> m_expected; // what ver.dat named; empty: not known
+    CRefdataManifest m_manifest;
+    std::string m_manifestBytes;
+    bool m_bSigned = false;     // m_manifest holds the checked manifest
+    std::string m_versionBytes; // ver.dat as fetched
 };

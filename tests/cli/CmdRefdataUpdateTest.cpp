@@ -7,6 +7,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliFixtures.h"
+#include "core/CIniFile.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -37,6 +38,12 @@ protected:
         WritePlainRefdata(m_work, "client-plain", version);
         ASSERT_EQ(Run(m_client, {"publish", m_work / "client-plain", m_client.Path()}).code, kExitOk);
         std::filesystem::remove(m_client / "ver.dat");
+        std::filesystem::remove(m_client / "refdata.sums");
+        CIniFile::WriteString(m_client / "VskSetting.ini", "Setting", "UpdatePublicKey", kTestPub);
+    }
+    // Publishes plain to out, signed with the test key.
+    SRun Publish(const std::string& plain, const std::string& out) {
+        return Run(m_work, {"publish", plain, out, "--sign", kTestKey});
     }
 
     TempDir m_work;   // authors' plain folders
@@ -48,7 +55,7 @@ protected:
 TEST_F(RefdataUpdateCliTest, PublishThenUpdateRoundTrip) {
     MakeClient("2024.06.01");
     WritePlainRefdata(m_work, "server-plain", "2024.09.30");
-    SRun pub = Run(m_work, {"publish", m_work / "server-plain", m_site / "refdata"});
+    SRun pub = Publish(m_work / "server-plain", m_site / "refdata");
     ASSERT_EQ(pub.code, kExitOk) << pub.err;
     EXPECT_EQ(ReadFileBytes(m_site / "refdata/ver.dat"), "2024.09.30|2024.09.30|2024.09.30\r\n");
     EXPECT_FALSE(FileExists(m_site / "refdata/edition.dat"));
@@ -83,7 +90,7 @@ TEST_F(RefdataUpdateCliTest, PublishThenUpdateRoundTrip) {
 TEST_F(RefdataUpdateCliTest, TheProgramUpdatesFromTheServer) {
     MakeClient("2024.06.01");
     WritePlainRefdata(m_work, "server-plain", "2024.09.30");
-    ASSERT_EQ(Run(m_work, {"publish", m_work / "server-plain", m_site / "refdata"}).code, kExitOk);
+    ASSERT_EQ(Publish(m_work / "server-plain", m_site / "refdata").code, kExitOk);
 
     const SProgramRun update = RunProgram(std::string(VESKAR_EXE) + " --home " + ShellQuote(m_client.Path()) +
                                               " refdata update --url " + ShellQuote(m_server.BaseUrl() + "refdata"),
@@ -119,12 +126,12 @@ TEST_F(RefdataUpdateCliTest, FailuresAndBadUrls) {
         EXPECT_EQ(r.code, b.code) << b.words.back() << r.err;
         EXPECT_NE(r.err.find(b.errPart), std::string::npos) << r.err;
     }
-    // The refused URLs never reached the server; the last two asked only for ver.dat.
-    EXPECT_EQ(m_server.Requests(), std::vector<std::string>{"/nothing/ver.dat"});
+    // The refused URLs never reached the server; the last two asked only for the manifest and ver.dat.
+    EXPECT_EQ(m_server.Requests(), (std::vector<std::string>{"/nothing/refdata.sums", "/nothing/ver.dat"}));
 
     // A file that does not download: reported, exit 1, the current file kept.
     WritePlainRefdata(m_work, "server-plain", "2024.09.30");
-    ASSERT_EQ(Run(m_work, {"publish", m_work / "server-plain", m_site.Path()}).code, kExitOk);
+    ASSERT_EQ(Publish(m_work / "server-plain", m_site.Path()).code, kExitOk);
     std::filesystem::remove(m_site / "package.dat");
     const std::string oldPackage = ReadFileBytes(m_client / "package.dat");
     const std::string oldChecklist = ReadFileBytes(m_client / "checklist.dat");
@@ -164,7 +171,7 @@ TEST_F(RefdataUpdateCliTest, OsPricesArePublishedAndFetchedWhenTheAuthorHasThem)
 
 TEST_F(RefdataUpdateCliTest, PublishWritesNothingUnlessAllThreeLoad) {
     WritePlainRefdata(m_work, "good", "2024.09.30");
-    ASSERT_EQ(Run(m_work, {"publish", m_work / "good", m_site.Path()}).code, kExitOk);
+    ASSERT_EQ(Publish(m_work / "good", m_site.Path()).code, kExitOk);
     const std::string published = ReadFileBytes(m_site / "checklist.dat");
     struct SBroken {
         const char* name;
@@ -190,15 +197,73 @@ TEST_F(RefdataUpdateCliTest, PublishWritesNothingUnlessAllThreeLoad) {
         WritePlainRefdata(m_work, "bad", "2024.10.01");
         if (b.text.empty()) std::filesystem::remove(m_work / (std::string("bad/") + b.file));
         else m_work.Write(std::string("bad/") + b.file, b.text);
-        SRun r = Run(m_work, {"publish", m_work / "bad", m_site.Path()});
+        SRun r = Publish(m_work / "bad", m_site.Path());
         EXPECT_EQ(r.code, kExitFailure);
         EXPECT_NE(r.err.find(b.errPart), std::string::npos) << r.err;
         EXPECT_EQ(ReadFileBytes(m_site / "ver.dat"), "2024.09.30|2024.09.30|2024.09.30\r\n");
         EXPECT_EQ(ReadFileBytes(m_site / "checklist.dat"), published);
         for (const auto& entry : std::filesystem::directory_iterator(m_site.Path())) {
-            EXPECT_EQ(entry.path().extension(), ".dat") << entry.path();
+            const std::string name = entry.path().filename();
+            EXPECT_TRUE(entry.path().extension() == ".dat" || name == "refdata.sums" ||
+                        name == "refdata.sums.minisig")
+                << name;
         }
     }
+}
+
+// keygen, publish --sign and update, with the key given in its one-line form; minisign itself signs a
+// set veskar verifies and verifies veskar's signature; an unsigned site is refused with the way out.
+TEST_F(RefdataUpdateCliTest, SignedPublishingWithVeskarOrMinisign) {
+    SRun keygen = Run(m_work, {"keygen", m_work / "pub.key", m_work / "secret.key"});
+    ASSERT_EQ(keygen.code, kExitOk) << keygen.err;
+    EXPECT_EQ(std::filesystem::status(m_work / "secret.key").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string secret = ReadFileBytes(m_work / "secret.key");
+    EXPECT_EQ(keygen.out.find(secret.substr(secret.find('\n') + 1, 40)), std::string::npos);
+    // Never over an existing key.
+    EXPECT_EQ(Run(m_work, {"keygen", m_work / "other.pub", m_work / "secret.key"}).code, kExitFailure);
+    EXPECT_EQ(ReadFileBytes(m_work / "secret.key"), secret);
+
+    MakeClient("2024.06.01");
+    const std::string pub = ReadFileBytes(m_work / "pub.key");
+    const std::string oneLine =
+        pub.substr(pub.find('\n') + 1, pub.find('\n', pub.find('\n') + 1) - pub.find('\n') - 1);
+    CIniFile::WriteString(m_client / "VskSetting.ini", "Setting", "UpdatePublicKey", oneLine);
+    WritePlainRefdata(m_work, "server-plain", "2024.09.30");
+    SRun pubRun =
+        Run(m_work, {"publish", m_work / "server-plain", m_site.Path(), "--sign", m_work / "secret.key"});
+    ASSERT_EQ(pubRun.code, kExitOk) << pubRun.err;
+    EXPECT_NE(pubRun.out.find("signed"), std::string::npos);
+    // The publisher's key may also check the site with minisign.
+    const std::string verify =
+        "minisign -Vq -p " + ShellQuote(m_work / "pub.key") + " -m " + ShellQuote(m_site / "refdata.sums");
+    EXPECT_EQ(RunProgram(verify, false).code, 0) << "minisign rejects veskar's signature";
+
+    SRun check = Run(m_client, {"update", "--check", "--url", m_server.BaseUrl()});
+    EXPECT_EQ(check.code, 3) << check.err;
+    EXPECT_NE(check.out.find("signature: good, serial "), std::string::npos) << check.out;
+    SRun update = Run(m_client, {"update", "--url", m_server.BaseUrl()});
+    ASSERT_EQ(update.code, kExitOk) << update.err;
+    EXPECT_EQ(ReadFileBytes(m_client / "refdata.sums"), ReadFileBytes(m_site / "refdata.sums"));
+
+    // Published unsigned: refused by default, with how to sign; minisign's signature makes it good.
+    WritePlainRefdata(m_work, "server-plain", "2024.10.31");
+    SRun unsignedPub = Run(m_work, {"publish", m_work / "server-plain", m_site.Path()});
+    ASSERT_EQ(unsignedPub.code, kExitOk) << unsignedPub.err;
+    EXPECT_FALSE(FileExists(m_site / "refdata.sums.minisig"));
+    EXPECT_NE(unsignedPub.err.find("minisign -S"), std::string::npos) << unsignedPub.err;
+    SRun refused = Run(m_client, {"update", "--check", "--url", m_server.BaseUrl()});
+    EXPECT_EQ(refused.code, kExitFailure);
+    EXPECT_NE(refused.out.find("signature: none"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.err.find("refdata publish PLAIN_DIR OUT_DIR --sign SECRET_KEY"), std::string::npos)
+        << refused.err;
+    const std::string sign =
+        "minisign -Sq -s " + ShellQuote(kTestKey) + " -m " + ShellQuote(m_site / "refdata.sums");
+    ASSERT_EQ(RunProgram(sign, false).code, 0) << "minisign -S failed";
+    CIniFile::WriteString(m_client / "VskSetting.ini", "Setting", "UpdatePublicKey", kTestPub);
+    SRun signedByMinisign = Run(m_client, {"update", "--url", m_server.BaseUrl()});
+    EXPECT_EQ(signedByMinisign.code, kExitOk) << signedByMinisign.err;
+    EXPECT_NE(signedByMinisign.out.find("2024.10.31"), std::string::npos);
 }
 
 } // namespace

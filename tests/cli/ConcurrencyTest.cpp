@@ -20,6 +20,7 @@
 
 #include "cli/CliFixtures.h"
 #include "collect/CTlsFile.h"
+#include "core/CIniFile.h"
 #include "core/CFileSetSwap.h"
 #include "core/CMultiTable.h"
 #include "result/CCompanyInfo.h"
@@ -93,8 +94,10 @@ public:
         unsetenv("VESKAR_HOME");
         WritePlainRefdata(m_work, "v1", "2024.06.01");
         WritePlainRefdata(m_work, "v2", "2024.09.30");
-        ASSERT_EQ(Run({"refdata", "publish", m_work / "v1", m_work / "site1"}).code, 0);
-        ASSERT_EQ(Run({"refdata", "publish", m_work / "v2", m_work / "site2"}).code, 0);
+        ASSERT_EQ(Run({"refdata", "publish", m_work / "v1", m_work / "site1", "--sign", kTestKey}).code, 0);
+        ASSERT_EQ(Run({"refdata", "publish", m_work / "v2", m_work / "site2", "--sign", kTestKey}).code, 0);
+        CIniFile::WriteString(m_home / "VskSetting.ini", "Setting", "UpdatePublicKey",
+                              kTestPub);
         fs::copy_file(std::string(VESKAR_BINARY_DIR) + "/refdata/edition.dat", m_home / "edition.dat");
         ResetReferenceSet();
         m_ipt = m_home.Write("CheckOut/IPT/a.ipt", PcIpt("PC-A", 6));
@@ -335,7 +338,7 @@ TEST_F(Concurrency, KilledUpdatesAndPublishesLeaveAWholeSet) {
              return WholeSet();
          }},
         {"publish",
-         {"refdata", "publish", m_work / "v2", m_work / "site"},
+         {"refdata", "publish", m_work / "v2", m_work / "site", "--sign", kTestKey},
          m_work / "site",
          [&] {
              for (const char* name : {"checklist.dat", "package.dat", "filter.dat", "ver.dat"}) {

@@ -25,6 +25,8 @@ for heading in "Reference data" "Sample PCs" "Scanning each PC offline" "The Mac
                "Installed-programs lists"; do
     expect "^== $heading"
 done
+# The reference data came from the build's signed site.
+expect "^   signature: good, serial "
 # Ten PCs and the Macintosh's file, each edition of Windows named as the system names itself.
 expect "^demo: 10 PCs built and scanned"
 expect "PCs: 11, packages: 4"

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // The update against a real HTTP server on 127.0.0.1, with the document that the desktop program and the
 // command line use.
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 
 #include "core/CIniFile.h"
@@ -15,6 +18,8 @@
 using refdata_test::CRefdataTest;
 using refdata_test::PlainBytes;
 using refdata_test::ScrambleWithDefaultKey;
+using refdata_test::SignFolder;
+using refdata_test::TestKeyPath;
 
 namespace {
 
@@ -44,16 +49,29 @@ std::string FilterText(const std::string& version) {
 
 std::string Stored(const std::string& text) { return ScrambleWithDefaultKey(PlainBytes(text)); }
 
+// The program folder's settings trust the test publisher's key.
+void TrustTestKey() {
+    CIniFile::WriteString(TheUtility().GetSettingPath(), "Setting", "UpdatePublicKey",
+                          TestKeyPath("test.pub"));
+}
+
+constexpr uint64_t kSerial = 100;
+
 class RefdataUpdateTest : public CRefdataTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_server.Started());
+        TrustTestKey();
         WriteLocal("checklist.dat", Stored(CheckListText(kOld, {1001, 1002})));
         WriteLocal("package.dat", Stored(PackageText(kOld, {9001, 9002})));
         WriteLocal("filter.dat", Stored(FilterText(kOld)));
     }
     void WriteLocal(const std::string& name, const std::string& bytes) { WriteBytes(Home(name), bytes); }
-    void Serve(const std::string& name, const std::string& bytes) { m_served.Write(name, bytes); }
+    // The served set stays signed by the test publisher.
+    void Serve(const std::string& name, const std::string& bytes) {
+        m_served.Write(name, bytes);
+        SignFolder(m_served.Path(), kSerial);
+    }
     std::string Local(const std::string& name) const { return ReadFileBytes(Home(name)); }
 
     CRefdataUpdate Update(const std::string& baseUrl = "") {
@@ -138,6 +156,7 @@ TEST_F(RefdataUpdateTest, TableOfServerStates) {
     for (const SUpdateCase& c : UpdateCases()) {
         SCOPED_TRACE(c.name);
         TempDir home(true);
+        TrustTestKey();
         m_doc.ReleaseCheckList();
         m_doc.ReleasePackage();
         m_doc.ReleaseFilter();
@@ -153,6 +172,7 @@ TEST_F(RefdataUpdateTest, TableOfServerStates) {
             if (servedBytes[f]) served.Write(names[f], *servedBytes[f]);
         }
         served.Write("ver.dat", c.verLine + "\r\n");
+        SignFolder(served.Path(), kSerial);
         CRefdataUpdate update(m_doc, server.BaseUrl(), home.Path() + "/");
 
         const CRefdataUpdate::SVersionCheck check = update.CheckVersions();
@@ -194,7 +214,8 @@ TEST_F(RefdataUpdateTest, EqualVersionsNeedNothingAndFetchOnlyTheVersionList) {
     EXPECT_EQ(check.result, CRefdataUpdate::SVersionCheck::kUpToDate);
     EXPECT_EQ(check.flags, (Flags{false, false, false}));
     EXPECT_EQ(check.local[0], kOld);
-    EXPECT_EQ(m_server.Requests(), std::vector<std::string>{"/ver.dat"});
+    EXPECT_EQ(m_server.Requests(),
+              (std::vector<std::string>{"/refdata.sums", "/refdata.sums.minisig", "/ver.dat"}));
     ExpectNoTemporaries();
 }
 
@@ -231,7 +252,9 @@ TEST_F(RefdataUpdateTest, VersionListsWithoutThreeVersionsAreRefused) {
         EXPECT_EQ(check.flags, (Flags{false, false, false}));
         ExpectNoTemporaries();
     }
-    EXPECT_EQ(m_server.Requests(), std::vector<std::string>(6, "/ver.dat"));
+    const std::vector<std::string> requests = m_server.Requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "/ver.dat"), 6);
+    EXPECT_EQ(requests.size(), 18U); // each with the manifest and its signature, never a reference file
 }
 
 TEST_F(RefdataUpdateTest, FileUrlUpdatesFromAFolder) {
@@ -327,3 +350,201 @@ TEST(RefdataUpdateRules, BaseUrlFromArgumentSettingOrDefault) {
 }
 
 } // namespace
+
+namespace {
+
+// What a run reported as the reasons for its files.
+class CFailureLog : public IUpdateObserver {
+public:
+    void OnFailure(const std::string& fileName, const std::string& reason) override {
+        text += fileName + ": " + reason + "\n";
+    }
+    std::string text;
+};
+
+std::string ReadText(const std::string& path) {
+    std::string bytes, error;
+    CUtility::ReadFileBytes(path, bytes, error, true);
+    return bytes;
+}
+
+void Replace(const std::string& path, const std::string& from, const std::string& to) {
+    std::string text = ReadText(path);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The signature file with its signature line replaced by base64 of bytes.
+std::string SignatureWithLine(const std::string& signature, const std::string& line) {
+    const size_t first = signature.find('\n') + 1;
+    return signature.substr(0, first) + line + signature.substr(signature.find('\n', first));
+}
+
+} // namespace
+
+// A newer set of all three files, signed, then spoiled the way an attacker or a broken server would:
+// each is refused with its reason, and the set in place before still loads, with nothing left behind.
+TEST_F(RefdataUpdateTest, SignedSetRefusals) {
+    using Spoil = std::function<void(const std::string& served)>;
+    struct SRefusal {
+        const char* name;
+        Spoil spoil;
+        const char* reason;
+    };
+    const auto resign = [](const std::string& served) {
+        // Signs refdata.sums as it is now (SignFolder would list the files again).
+        const std::string sums = ReadText(served + "/refdata.sums");
+        std::ofstream(served + "/refdata.sums.minisig", std::ios::binary | std::ios::trunc)
+            << CMinisign::Sign(refdata_test::TestSecretKey(), sums, "resigned");
+    };
+    const SRefusal cases[] = {
+        {"a file changed after signing",
+         [](const std::string& served) {
+             std::ofstream(served + "/package.dat", std::ios::binary | std::ios::trunc)
+                 << Stored(PackageText(kNew, {9001, 9002, 9666}));
+         },
+         "package.dat: the download's SHA-256 differs"},
+        {"a truncated download",
+         [](const std::string& served) { std::filesystem::resize_file(served + "/filter.dat", 20); },
+         "filter.dat: the download has 20 bytes"},
+        {"ver.dat changed after signing",
+         [](const std::string& served) {
+             std::ofstream(served + "/ver.dat", std::ios::binary | std::ios::trunc)
+                 << "2024.07.01|2024.07.01|2024.07.02\r\n";
+         },
+         "ver.dat: the download's SHA-256 differs"},
+        {"a manifest signed by another key",
+         [](const std::string& served) {
+             std::string pub, sec, error;
+             ASSERT_TRUE(CMinisign::Generate(pub, sec, error));
+             CMinisign::SSecretKey other;
+             ASSERT_TRUE(CMinisign::ParseSecretKey(sec, other, error));
+             SignFolder(served, kSerial + 1, &other);
+         },
+         "which is not a trusted key"},
+        {"a manifest changed after signing",
+         [](const std::string& served) { Replace(served + "/refdata.sums", "serial 100", "serial 101"); },
+         "the signature does not match"},
+        {"a trusted comment changed after signing",
+         [](const std::string& served) {
+             Replace(served + "/refdata.sums.minisig", "serial:100", "serial:999");
+         },
+         "trusted comment was changed"},
+        {"a signature of the wrong length",
+         [](const std::string& served) {
+             const std::string sig = ReadText(served + "/refdata.sums.minisig");
+             std::ofstream(served + "/refdata.sums.minisig", std::ios::binary | std::ios::trunc)
+                 << SignatureWithLine(sig, "RUQAAAAAAAAAAAAA");
+         },
+         "the signature has the wrong length"},
+        {"a signature of another algorithm",
+         [](const std::string& served) {
+             const std::string sig = ReadText(served + "/refdata.sums.minisig");
+             const size_t first = sig.find('\n') + 1;
+             // A signature line starting "RUQ" begins "ED"; one starting "WFh" begins "XX".
+             std::ofstream(served + "/refdata.sums.minisig", std::ios::binary | std::ios::trunc)
+                 << sig.substr(0, first) + "WFh" + sig.substr(first + 3);
+         },
+         "the signature is of an unknown algorithm"},
+        {"a manifest naming a file with a path",
+         [resign](const std::string& served) {
+             Replace(served + "/refdata.sums", " package.dat", " ../package.dat");
+             resign(served);
+         },
+         "\"../package.dat\" is not a plain file name"},
+        {"a manifest that leaves out a file downloaded",
+         [resign](const std::string& served) {
+             std::string sums = ReadText(served + "/refdata.sums");
+             const size_t at = sums.find(" filter.dat\n");
+             const size_t start = sums.rfind('\n', at) + 1;
+             sums.erase(start, at + 12 - start);
+             std::ofstream(served + "/refdata.sums", std::ios::binary | std::ios::trunc) << sums;
+             resign(served);
+         },
+         "filter.dat: not listed in the signed refdata.sums"},
+        {"a manifest naming a file the server does not have",
+         [](const std::string& served) { std::filesystem::remove(served + "/checklist.dat"); },
+         "checklist.dat: download failed"},
+        {"an older set than the one installed",
+         [this](const std::string&) { WriteLocal("refdata.sums", "serial 200\n"); },
+         "older than the one installed (serial 100, installed 200)"},
+        {"no signature (the default requires one)",
+         [](const std::string& served) { std::filesystem::remove(served + "/refdata.sums.minisig"); },
+         "publishes no signed refdata.sums"},
+        {"no manifest at all",
+         [](const std::string& served) {
+             std::filesystem::remove(served + "/refdata.sums.minisig");
+             std::filesystem::remove(served + "/refdata.sums");
+         },
+         "UpdateRequireSignature=0"},
+    };
+    const std::array<std::string, 3> names = {"checklist.dat", "package.dat", "filter.dat"};
+    std::array<std::string, 3> oldBytes;
+    for (int f = 0; f < 3; ++f) oldBytes[f] = Local(names[f]);
+    for (const SRefusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir served;
+        LoopbackHttpServer server(served.Path());
+        served.Write("checklist.dat", Stored(CheckListText(kNew, {1001, 1002, 1003})));
+        served.Write("package.dat", Stored(PackageText(kNew, {9001, 9002, 9003})));
+        served.Write("filter.dat", Stored(FilterText(kNew)));
+        served.Write("ver.dat", "2024.07.01|2024.07.01|2024.07.01\r\n");
+        SignFolder(served.Path(), kSerial);
+        c.spoil(served.Path());
+        m_log.Clear();
+
+        CRefdataUpdate update = Update(server.BaseUrl());
+        const CRefdataUpdate::SVersionCheck check = update.CheckVersions();
+        std::string reasons = check.error;
+        if (check.result == CRefdataUpdate::SVersionCheck::kUpdateNeeded) {
+            CFailureLog failures;
+            EXPECT_FALSE(update.Run(check.flags, &failures));
+            reasons = failures.text;
+        } else {
+            EXPECT_TRUE(check.result == CRefdataUpdate::SVersionCheck::kUnsigned ||
+                        check.result == CRefdataUpdate::SVersionCheck::kBadSignature)
+                << check.result;
+        }
+        EXPECT_NE(reasons.find(c.reason), std::string::npos) << reasons;
+        EXPECT_FALSE(m_log.Lines().empty());
+        for (int f = 0; f < 3; ++f) EXPECT_EQ(Local(names[f]), oldBytes[f]) << names[f];
+        ExpectNoTemporaries();
+        m_doc.ReleaseCheckList();
+        m_doc.ReleasePackage();
+        m_doc.ReleaseFilter();
+        ASSERT_NE(m_doc.GetCheckList(), nullptr);
+        EXPECT_EQ(m_doc.GetCheckList()->GetVersion(), kOld);
+        ASSERT_NE(m_doc.GetFilter(), nullptr);
+        EXPECT_EQ(m_doc.GetFilter()->GetVersion(), kOld);
+        std::filesystem::remove(Home("refdata.sums"));
+    }
+}
+
+// A good signed update keeps its manifest with the files; the same set again is taken (nothing newer),
+// an older one is not; "UpdateRequireSignature=0" lets a server that signs nothing through.
+TEST_F(RefdataUpdateTest, SignedUpdateKeepsItsSerialAndUnsignedNeedsTheSetting) {
+    Serve("ver.dat", "2024.06.01|2024.07.01|2024.06.01\r\n");
+    Serve("package.dat", Stored(PackageText(kNew, {9001, 9002, 9003})));
+    CRefdataUpdate update = Update();
+    CRefdataUpdate::SVersionCheck check = update.CheckVersions();
+    ASSERT_EQ(check.result, CRefdataUpdate::SVersionCheck::kUpdateNeeded) << check.error;
+    EXPECT_EQ(check.signature.rfind("good, serial 100", 0), 0U) << check.signature;
+    ASSERT_TRUE(update.Run(check.flags));
+    EXPECT_EQ(Local("refdata.sums"), ReadText(m_served / "refdata.sums"));
+    EXPECT_EQ(Update().CheckVersions().result, CRefdataUpdate::SVersionCheck::kUpToDate);
+
+    m_served.Write("ver.dat", "2024.06.01|2024.07.01|2024.07.01\r\n");
+    m_served.Write("filter.dat", Stored(FilterText(kNew)));
+    std::filesystem::remove(m_served / "refdata.sums");
+    std::filesystem::remove(m_served / "refdata.sums.minisig");
+    EXPECT_EQ(Update().CheckVersions().result, CRefdataUpdate::SVersionCheck::kUnsigned);
+    CIniFile::WriteString(TheUtility().GetSettingPath(), "Setting", "UpdateRequireSignature", "0");
+    CRefdataUpdate unsignedUpdate = Update();
+    check = unsignedUpdate.CheckVersions();
+    ASSERT_EQ(check.result, CRefdataUpdate::SVersionCheck::kUpdateNeeded) << check.error;
+    EXPECT_NE(check.signature.find("UpdateRequireSignature=0"), std::string::npos);
+    EXPECT_TRUE(unsignedUpdate.Run(check.flags));
+    EXPECT_EQ(m_doc.GetFilter()->GetVersion(), kNew);
+}

@@ -12,6 +12,7 @@
 #include "core/CUtility.h"
 #include "doc/CVeskar5Doc.h"
 #include "gui/CUpdateDlg.h"
+#include "refdata/RefdataTestKit.h"
 #include "support/LoopbackHttpServer.h"
 
 namespace {
@@ -67,6 +68,8 @@ void TestUpdate::init() {
     m_server = std::make_unique<LoopbackHttpServer>(m_site->Path());
     QVERIFY(m_server->Started());
     SetUrl(m_server->BaseUrl());
+    QVERIFY(CIniFile::WriteString(TheUtility().GetSettingPath(), "Setting", "UpdatePublicKey",
+                                  refdata_test::TestKeyPath("test.pub")));
     CMessageBox::TakeShown();
 }
 
@@ -83,14 +86,20 @@ void TestUpdate::upToDateOrUnreachableShowsAMessageOnly_data() {
     QTest::newRow("nothing listening") << "dead" << "인터넷 연결 상태를 확인해 주세요.";
     QTest::newRow("not a usable URL") << "ftp://127.0.0.1/refdata/"
                                       << "업데이트 서버 주소가 올바르지 않습니다.\nVskSetting.ini의 UpdateUrl을 확인해 주세요.";
+    QTest::newRow("no signature") << "unsigned"
+                                  << "업데이트 서버의 파일에 서명이 없어 업데이트하지 않았습니다.\n관리자에게 문의해 주세요.";
+    QTest::newRow("a file changed after signing")
+        << "spoiled" << "업데이트 파일의 서명이 올바르지 않아 업데이트하지 않았습니다.\n관리자에게 문의해 주세요.";
 }
 
 void TestUpdate::upToDateOrUnreachableShowsAMessageOnly() {
     QFETCH(QString, url);
     QFETCH(QString, message);
     m_site->Write("ver.dat", "2024.06.01|2024.06.01|2024.06.01\r\n");
+    if (url != "unsigned") refdata_test::SignFolder(m_site->Path(), 1);
+    if (url == "spoiled") m_site->Write("ver.dat", "2024.07.01|2024.06.01|2024.06.01\r\n");
     if (url == "dead") SetUrl(LoopbackHttpServer::DeadUrl());
-    else if (!url.isEmpty()) SetUrl(url.toStdString());
+    else if (url.startsWith("ftp:")) SetUrl(url.toStdString());
     // A dialog that should not come is closed by a watcher that ends with this test.
     bool dialogShown = false;
     QTimer watcher;
@@ -111,6 +120,7 @@ void TestUpdate::dialogRunsTheUpdateAndReports() {
     m_site->Write("ver.dat", "2024.07.01|2024.06.01|2024.07.01\r\n");
     m_site->Write("checklist.dat", ReferenceBytes(CheckList("2024.07.01", {1001, 1002, 1003})));
     m_site->Write("filter.dat", ReferenceBytes(Filter("2024.07.01")));
+    refdata_test::SignFolder(m_site->Path(), 1);
     bool checked = false;
     OnNextDialog<CUpdateDlg>([&checked](CUpdateDlg& dialog) {
         QCOMPARE(dialog.windowTitle(), QString("Update"));
@@ -148,12 +158,14 @@ void TestUpdate::dialogRunsTheUpdateAndReports() {
 void TestUpdate::closingWhileDownloadingStopsAndKeepsTheFile() {
     // The checklist never arrives and the timeout is the default two minutes: only the stop ends it.
     m_server->SetStall("/checklist.dat");
+    refdata_test::SignFolder(m_site->Path(), 1);
     const std::string before = ReadFileBytes(m_run->home / "checklist.dat");
     CUpdateDlg dialog(Doc(), m_server->BaseUrl(), &m_run->Frame());
     dialog.SetFlags({true, false, false});
     dialog.show();
     QTest::mouseClick(dialog.StartButton(), Qt::LeftButton);
-    QTRY_COMPARE(m_server->Requests(), std::vector<std::string>{"/checklist.dat"});
+    QTRY_COMPARE(m_server->Requests(),
+                 (std::vector<std::string>{"/refdata.sums", "/refdata.sums.minisig", "/checklist.dat"}));
     QVERIFY(dialog.IsRunning());
     QTest::keyClick(&dialog, Qt::Key_Escape); // same as "종 료"
     QVERIFY(dialog.isVisible());              // it waits for the worker ...

@@ -5,10 +5,16 @@
 // tools read back, and a fixture with a fresh program folder and the log captured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/CTextCodec.h"
+#include "core/CUtility.h"
+#include "refdata/CMinisign.h"
+#include "refdata/CRefdataManifest.h"
 #include "support/TestSupport.h"
 
 namespace refdata_test {
@@ -29,6 +35,42 @@ inline std::string PlainBytes(const std::string& utf8Text) {
         crlf += c;
     }
     return Utf8ToCp949(crlf);
+}
+
+// The test publisher's key files ("test.pub", "test.key"): made by minisign -G -W, never installed.
+inline std::string TestKeyPath(const std::string& name) {
+    return std::string(VESKAR_TEST_DATA) + "/keys/" + name;
+}
+
+inline CMinisign::SSecretKey TestSecretKey() {
+    std::string text, error;
+    CMinisign::SSecretKey key;
+    EXPECT_TRUE(CUtility::ReadFileBytes(TestKeyPath("test.key"), text, error, true)) << error;
+    EXPECT_TRUE(CMinisign::ParseSecretKey(text, key, error)) << error;
+    return key;
+}
+
+// Publishes folder's files as signed: refdata.sums over every file but itself and its signature, and
+// refdata.sums.minisig by key (the test key when none).
+inline void SignFolder(const std::string& folder, uint64_t serial,
+                       const CMinisign::SSecretKey* key = nullptr) {
+    CRefdataManifest manifest;
+    manifest.SetSerial(serial);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (name == CRefdataManifest::kName || name == CRefdataManifest::kSignatureName) continue;
+        std::string bytes, error;
+        ASSERT_TRUE(CUtility::ReadFileBytes(folder + "/" + name, bytes, error, true)) << error;
+        manifest.Add(name, bytes);
+    }
+    const CMinisign::SSecretKey testKey = key ? *key : TestSecretKey();
+    const std::string sums = manifest.Format();
+    std::ofstream(folder + "/" + CRefdataManifest::kName, std::ios::binary) << sums;
+    std::ofstream(folder + "/" + CRefdataManifest::kSignatureName, std::ios::binary)
+        << CMinisign::Sign(testKey, sums, "serial:" + std::to_string(serial));
 }
 
 class CRefdataTest : public ::testing::Test {
