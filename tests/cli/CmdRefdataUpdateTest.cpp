@@ -153,9 +153,10 @@ TEST_F(RefdataUpdateCliTest, OsPricesArePublishedAndFetchedWhenTheAuthorHasThem)
     WritePlainRefdata(m_work, "server-plain", "2024.06.01");
     m_work.Write("server-plain/osprice.txt",
                  "#HEADER_START\n2026.01.01\n#HEADER_END\n#OSPRICE_START\nWindows11(Pro)\t319000\n#OSPRICE_END\n");
-    SRun pub = Run(m_work, {"publish", m_work / "server-plain", m_site.Path()});
+    SRun pub = Publish(m_work / "server-plain", m_site.Path());
     ASSERT_EQ(pub.code, kExitOk) << pub.err;
-    EXPECT_EQ(pub.out, "ver.dat: 2024.06.01|2024.06.01|2024.06.01|2026.01.01\n");
+    EXPECT_EQ(pub.out.rfind("ver.dat: 2024.06.01|2024.06.01|2024.06.01|2026.01.01\nrefdata.sums: serial ", 0), 0u)
+        << pub.out;
 
     SRun update = Run(m_client, {"update", "--url", m_server.BaseUrl()});
     EXPECT_EQ(update.code, kExitOk) << update.err;
@@ -165,7 +166,7 @@ TEST_F(RefdataUpdateCliTest, OsPricesArePublishedAndFetchedWhenTheAuthorHasThem)
 
     // Its row in a broken plain file stops the whole publication.
     m_work.Write("server-plain/osprice.txt", "#OSPRICE_END\n");
-    EXPECT_EQ(Run(m_work, {"publish", m_work / "server-plain", m_site.Path()}).code, kExitFailure);
+    EXPECT_EQ(Publish(m_work / "server-plain", m_site.Path()).code, kExitFailure);
     EXPECT_EQ(ReadFileBytes(m_site / "ver.dat"), "2024.06.01|2024.06.01|2024.06.01|2026.01.01\r\n");
 }
 
