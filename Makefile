@@ -4,6 +4,10 @@ BUILD_SAN  ?= build-san
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
+# Every part, whatever an earlier make demo left in the build folder's cache (CMAKE_ARGS may still say
+# otherwise).
+FULL_ARGS  := -DVESKAR_GUI=ON -DVESKAR_PRINT=ON -DVESKAR_TESTS=ON
+
 .PHONY: all deps configure build test test-san bench demo gui fuzz clean
 
 all: build
@@ -12,7 +16,7 @@ deps:
 	@bash scripts/deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(FULL_ARGS) $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -43,7 +47,15 @@ fuzz: deps
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_all
 	@bash tests/fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
-demo: build
+# Builds only what the demo runs (veskar, veskar-mkpc, the sample reference data). A new build folder is
+# configured without the desktop program, the printing module and the tests, so neither Qt nor the test
+# framework is installed for it; a build folder made by make build keeps its settings.
+DEMO_TARGETS := veskar veskar-mkpc refdata_samples
+demo:
+	@bash scripts/deps demo
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then cmake -S . -B $(BUILD) $(CMAKE_ARGS) >/dev/null; \
+	 else cmake -S . -B $(BUILD) -G Ninja -DVESKAR_GUI=OFF -DVESKAR_PRINT=OFF -DVESKAR_TESTS=OFF $(CMAKE_ARGS) >/dev/null; fi
+	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	@bash samples/demo.sh $(BUILD)
 
 # The desktop program in a home folder of its own under the build, with the sample reference data.

@@ -7,7 +7,9 @@ include(GNUInstallDirs)
 
 install(TARGETS veskar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # What veskar report --pdf loads to print (found relative to bin/ as well).
-install(TARGETS veskar-print LIBRARY DESTINATION ${VESKAR_INSTALL_MODULEDIR})
+if(TARGET veskar-print)
+  install(TARGETS veskar-print LIBRARY DESTINATION ${VESKAR_INSTALL_MODULEDIR})
+endif()
 if(VESKAR_GUI)
   install(TARGETS veskar-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
