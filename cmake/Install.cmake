@@ -10,6 +10,10 @@ install(TARGETS veskar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET veskar-print)
   install(TARGETS veskar-print LIBRARY DESTINATION ${VESKAR_INSTALL_MODULEDIR})
 endif()
+# Builds sample PCs for an offline scan (veskar-mkpc(1)); the sample organisation's manifest goes with it.
+install(TARGETS veskar-mkpc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/samples/pcs.manifest ${CMAKE_SOURCE_DIR}/samples/README.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veskar/samples)
 if(VESKAR_GUI)
   install(TARGETS veskar-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -31,3 +35,20 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/icons/application-x-veskar-ipt.svg
               ${CMAKE_SOURCE_DIR}/dist/icons/application-x-veskar-tls.svg
               ${CMAKE_SOURCE_DIR}/dist/icons/application-x-veskar-rst.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes)
+
+# Completion of commands, options and file kinds in bash (loaded on demand by bash-completion).
+install(FILES ${CMAKE_SOURCE_DIR}/dist/veskar.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME veskar)
+
+# The manual pages, compressed as Debian keeps them.
+foreach(_page veskar veskar-gui veskar-mkpc)
+  set(_gz ${CMAKE_BINARY_DIR}/man/${_page}.1.gz)
+  add_custom_command(OUTPUT ${_gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/dist/man/${_page}.1 > ${_gz}
+    DEPENDS ${CMAKE_SOURCE_DIR}/dist/man/${_page}.1
+    VERBATIM)
+  list(APPEND _man_pages ${_gz})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${_man_pages})
+install(FILES ${_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -53,8 +53,10 @@ const char* const kExportUsage =
     "\n"
     "Writes the spreadsheet export of an IPT, TLS or RST file (told apart by its extension) to OUT.\n"
     "OUT ending in .xlsx (any letter case) gets an Excel workbook: one sheet, the header bold and frozen,\n"
-    "whole numbers as numbers. Any other name gets the tab-separated text in CP949, as the desktop\n"
-    "program's .xls and .txt export.\n"
+    "whole numbers as numbers. OUT ending in .csv gets RFC 4180 comma-separated values in UTF-8 with a\n"
+    "byte-order mark. Any other name gets the tab-separated text in CP949, as the desktop program's .xls\n"
+    "and .txt export. In the text and CSV exports a cell starting with = + - or @ (not a number) gets a\n"
+    "leading apostrophe, so that a spreadsheet shows it as text and never runs it as a formula.\n"
     "Exit status: 0 written, 1 not written (OUT is then untouched), 2 usage error.\n";
 
 enum class EKind { kIpt, kTls, kRst, kUnknown };
