@@ -8,7 +8,7 @@ CMAKE_ARGS ?=
 # otherwise).
 FULL_ARGS  := -DVESKAR_GUI=ON -DVESKAR_PRINT=ON -DVESKAR_TESTS=ON
 
-.PHONY: all deps configure build test test-san bench demo gui fuzz clean
+.PHONY: all deps configure build test deb test-san bench demo gui fuzz clean
 
 all: build
 
@@ -62,6 +62,14 @@ demo:
 gui: build
 	@mkdir -p $(BUILD)/gui-home && cp -u $(BUILD)/refdata/*.dat $(BUILD)/gui-home/
 	@$(BUILD)/src/gui/veskar-gui --home $(BUILD)/gui-home
+
+# The Debian package veskar_VERSION_amd64.deb in the build folder: the installed programs built (not the
+# tests), then CPack over the install layout.
+PACKAGE_TARGETS := veskar veskar-gui veskar-mkpc veskar-print refdata_samples man_pages debian_changelog
+deb: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PACKAGE_TARGETS)
+	@cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/veskar_*.deb
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) build-bench $(BUILD_FUZZ)

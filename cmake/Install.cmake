@@ -52,3 +52,25 @@ foreach(_page veskar veskar-gui veskar-mkpc)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${_man_pages})
 install(FILES ${_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# What a Debian system expects beside every package's documents: the licence in the copyright format and
+# the changelog, compressed.
+install(FILES ${CMAKE_SOURCE_DIR}/dist/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veskar)
+set(_changelog ${CMAKE_BINARY_DIR}/dist/changelog.gz)
+add_custom_command(OUTPUT ${_changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dist
+  COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/dist/debian/changelog > ${_changelog}
+  DEPENDS ${CMAKE_SOURCE_DIR}/dist/debian/changelog
+  VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS ${_changelog})
+install(FILES ${_changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veskar)
+
+# The AppStream description of the desktop program (software centres list it from there); its screenshots
+# are those of docs/, as published under the home page.
+set(VESKAR_HOMEPAGE "https://veskar.org" CACHE STRING "The project's home page, which serves docs/ under /docs")
+set(VESKAR_RELEASE_DATE "2026-12-17")
+set(VESKAR_METAINFO ${CMAKE_BINARY_DIR}/dist/org.veskar.Veskar.metainfo.xml)
+configure_file(${CMAKE_SOURCE_DIR}/dist/veskar.metainfo.xml ${VESKAR_METAINFO} @ONLY)
+if(VESKAR_GUI)
+  install(FILES ${VESKAR_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
