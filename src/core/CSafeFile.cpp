@@ -94,6 +94,15 @@ bool CSafeFile::FollowLinks(const std::string& path, std::string& target) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
         if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        // The rule the system applies when it follows a link itself (protected_symlinks): in a folder
+        // anyone may write to, such as /tmp, a link of another user is not followed, so nobody can plant
+        // one there that turns a save into a write to a file of their choosing.
+        struct stat folder;
+        if (stat(FolderOf(target).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+            (folder.st_mode & S_IWOTH) && st.st_uid != geteuid() && st.st_uid != folder.st_uid) {
+            errno = EACCES;
+            return false;
+        }
         std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t n = readlink(target.c_str(), link.data(), link.size());
         if (n < 0) return true; // gone meanwhile: the name itself is saved

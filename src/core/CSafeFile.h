@@ -14,7 +14,8 @@
 // over the target. Without Commit (or after any error) the temporary file is removed and the target
 // is untouched. The temporary file (".NAME.tmpXXXXXX") is locked while it is written; one that nobody
 // holds locked was left by a save that was killed, and the next save of the same target removes it.
-// Saving over a symbolic link writes the file it points to and keeps the link; the saved file keeps the
+// Saving over a symbolic link writes the file it points to and keeps the link (not another user's link in
+// a sticky world-writable folder such as /tmp, as the system itself refuses); the saved file keeps the
 // permission bits (and, where the system allows, the owner and group) of the file it replaces; a new
 // file gets the usual permissions less the umask.
 class CSafeFile {
@@ -92,7 +93,8 @@ private:
     bool SetBypass(bool on);
     // mkostemp and the lock, retried when a concurrent RemoveStale took the new file for a stale one.
     int CreateLocked(std::string& pattern);
-    // The file the links starting at path lead to (path when it is no link); FALSE for a loop.
+    // The file the links starting at path lead to (path when it is no link); FALSE for a loop, or for a
+    // link of another user in a sticky world-writable folder.
     static bool FollowLinks(const std::string& path, std::string& target);
     // Gives the new file the mode and owner of the file it replaces, or the umask's for a new one.
     void TakeOverMode(int fd) const;

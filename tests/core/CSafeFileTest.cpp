@@ -193,6 +193,21 @@ TEST(SafeFile, SavingOverALinkWritesTheFileItPointsToAndKeepsTheLink) {
     EXPECT_FALSE(once.Commit());
     EXPECT_TRUE(once.TargetExists());
     EXPECT_FALSE(FileExists(dir / "data/never.rst"));
+
+    // In a sticky folder anyone writes to, another user's link is not followed (as the system refuses);
+    // one's own still is. Only root can make a link of another user.
+    if (geteuid() == 0) {
+        std::filesystem::create_directories(dir / "shared");
+        ASSERT_EQ(chmod((dir / "shared").c_str(), 01777), 0);
+        std::filesystem::create_symlink(target, dir / "shared/planted.rst");
+        ASSERT_EQ(lchown((dir / "shared/planted.rst").c_str(), 4321, 4321), 0);
+        ASSERT_TRUE(Save(target, "mine"));
+        EXPECT_FALSE(Save(dir / "shared/planted.rst", "theirs"));
+        EXPECT_EQ(ReadFileBytes(target), "mine");
+        std::filesystem::create_symlink(target, dir / "shared/own.rst");
+        EXPECT_TRUE(Save(dir / "shared/own.rst", "own"));
+        EXPECT_EQ(ReadFileBytes(target), "own");
+    }
 }
 
 // A saved file keeps the mode of the file it replaces, whatever the umask; a new one follows the umask.
