@@ -21,7 +21,8 @@ CJsonOutput::Json CJsonOutput::Sections(const CDataFile& file) {
         for (int r = 0; r < table->GetCount(); ++r) {
             Json row = Json::object();
             for (size_t c = 0; c < columns.size(); ++c) {
-                row[std::string(std::string_view(columns[c]))] = std::string(table->GetText(r, static_cast<int>(c)));
+                row[std::string(std::string_view(columns[c]))] =
+                    std::string(table->GetText(r, static_cast<int>(c)));
             }
             rows.push_back(std::move(row));
         }
@@ -30,7 +31,8 @@ CJsonOutput::Json CJsonOutput::Sections(const CDataFile& file) {
     return sections;
 }
 
-void CJsonOutput::PrintFile(std::ostream& out, const CDataFile& file, const char* kind, const SResultTotals* totals) {
+void CJsonOutput::PrintFile(std::ostream& out, const CDataFile& file, const char* kind,
+                            const SResultTotals* totals) {
     Json value = Json::object();
     value["file"] = file.GetPath();
     value["kind"] = kind;
