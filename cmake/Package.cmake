@@ -7,8 +7,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "software licence audit of Windows PCs")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "software licence audit of Windows PCs\n"
+# The long description only: CPack puts the summary above it as the synopsis.
+set(CPACK_PACKAGE_DESCRIPTION
     "Veskar finds the programs installed on Windows PCs (this computer, an offline\n"
     "Windows system, a Wine prefix or a disk image), collects the scans of an\n"
     "organisation, compares the installations with the licences owned and reports\n"
