@@ -8,15 +8,15 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "software licence audit of Windows PCs")
 # The long description only: CPack puts the summary above it as the synopsis.
-set(CPACK_PACKAGE_DESCRIPTION
-    "Veskar finds the programs installed on Windows PCs (this computer, an offline\n"
-    "Windows system, a Wine prefix or a disk image), collects the scans of an\n"
-    "organisation, compares the installations with the licences owned and reports\n"
-    "the unlicensed copies and the illegal-copy rate. It reads and writes the IPT,\n"
-    "TLS and RST files of the Windows clients.\n"
-    "\n"
-    "The package holds the command veskar, the desktop program veskar-gui, the\n"
-    "sample reference data and veskar-mkpc, which builds sample PCs to scan.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Veskar finds the programs installed on Windows PCs (this computer, an offline\n"
+  "Windows system, a Wine prefix or a disk image), collects the scans of an\n"
+  "organisation, compares the installations with the licences owned and reports\n"
+  "the unlicensed copies and the illegal-copy rate. It reads and writes the IPT,\n"
+  "TLS and RST files of the Windows clients.\n"
+  "\n"
+  "The package holds the command veskar, the desktop program veskar-gui, the\n"
+  "sample reference data and veskar-mkpc, which builds sample PCs to scan.")
 set(VESKAR_MAINTAINER "Veskar maintainers <maintainers@users.noreply.c-seed-92db4f67.example>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${VESKAR_MAINTAINER})

@@ -34,6 +34,9 @@ depends=$(field Depends)
 for lib in libc6 libstdc++6 libhivex0 libqt6widgets6 libqt6printsupport6; do
     [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
+description=$(field Description)
+[[ $description == "software licence audit of Windows PCs"$'\n'" Veskar finds"* ]] || fail "Description: $description"
+[[ $description != *$'\n'" ;"* ]] || fail "Description lines start with a list separator: $description"
 [[ "$(field Recommends)" == *libcurl4* ]] || fail "Recommends lacks libcurl4: $(field Recommends)"
 
 # The files, unpacked as dpkg would.
