@@ -4,7 +4,11 @@ BUILD_SAN  ?= build-san
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test test-san bench demo gui fuzz clean
+# Every part, whatever an earlier make demo left in the build folder's cache (CMAKE_ARGS may still say
+# otherwise).
+FULL_ARGS  := -DVESKAR_GUI=ON -DVESKAR_PRINT=ON -DVESKAR_TESTS=ON
+
+.PHONY: all deps configure build test deb test-san bench demo gui fuzz clean
 
 all: build
 
@@ -12,7 +16,7 @@ deps:
 	@bash scripts/deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(FULL_ARGS) $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -43,13 +47,29 @@ fuzz: deps
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_all
 	@bash tests/fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
-demo: build
+# Builds only what the demo runs (veskar, veskar-mkpc, the sample reference data). A new build folder is
+# configured without the desktop program, the printing module and the tests, so neither Qt nor the test
+# framework is installed for it; a build folder made by make build keeps its settings.
+DEMO_TARGETS := veskar veskar-mkpc refdata_samples
+demo:
+	@bash scripts/deps demo
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then cmake -S . -B $(BUILD) $(CMAKE_ARGS) >/dev/null; \
+	 else cmake -S . -B $(BUILD) -G Ninja -DVESKAR_GUI=OFF -DVESKAR_PRINT=OFF -DVESKAR_TESTS=OFF $(CMAKE_ARGS) >/dev/null; fi
+	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	@bash samples/demo.sh $(BUILD)
 
 # The desktop program in a home folder of its own under the build, with the sample reference data.
 gui: build
 	@mkdir -p $(BUILD)/gui-home && cp -u $(BUILD)/refdata/*.dat $(BUILD)/gui-home/
 	@$(BUILD)/src/gui/veskar-gui --home $(BUILD)/gui-home
+
+# The Debian package veskar_VERSION_amd64.deb in the build folder: the installed programs built (not the
+# tests), then CPack over the install layout.
+PACKAGE_TARGETS := veskar veskar-gui veskar-mkpc veskar-print refdata_samples man_pages debian_changelog
+deb: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PACKAGE_TARGETS)
+	@cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/veskar_*.deb
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) build-bench $(BUILD_FUZZ)

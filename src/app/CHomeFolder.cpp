@@ -128,6 +128,10 @@ CHomeFolder::SChoice CHomeFolder::Resolve(const SInputs& inputs) {
         base = WithSlash(inputs.userHome) + ".local/share";
     }
     choice.folder = WithSlash(base) + "veskar/";
+    if (!inputs.prepare) {
+        choice.ok = true;
+        return choice;
+    }
     const bool existed = CUtility::IsFolder(choice.folder);
     if (existed) {
         KeepPrivate(choice.folder);

@@ -20,6 +20,8 @@ public:
         std::string xdgDataHome;  // $XDG_DATA_HOME, empty when unset
         std::string userHome;     // $HOME
         std::string refdataSource; // the installed reference files (<prefix>/share/veskar/refdata)
+        // FALSE only names the folder (a run that just prints help): nothing is made, seeded or changed.
+        bool prepare = true;
     };
 
     struct SChoice {

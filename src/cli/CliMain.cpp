@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,13 @@ private:
     ILogSink* m_previous;
 };
 
+// "veskar COMMAND ... --help": the command only prints its usage, so the run leaves nothing on disk (no
+// home folder made, no log, no sweep). The words after "--" are not options.
+bool AsksHelp(const std::vector<std::string>& args) {
+    auto end = std::find(args.begin(), args.end(), std::string("--"));
+    return std::any_of(args.begin(), end, [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
 } // namespace
 
 int VeskarMain(const std::vector<std::string>& argv, CCliIo& io) {
@@ -119,11 +127,14 @@ int VeskarMain(const std::vector<std::string>& argv, CCliIo& io) {
         PrintUsage(io.err);
         return kExitUsage;
     }
+    std::vector<std::string> args(argv.begin() + static_cast<long>(i) + 1, argv.end());
+    const bool asksHelp = AsksHelp(args);
     CHomeFolder::SInputs inputs = CHomeFolder::FromEnvironment(option);
+    inputs.prepare = !asksHelp;
     std::string home;
     if (io.findHome || !inputs.option.empty() || !inputs.environment.empty()) {
         CHomeFolder::SChoice choice = CHomeFolder::Resolve(inputs);
-        if (!choice.ok) {
+        if (!choice.ok && !asksHelp) {
             io.err << "veskar: " << choice.message << "\n";
             return kExitFailure;
         }
@@ -131,10 +142,10 @@ int VeskarMain(const std::vector<std::string>& argv, CCliIo& io) {
         home = choice.folder;
     }
     CHomeScope homeScope(home);
+    if (asksHelp) return command->fn(args, io);
     // Only the commands that save into the IPT folder sweep it.
     const std::string_view name = command->name;
     CWorkFolders::RemoveStaleTemporaries(name == "scan" || name == "add");
-    std::vector<std::string> args(argv.begin() + static_cast<long>(i) + 1, argv.end());
     CRunLog runLog(io);
     return command->fn(args, io);
 }

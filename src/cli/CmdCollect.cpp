@@ -12,6 +12,7 @@
 
 #include "app/CWorkFolders.h"
 #include "cli/CArgs.h"
+#include "cli/CJsonOutput.h"
 #include "core/CKeepLogLines.h"
 #include "cli/CliCommand.h"
 #include "collect/CCollector.h"
@@ -25,7 +26,7 @@
 
 int CmdCollect(const std::vector<std::string>& args, CCliIo& io);
 // Used by "veskar show" and "veskar export" for ".tls" files.
-int ShowTls(const std::string& path, CCliIo& io);
+int ShowTls(const std::string& path, CCliIo& io, bool json);
 int ExportTls(const std::string& path, const std::string& outPath, CCliIo& io);
 // Defined with "veskar export": the workbook export, for any of the three file kinds.
 int ExportWorkbook(CDataFile& file, const std::string& outPath, CCliIo& io);
@@ -267,9 +268,13 @@ int CmdCollect(const std::vector<std::string>& args, CCliIo& io) {
     return kExitOk;
 }
 
-int ShowTls(const std::string& path, CCliIo& io) {
+int ShowTls(const std::string& path, CCliIo& io, bool json) {
     std::unique_ptr<CTlsFile> tls = LoadTls(path, "show", io);
     if (!tls) return kExitFailure;
+    if (json) {
+        CJsonOutput::PrintFile(io.out, *tls, "tls");
+        return kExitOk;
+    }
     PrintSummary(*tls, 0, io.out);
     io.out << "\n순번\t저작권사\t프로그램명\t버전\t원본파일명\t설치갯수\t구분\t비고\n";
     int seq = 0;

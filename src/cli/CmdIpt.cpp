@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "cli/CArgs.h"
+#include "cli/CJsonOutput.h"
 #include "cli/CliCommand.h"
 #include "core/CFileLock.h"
 #include "core/CMultiTable.h"
@@ -24,9 +25,9 @@
 int CmdAdd(const std::vector<std::string>& args, CCliIo& io);
 int CmdShow(const std::vector<std::string>& args, CCliIo& io);
 int CmdExport(const std::vector<std::string>& args, CCliIo& io);
-int ShowTls(const std::string& path, CCliIo& io);
+int ShowTls(const std::string& path, CCliIo& io, bool json);
 int ExportTls(const std::string& path, const std::string& outPath, CCliIo& io);
-int ShowRst(const std::string& path, CCliIo& io);
+int ShowRst(const std::string& path, CCliIo& io, bool json);
 int ExportRst(const std::string& path, const std::string& outPath, CCliIo& io);
 int ExportWorkbook(CDataFile& file, const std::string& outPath, CCliIo& io);
 int ExportInstallations(const std::vector<std::string>& args, CCliIo& io, const char* usage);
@@ -45,10 +46,13 @@ const char* const kAddUsage =
     "Exit status: 0 added, 1 not added, 2 usage error.\n";
 
 const char* const kShowUsage =
-    "usage: veskar show FILE\n"
+    "usage: veskar show [--json] FILE\n"
     "\n"
     "Prints an IPT, TLS or RST file (told apart by its extension) as readable tables in UTF-8:\n"
-    "an IPT file as the scan view lists it, with its header and user information above.\n";
+    "an IPT file as the scan view lists it, with its header and user information above.\n"
+    "\n"
+    "  --json   print the file as JSON instead: {\"file\", \"kind\", \"sections\"}, each section an array\n"
+    "           of objects keyed by its columns; a result adds \"totals\" (see veskar(1))\n";
 
 const char* const kExportUsage =
     "usage: veskar export FILE OUT\n"
@@ -56,8 +60,10 @@ const char* const kExportUsage =
     "\n"
     "Writes the spreadsheet export of an IPT, TLS or RST file (told apart by its extension) to OUT.\n"
     "OUT ending in .xlsx (any letter case) gets an Excel workbook: one sheet, the header bold and frozen,\n"
-    "whole numbers as numbers. Any other name gets the tab-separated text in CP949, as the desktop\n"
-    "program's .xls and .txt export.\n"
+    "whole numbers as numbers. OUT ending in .csv gets RFC 4180 comma-separated values in UTF-8 with a\n"
+    "byte-order mark. Any other name gets the tab-separated text in CP949, as the desktop program's .xls\n"
+    "and .txt export. In the text and CSV exports a cell starting with = + - or @ (not a number) gets a\n"
+    "leading apostrophe, so that a spreadsheet shows it as text and never runs it as a formula.\n"
     "With --installations a result's workbook holds one row per installation instead of one per program:\n"
     "group, PC, user, company, program, version, executable, folder and list kind, under a bold, frozen\n"
     "header with an auto-filter, ready for a pivot table.\n"
@@ -122,9 +128,13 @@ void PrintRow(std::ostream& out, int seq, const char* kind, const CMultiTable& t
         << table.GetCell(row, "PATH") << "\n";
 }
 
-int ShowIpt(const std::string& path, CCliIo& io) {
+int ShowIpt(const std::string& path, CCliIo& io, bool json) {
     std::unique_ptr<CIptFile> ipt = LoadIpt(path, "show", io);
     if (!ipt) return kExitFailure;
+    if (json) {
+        CJsonOutput::PrintFile(io.out, *ipt, "ipt");
+        return kExitOk;
+    }
     const CSingleTable& header = *ipt->GetHeaderTable();
     const CSingleTable& user = *ipt->GetUserTable();
     io.out << "점검시각\t" << header.GetCell(0, "StartTime") << "\n\n";
@@ -218,13 +228,19 @@ int CmdAdd(const std::vector<std::string>& args, CCliIo& io) {
 }
 
 int CmdShow(const std::vector<std::string>& args, CCliIo& io) {
-    std::vector<std::string> files;
-    int code = kExitOk;
-    if (!ParseFiles(args, 1, "show", kShowUsage, io, files, code)) return code;
+    CArgs parsed(args, {}, {"--json"});
+    if (parsed.WantsHelp()) {
+        io.out << kShowUsage;
+        return kExitOk;
+    }
+    if (!parsed.Ok()) return Usage(io, "show", kShowUsage, parsed.Error());
+    if (parsed.Positional().size() != 1) return Usage(io, "show", kShowUsage, "give one file");
+    const std::vector<std::string>& files = parsed.Positional();
+    const bool json = parsed.Has("--json");
     switch (KindOf(files[0])) {
-    case EKind::kIpt: return ShowIpt(files[0], io);
-    case EKind::kTls: return ShowTls(files[0], io);
-    case EKind::kRst: return ShowRst(files[0], io);
+    case EKind::kIpt: return ShowIpt(files[0], io, json);
+    case EKind::kTls: return ShowTls(files[0], io, json);
+    case EKind::kRst: return ShowRst(files[0], io, json);
     case EKind::kUnknown: break;
     }
     return Usage(io, "show", kShowUsage, files[0] + ": not an .ipt, .tls or .rst file");

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/CArgs.h"
+#include "cli/CJsonOutput.h"
 #include "core/CKeepLogLines.h"
 #include "cli/CPlainRefdata.h"
 #include "cli/CliCommand.h"
@@ -95,11 +98,27 @@ bool WriteNewFile(const std::string& path, const std::string& text, mode_t mode,
     return ok;
 }
 
+// "--check --json": {"url", "updateNeeded", "files": [{"name", "local", "server", "update"}]}, a version
+// null where there is none.
+void PrintVersionsJson(const CRefdataUpdate::SVersionCheck& check, const std::string& baseUrl, std::ostream& out) {
+    CJsonOutput::Json files = CJsonOutput::Json::array();
+    const auto version = [](const std::string& v) { return v.empty() ? CJsonOutput::Json() : CJsonOutput::Json(v); };
+    for (int f = 0; f < CRefdataUpdate::kFileCount; ++f) {
+        files.push_back({{"name", CRefdataUpdate::FileName(static_cast<CRefdataUpdate::EFile>(f))},
+                         {"local", version(check.local[f])},
+                         {"server", version(check.server[f])},
+                         {"update", static_cast<bool>(check.flags[f])}});
+    }
+    CJsonOutput::Print(out, {{"url", baseUrl},
+                             {"updateNeeded", check.result == CRefdataUpdate::SVersionCheck::kUpdateNeeded},
+                             {"files", files}});
+}
+
 } // namespace
 
 int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
     static const char* usage =
-        "usage: veskar refdata update [--url URL] [--check]\n\n"
+        "usage: veskar refdata update [--url URL] [--check [--json]]\n\n"
         "Asks the update server for ver.dat and compares its versions with those of checklist.dat,\n"
         "package.dat and filter.dat in the home folder, and of osprice.dat when the server has one;\n"
         "downloads each file that is newer on the server (or cannot be loaded here). All or nothing: every file is downloaded and must load (a checklist\n"
@@ -112,7 +131,9 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
         "              VskSetting.ini, else the built-in address. \"UpdateTimeout\" there sets the seconds\n"
         "              one download may take (default 120).\n"
         "  --check     only compare the versions and print them: exit 0 when up to date, 3 when an\n"
-        "              update is available.\n\n"
+        "              update is available.\n"
+        "  --json      with --check, print the versions as JSON: {\"url\", \"updateNeeded\", \"files\":\n"
+        "              [{\"name\", \"local\", \"server\", \"update\"}]} (see veskar(1)).\n\n"
         "The set must be signed by its publisher: the server's refdata.sums (size and SHA-256 of each\n"
         "file, and a serial) needs a good minisign signature (refdata.sums.minisig) by a trusted key\n"
         "(share/veskar/keys/*.pub of the installation, or \"UpdatePublicKey\" in VskSetting.ini: a key\n"
@@ -121,7 +142,7 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
         "refused unless \"UpdateRequireSignature=0\" is set. --check also prints the signature's state.\n\n"
         "Exit status: 0 done or nothing to do, 1 failure (no connection, no or bad signature, a file not\n"
         "updated), 2 usage.\n";
-    CArgs parsed(args, {"--url"}, {"--check"});
+    CArgs parsed(args, {"--url"}, {"--check", "--json"});
     if (parsed.WantsHelp()) {
         io.out << usage;
         return kExitOk;
@@ -129,6 +150,10 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
     if (!parsed.Ok() || !parsed.Positional().empty()) {
         io.err << (parsed.Ok() ? std::string("veskar refdata update: takes no FILE") : parsed.Error()) << "\n\n"
                << usage;
+        return kExitUsage;
+    }
+    if (parsed.Has("--json") && !parsed.Has("--check")) {
+        io.err << "veskar refdata update: --json goes with --check (the update itself reports as text)\n\n" << usage;
         return kExitUsage;
     }
     const std::string given = parsed.ValueOr("--url", "");
@@ -170,6 +195,10 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
     }
     const bool needed = check.result == CRefdataUpdate::SVersionCheck::kUpdateNeeded;
     if (parsed.Has("--check")) {
+        if (parsed.Has("--json")) {
+            PrintVersionsJson(check, baseUrl, io.out);
+            return needed ? kExitUpdateAvailable : kExitOk;
+        }
         PrintVersions(check, io.out);
         if (!needed) io.out << CRefdataUpdate::kMsgUpToDate << "\n";
         return needed ? kExitUpdateAvailable : kExitOk;

@@ -9,6 +9,7 @@
 
 #include "app/CWorkFolders.h"
 #include "cli/CArgs.h"
+#include "cli/CJsonOutput.h"
 #include "cli/CliCommand.h"
 #include "collect/CTlsFile.h"
 #include "core/CFileLock.h"
@@ -30,7 +31,7 @@ int ResultSet(const std::vector<std::string>& args, CCliIo& io);
 int ResultDelete(const std::vector<std::string>& args, CCliIo& io);
 int ResultCompany(const std::vector<std::string>& args, CCliIo& io);
 // Used by "veskar show" and "veskar export" for ".rst" files.
-int ShowRst(const std::string& path, CCliIo& io);
+int ShowRst(const std::string& path, CCliIo& io, bool json);
 int ExportRst(const std::string& path, const std::string& outPath, CCliIo& io);
 // Defined with "veskar export": the workbook export, for any of the three file kinds.
 int ExportWorkbook(CDataFile& file, const std::string& outPath, CCliIo& io);
@@ -612,9 +613,14 @@ int ResultCompany(const std::vector<std::string>& args, CCliIo& io) {
     return kExitOk;
 }
 
-int ShowRst(const std::string& path, CCliIo& io) {
+int ShowRst(const std::string& path, CCliIo& io, bool json) {
     std::unique_ptr<CRstFile> rst = LoadRst(path, "show", io);
     if (!rst) return kExitFailure;
+    if (json) {
+        const SResultTotals totals = CResultTotals::Compute(*rst->GetSwTable(), *rst->GetUserTable());
+        CJsonOutput::PrintFile(io.out, *rst, "rst", &totals);
+        return kExitOk;
+    }
     CCompanyInfo company;
     company.LoadFrom(*rst);
     PrintCompany(company, io.out);

@@ -3,7 +3,10 @@
 // system offline.
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/CArgs.h"
+#include "cli/CJsonOutput.h"
 #include "cli/CliCommand.h"
 #include "cli/ImageOption.h"
 #include "core/CControlText.h"
@@ -18,7 +21,7 @@ int CmdSysinfo(const std::vector<std::string>& args, CCliIo& io);
 namespace {
 
 const char* const kUsage =
-    "usage: veskar sysinfo [--root DIR | --image FILE [--partition N]]\n"
+    "usage: veskar sysinfo [--root DIR | --image FILE [--partition N]] [--json]\n"
     "\n"
     "Prints the description of the machine a scan audits: where its registry comes from, computer\n"
     "and user name, processor, operating-system name and its price, where that price comes from\n"
@@ -35,6 +38,7 @@ const char* const kUsage =
     "                encrypted), \"windows\" where the registry hives are, and what the partition\n"
     "                table calls it.\n"
     "  --partition N the partition that holds Windows (default: found by its registry)\n"
+    "  --json        print the same as one JSON object (see veskar(1) for its keys)\n"
     "\n"
     "On this computer the operating-system name is the distribution's, priced 0.\n"
     "Exit status: 0 printed, 1 DIR or FILE is not a Windows system that can be read, 2 usage error.\n";
@@ -59,10 +63,45 @@ void PrintPartitions(std::ostream& out, const CDiskImage& image) {
     }
 }
 
+CJsonOutput::Json PartitionsJson(const CDiskImage& image) {
+    CJsonOutput::Json partitions = CJsonOutput::Json::array();
+    for (const CDiskImage::SPartition& partition : image.Partitions()) {
+        partitions.push_back({{"number", partition.number},
+                              {"start", partition.start},
+                              {"size", partition.size},
+                              {"fileSystem", partition.fileSystem},
+                              {"encrypted", partition.encrypted},
+                              {"windows", !partition.windowsFolder.empty()},
+                              {"kind", partition.kind}});
+    }
+    return {{"path", image.Path()}, {"format", image.Format()}, {"table", image.Table()}, {"partitions", partitions}};
+}
+
+// --json: the lines of the text output as keys of one object (values as found, empty where unknown).
+void PrintJson(std::ostream& out, IScanTarget& target, const std::string& source, CJsonOutput::Json image) {
+    const std::string osName = target.OsName();
+    CJsonOutput::Json drives = CJsonOutput::Json::array();
+    for (const SDrive& drive : target.FixedDrives()) drives.push_back({{"root", drive.storedRoot}, {"hostRoot", drive.hostRoot}});
+    CJsonOutput::Json value = {{"target", target.Describe()},
+                               {"registry", source},
+                               {"computerName", target.ComputerName()},
+                               {"userName", target.UserName()},
+                               {"cpuName", target.CpuName()},
+                               {"osName", osName},
+                               {"osPrice", CUtility::GetOsPrice(osName)},
+                               {"windowsFolder", target.WindowsFolder()},
+                               {"profileFolder", target.ProfileFolder()},
+                               {"drives", drives}};
+    if (!image.is_null()) value["image"] = std::move(image);
+    CJsonOutput::Print(out, value);
+}
+
 } // namespace
 
 int CmdSysinfo(const std::vector<std::string>& args, CCliIo& io) {
-    CArgs parsed(args, {"--root", "--image", "--partition"}, {});
+    CArgs parsed(args, {"--root", "--image", "--partition"}, {"--json"});
+    const bool json = parsed.Has("--json");
+    CJsonOutput::Json imageJson;
     if (parsed.WantsHelp()) {
         io.out << kUsage;
         return kExitOk;
@@ -88,7 +127,11 @@ int CmdSysinfo(const std::vector<std::string>& args, CCliIo& io) {
             io.err << "veskar sysinfo: " << error << "\n";
             return kExitFailure;
         }
-        PrintPartitions(io.out, *image);
+        if (json) {
+            imageJson = PartitionsJson(*image);
+        } else {
+            PrintPartitions(io.out, *image);
+        }
         PrintImageProblems(*image, "sysinfo", io.err);
         auto offline = CImageTarget::FromImage(std::move(image), partition, error);
         if (!offline) {
@@ -108,6 +151,10 @@ int CmdSysinfo(const std::vector<std::string>& args, CCliIo& io) {
         target = std::move(offline);
     } else {
         target = std::make_unique<CLiveTarget>();
+    }
+    if (json) {
+        PrintJson(io.out, *target, source, std::move(imageJson));
+        return kExitOk;
     }
     const std::string osName = target->OsName();
     Print(io.out, "Target", target->Describe());

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/CArgs.h"
+#include "cli/CJsonOutput.h"
 #include "cli/CliCommand.h"
 #include "platform/CVersionInfo.h"
 
@@ -15,7 +18,7 @@ int CmdVerinfo(const std::vector<std::string>& args, CCliIo& io);
 namespace {
 
 const char* const kUsage =
-    "usage: veskar verinfo FILE...\n"
+    "usage: veskar verinfo [--json] FILE...\n"
     "\n"
     "Prints, for each Windows executable, its name, the translation of its version information\n"
     "(language and code page) and the four values the scan matches against the checklist:\n"
@@ -29,13 +32,44 @@ const char* const kUsage =
     "\n"
     "A missing or empty value prints as \"-\". A file without readable version information prints\n"
     "\"no version information\" in place of the five lines.\n"
+    "--json prints a JSON array instead, one object per file (see veskar(1)).\n"
     "Exit status: 0 every file had version information, 1 some did not (or could not be read),\n"
     "2 usage error.\n";
+
+// --json: [{"file", "translation", "companyName", "productName", "productVersion", "originalFilename"}],
+// the five values null for a file without version information (then the exit status is 1 as well).
+int PrintJson(const std::vector<std::string>& paths, CCliIo& io) {
+    int exitCode = kExitOk;
+    CVersionInfo info;
+    CJsonOutput::Json files = CJsonOutput::Json::array();
+    for (const std::string& path : paths) {
+        CJsonOutput::Json entry = {{"file", path}};
+        if (!info.Load(path)) {
+            for (const char* key : {"translation", "companyName", "productName", "productVersion", "originalFilename"}) {
+                entry[key] = nullptr;
+            }
+            files.push_back(std::move(entry));
+            exitCode = kExitFailure;
+            continue;
+        }
+        char translation[16];
+        std::snprintf(translation, sizeof translation, "%08x", info.GetTranslation());
+        entry["translation"] = translation;
+        entry["companyName"] = info.GetCompanyName();
+        entry["productName"] = info.GetProductName();
+        entry["productVersion"] = info.GetProductVersion();
+        entry["originalFilename"] = info.GetOriginalFilename();
+        files.push_back(std::move(entry));
+        info.Free();
+    }
+    CJsonOutput::Print(io.out, files);
+    return exitCode;
+}
 
 } // namespace
 
 int CmdVerinfo(const std::vector<std::string>& args, CCliIo& io) {
-    CArgs parsed(args, {}, {});
+    CArgs parsed(args, {}, {"--json"});
     if (parsed.WantsHelp()) {
         io.out << kUsage;
         return kExitOk;
@@ -45,6 +79,7 @@ int CmdVerinfo(const std::vector<std::string>& args, CCliIo& io) {
                << kUsage;
         return kExitUsage;
     }
+    if (parsed.Has("--json")) return PrintJson(parsed.Positional(), io);
     int exitCode = kExitOk;
     CVersionInfo info;
     for (const std::string& path : parsed.Positional()) {

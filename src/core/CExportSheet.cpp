@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/CExportSheet.h"
 
+#include <algorithm>
+
 #include "core/CControlText.h"
 #include "core/CLogSink.h"
 #include "core/CSafeFile.h"
@@ -64,10 +66,44 @@ std::string CExportSheet::ToText() const {
     return bytes;
 }
 
+std::string CExportSheet::ToCsv() const {
+    size_t width = 0;
+    for (const Row& row : m_rows) width = std::max(width, row.size());
+    std::string bytes = "\xEF\xBB\xBF";
+    std::string field;
+    for (const Row& row : m_rows) {
+        for (size_t c = 0; c < width; ++c) {
+            if (c > 0) bytes += ',';
+            if (c >= row.size()) continue;
+            field.clear();
+            if (ReadsAsFormula(row[c])) field += '\'';
+            field += row[c];
+            if (field.find_first_of(",\"\r\n") == std::string::npos) {
+                bytes += field;
+                continue;
+            }
+            bytes += '"';
+            for (char ch : field) {
+                if (ch == '"') bytes += '"';
+                bytes += ch;
+            }
+            bytes += '"';
+        }
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+bool CExportSheet::IsCsvPath(std::string_view path) {
+    if (path.size() < 4) return false;
+    std::string_view tail = path.substr(path.size() - 4);
+    return tail[0] == '.' && (tail[1] | 0x20) == 'c' && (tail[2] | 0x20) == 's' && (tail[3] | 0x20) == 'v';
+}
+
 bool CExportSheet::WriteText(const std::string& path, std::string& error) const {
     error.clear();
     CSafeFile file;
-    if (file.Open(path) && file.Write(ToText()) && file.Commit()) return true;
+    if (file.Open(path) && file.Write(IsCsvPath(path) ? ToCsv() : ToText()) && file.Commit()) return true;
     error = file.Error();
     LogWrite(m_failureText + error);
     return false;

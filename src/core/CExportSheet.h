@@ -31,7 +31,14 @@ public:
     // Begins with = + - or @ and is neither a number (a negative count) nor the lone "-" of an empty
     // value. The workbook needs no such care: it stores every text cell as text.
     static bool ReadsAsFormula(std::string_view cell);
-    // Writes ToText() through a temporary file renamed over path. On failure error holds the system's
+    // RFC 4180 comma-separated values in UTF-8 with a byte-order mark (which a spreadsheet program needs to
+    // read Korean text as UTF-8): every line has as many fields as the widest row, a field holding a comma,
+    // a quote or a line break is quoted with its quotes doubled, lines end in CR LF. A cell that would run
+    // as a formula gets the same leading apostrophe as in ToText().
+    std::string ToCsv() const;
+    // OUT ending in .csv (any letter case): the export is ToCsv(), else ToText().
+    static bool IsCsvPath(std::string_view path);
+    // Writes ToText() (ToCsv() for a .csv path) through a temporary file renamed over path. On failure error holds the system's
     // reason, the activity log gets the failure line, and path is untouched.
     bool WriteText(const std::string& path, std::string& error) const;
 

@@ -88,6 +88,55 @@ int CSafeFile::CreateLocked(std::string& pattern) {
 
 CSafeFile::~CSafeFile() { Abort(); }
 
+bool CSafeFile::FollowLinks(const std::string& path, std::string& target) {
+    target = path;
+    // As many links as the system itself follows in one path.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        // The rule the system applies when it follows a link itself (protected_symlinks): in a folder
+        // anyone may write to, such as /tmp, a link of another user is not followed, so nobody can plant
+        // one there that turns a save into a write to a file of their choosing.
+        struct stat folder;
+        if (stat(FolderOf(target).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+            (folder.st_mode & S_IWOTH) && st.st_uid != geteuid() && st.st_uid != folder.st_uid) {
+            errno = EACCES;
+            return false;
+        }
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = readlink(target.c_str(), link.data(), link.size());
+        if (n < 0) return true; // gone meanwhile: the name itself is saved
+        link.resize(static_cast<size_t>(n));
+        if (link.empty()) return true;
+        if (link[0] == '/') {
+            target = link;
+        } else {
+            const std::string folder = FolderOf(target);
+            target = (folder == "/" ? "" : folder) + "/" + link;
+        }
+    }
+    errno = ELOOP;
+    return false;
+}
+
+void CSafeFile::TakeOverMode(int fd) const {
+    struct stat st;
+    if (stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // Owner and group only where allowed (the owner, or root); the group alone when it is one of ours.
+        if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // The new file stays ours, as any file we make.
+        }
+        // The permission bits, not set-user-ID and the like: those belong to a program, not to saved data,
+        // and would be wrong under another owner.
+        fchmod(fd, st.st_mode & 0777);
+        return;
+    }
+    // mkstemp makes the file readable by its owner only; a new file gets the usual permissions.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+}
+
 bool CSafeFile::Open(const std::string& path) {
     Abort();
     m_path = path;
@@ -98,17 +147,16 @@ bool CSafeFile::Open(const std::string& path) {
     if (path.empty() || path.back() == '/') return Fail(EISDIR);
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(EISDIR);
-    size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string folder = FolderOf(path);
+    if (!FollowLinks(path, m_target)) return Fail(errno);
+    // The temporary file beside the file it replaces, so that the rename stays on its file system.
+    size_t slash = m_target.rfind('/');
+    std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
+    std::string folder = FolderOf(m_target);
     RemoveStale(folder, name);
     std::string pattern = (folder == "/" ? "" : folder) + "/." + name + kTempInfix + "XXXXXX";
     int fd = CreateLocked(pattern);
     if (fd < 0) return Fail(errno);
-    // mkstemp makes the file readable by its owner only; a saved file gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    TakeOverMode(fd);
     m_fd = fd;
     m_bBypass = false;
     m_tempPath = pattern;
@@ -226,7 +274,12 @@ bool CSafeFile::Sync() {
 }
 
 bool CSafeFile::Place() {
-    if (!m_bNoReplace) return rename(m_tempPath.c_str(), m_path.c_str()) == 0;
+    if (!m_bNoReplace) return rename(m_tempPath.c_str(), m_target.c_str()) == 0;
+    // A link of the name is a file there, even one that points nowhere yet.
+    if (m_target != m_path) {
+        errno = EEXIST;
+        return false;
+    }
     if (renameat2(AT_FDCWD, m_tempPath.c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
     // A file system that cannot rename without replacing: a second name, which link never puts over an
@@ -245,7 +298,7 @@ bool CSafeFile::Commit() {
     m_fd = -1;
     m_tempPath.clear();
     // Make the rename itself durable.
-    int dir = open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);

@@ -14,6 +14,10 @@
 // over the target. Without Commit (or after any error) the temporary file is removed and the target
 // is untouched. The temporary file (".NAME.tmpXXXXXX") is locked while it is written; one that nobody
 // holds locked was left by a save that was killed, and the next save of the same target removes it.
+// Saving over a symbolic link writes the file it points to and keeps the link (not another user's link in
+// a sticky world-writable folder such as /tmp, as the system itself refuses); the saved file keeps the
+// permission bits (and, where the system allows, the owner and group) of the file it replaces; a new
+// file gets the usual permissions less the umask.
 class CSafeFile {
 public:
     CSafeFile() = default;
@@ -21,7 +25,8 @@ public:
     CSafeFile& operator=(const CSafeFile&) = delete;
     ~CSafeFile();
 
-    // Creates the temporary file in the target's folder. FALSE (see Error) when it cannot be made.
+    // Creates the temporary file in the target's folder (the folder of the file a link points to). FALSE
+    // (see Error) when it cannot be made.
     bool Open(const std::string& path);
     // Buffered; FALSE once any write has failed (later writes are ignored).
     bool Write(std::string_view bytes) {
@@ -55,7 +60,8 @@ public:
     // Flushes, syncs and renames the temporary file over the target.
     bool Commit();
     // Commit then creates the target and never replaces a file of that name, even one made meanwhile by
-    // another program: it fails instead, and TargetExists says so. Before Commit.
+    // another program: it fails instead, and TargetExists says so; a symbolic link of that name counts as
+    // a file there, wherever it points. Before Commit.
     void SetNoReplace(bool on) { m_bNoReplace = on; }
     // The save failed because the target exists (with SetNoReplace).
     bool TargetExists() const { return m_errorCode == EEXIST; }
@@ -87,10 +93,17 @@ private:
     bool SetBypass(bool on);
     // mkostemp and the lock, retried when a concurrent RemoveStale took the new file for a stale one.
     int CreateLocked(std::string& pattern);
+    // The file the links starting at path lead to (path when it is no link); FALSE for a loop, or for a
+    // link of another user in a sticky world-writable folder.
+    static bool FollowLinks(const std::string& path, std::string& target);
+    // Gives the new file the mode and owner of the file it replaces, or the umask's for a new one.
+    void TakeOverMode(int fd) const;
     // Gives the synced temporary file the target's name, replacing or not.
     bool Place();
 
     std::string m_path;
+    // The file that m_path names once symbolic links are followed (m_path itself when it is none).
+    std::string m_target;
     std::string m_tempPath;
     TFileBuffer m_buffer;
     size_t m_buffered = 0;

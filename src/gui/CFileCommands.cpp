@@ -25,7 +25,7 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 // Linux file systems tell "a.IPT" from "a.ipt"; the dialog shows both, as Windows would.
 const char* const kOpenFilter = "All File (*.ipt *.tls *.rst *.IPT *.TLS *.RST);;IPT File (*.ipt *.IPT);;"
                                 "TLS File (*.tls *.TLS);;RST File (*.rst *.RST)";
-const char* const kExportFilter = "Excel 문서 (*.xls);;TEXT 문서 (*.txt);;Excel 통합 문서 (*.xlsx)";
+const char* const kExportFilter = "Excel 문서 (*.xls);;TEXT 문서 (*.txt);;Excel 통합 문서 (*.xlsx);;CSV (*.csv)";
 // Offered on the result view only: one row per installation instead of one per program.
 const char* const kInstallationsFilter = "설치 내역 (*.xlsx)";
 

@@ -3,6 +3,7 @@
 
 #include "core/CExportSheet.h"
 #include "core/CTextCodec.h"
+#include "support/TempDir.h"
 
 // A spreadsheet opening the tab-separated export runs a cell that begins with = + - or @ as a formula;
 // an apostrophe in front makes it text. Numbers (a negative count of copies) and the lone "-" of an empty
@@ -35,4 +36,40 @@ TEST(ExportSheet, ControlCharactersInCellsBecomeSpacesInBothExports) {
     EXPECT_EQ(sheet.GetRows()[0], (CExportSheet::Row{"a b", "c"}));
     EXPECT_EQ(sheet.GetRows()[1], (CExportSheet::Row{"x y", "line break", "= [2J"}));
     EXPECT_EQ(sheet.ToText(), "a b\tc\r\nx y\tline break\t'= [2J\r\n");
+}
+
+// The .csv export is RFC 4180 in UTF-8 with a byte-order mark: commas and quotes are quoted, every line has
+// the widest row's number of fields, and the formula rule of the text export holds as well.
+TEST(ExportSheet, CsvQuotesWhatNeedsItAndPadsShortRows) {
+    CExportSheet sheet;
+    sheet.AddHeader({"순번", "프로그램", "비고"});
+    sheet.AddRow({"1", "Office, Standard", "say \"hi\""});
+    sheet.AddRow({"2", "=1+1", "-5"});
+    sheet.AddRow({"합계"});
+    sheet.AddRow({});
+    EXPECT_EQ(sheet.ToCsv(), "\xEF\xBB\xBF"
+                             "순번,프로그램,비고\r\n"
+                             "1,\"Office, Standard\",\"say \"\"hi\"\"\"\r\n"
+                             "2,'=1+1,-5\r\n"
+                             "합계,,\r\n"
+                             ",,\r\n");
+}
+
+TEST(ExportSheet, TheOutputNameChoosesCsvOrTabSeparatedText) {
+    const std::pair<const char*, bool> cases[] = {
+        {"out.csv", true}, {"OUT.CSV", true}, {"dir.csv/out.Csv", true}, {".csv", true},
+        {"out.txt", false}, {"out.xls", false}, {"outcsv", false}, {"csv", false}, {"out.csv.txt", false},
+    };
+    for (const auto& [path, csv] : cases) EXPECT_EQ(CExportSheet::IsCsvPath(path), csv) << path;
+}
+
+TEST(ExportSheet, WriteTextWritesCsvForACsvNameAndCp949TextOtherwise) {
+    TempDir dir;
+    CExportSheet sheet;
+    sheet.AddRow({"한글", "a,b"});
+    std::string error;
+    ASSERT_TRUE(sheet.WriteText(dir / "out.CSV", error)) << error;
+    ASSERT_TRUE(sheet.WriteText(dir / "out.xls", error)) << error;
+    EXPECT_EQ(ReadFileBytes(dir / "out.CSV"), "\xEF\xBB\xBF한글,\"a,b\"\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "out.xls"), Utf8ToCp949("한글\ta,b\r\n"));
 }

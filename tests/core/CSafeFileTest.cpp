@@ -130,3 +130,118 @@ TEST(SafeFile, WritesPastTheCacheHoldEveryByteInOrder) {
     }
     close(sourceFd);
 }
+
+namespace {
+
+bool Save(const std::string& path, const std::string& bytes, bool noReplace = false) {
+    CSafeFile file;
+    file.SetNoReplace(noReplace);
+    return file.Open(path) && file.Write(bytes) && file.Commit();
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace
+
+// Saving through a link writes the file it leads to, however it is spelled (relative, absolute, a chain,
+// one that points at nothing yet), and the link stays a link; the temporary file goes beside the target.
+TEST(SafeFile, SavingOverALinkWritesTheFileItPointsToAndKeepsTheLink) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "data");
+    std::filesystem::create_directories(dir / "links");
+    const std::string target = dir.Write("data/result.rst", "old");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // link name under links/, what it holds
+        std::string writes;                                     // the file the bytes must reach
+    };
+    const Case cases[] = {
+        {"relative", {{"a.rst", "../data/result.rst"}}, target},
+        {"absolute", {{"b.rst", target}}, target},
+        {"chain", {{"c.rst", "c2.rst"}, {"c2.rst", "../data/result.rst"}}, target},
+        {"dangling", {{"d.rst", "../data/new.rst"}}, dir / "data/new.rst"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [name, to] : c.links) std::filesystem::create_symlink(to, dir / ("links/" + name));
+        const std::string path = dir / ("links/" + c.links.front().first);
+        ASSERT_TRUE(Save(path, c.name)) << c.name;
+        for (const auto& link : c.links) EXPECT_TRUE(IsLink(dir / ("links/" + link.first))) << c.name;
+        EXPECT_EQ(ReadFileBytes(c.writes), c.name);
+        EXPECT_EQ(ReadFileBytes(path), c.name);
+        EXPECT_EQ(Entries(dir / "data").size(), c.writes == target ? 1u : 2u) << c.name;
+    }
+
+    // A loop of links is refused, and the no-replace save never writes through a link.
+    std::filesystem::create_symlink("loop2", dir / "links/loop1");
+    std::filesystem::create_symlink("loop1", dir / "links/loop2");
+    CSafeFile loop;
+    EXPECT_FALSE(loop.Open(dir / "links/loop1"));
+    std::filesystem::create_symlink("../data/never.rst", dir / "links/e.rst");
+    CSafeFile once;
+    once.SetNoReplace(true);
+    ASSERT_TRUE(once.Open(dir / "links/e.rst"));
+    ASSERT_TRUE(once.Write("x"));
+    EXPECT_FALSE(once.Commit());
+    EXPECT_TRUE(once.TargetExists());
+    EXPECT_FALSE(FileExists(dir / "data/never.rst"));
+
+    // In a sticky folder anyone writes to, another user's link is not followed (as the system refuses);
+    // one's own still is. Only root can make a link of another user.
+    if (geteuid() == 0) {
+        std::filesystem::create_directories(dir / "shared");
+        ASSERT_EQ(chmod((dir / "shared").c_str(), 01777), 0);
+        std::filesystem::create_symlink(target, dir / "shared/planted.rst");
+        ASSERT_EQ(lchown((dir / "shared/planted.rst").c_str(), 4321, 4321), 0);
+        ASSERT_TRUE(Save(target, "mine"));
+        EXPECT_FALSE(Save(dir / "shared/planted.rst", "theirs"));
+        EXPECT_EQ(ReadFileBytes(target), "mine");
+        std::filesystem::create_symlink(target, dir / "shared/own.rst");
+        EXPECT_TRUE(Save(dir / "shared/own.rst", "own"));
+        EXPECT_EQ(ReadFileBytes(target), "own");
+    }
+}
+
+// A saved file keeps the mode of the file it replaces, whatever the umask; a new one follows the umask.
+// Run as root, the owner and group are kept too.
+TEST(SafeFile, ASavedFileKeepsThePreviousModeAndANewOneFollowsTheUmask) {
+    TempDir dir;
+    const mode_t previousMask = umask(022);
+    for (mode_t mode : {0600, 0640, 0664, 0444}) {
+        const std::string path = dir.Write("kept" + std::to_string(mode), "old");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        ASSERT_TRUE(Save(path, "new")) << std::oct << mode;
+        EXPECT_EQ(ModeOf(path), mode);
+        EXPECT_EQ(ReadFileBytes(path), "new");
+    }
+    // Set-user-ID and the like are not carried to saved data.
+    const std::string setuid = dir.Write("setuid", "old");
+    ASSERT_EQ(chmod(setuid.c_str(), 04755), 0);
+    ASSERT_TRUE(Save(setuid, "new"));
+    EXPECT_EQ(ModeOf(setuid), 0755);
+    for (mode_t mask : {022, 027, 077}) {
+        umask(mask);
+        const std::string path = dir / ("new" + std::to_string(mask));
+        ASSERT_TRUE(Save(path, "new"));
+        EXPECT_EQ(ModeOf(path), 0666 & ~mask) << std::oct << mask;
+    }
+    umask(previousMask);
+
+    if (geteuid() == 0) {
+        const std::string owned = dir.Write("owned", "old");
+        ASSERT_EQ(chown(owned.c_str(), 4321, 8765), 0);
+        ASSERT_TRUE(Save(owned, "new"));
+        struct stat st {};
+        ASSERT_EQ(stat(owned.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 8765u);
+    }
+}

@@ -416,7 +416,7 @@ void TestJoinView::exportFollowsTheViewOnScreen() {
     const CFileDialog::SRequest asked = CFileDialog::LastRequest();
     QCOMPARE(asked.caption, QString("내보내기"));
     QVERIFY(asked.folder.endsWith("/CheckOut/" + QString::fromStdString(CUtility::GetTimeStamp(false)) + ".xls"));
-    QCOMPARE(asked.filter, QString("Excel 문서 (*.xls);;TEXT 문서 (*.txt);;Excel 통합 문서 (*.xlsx)"));
+    QCOMPARE(asked.filter, QString("Excel 문서 (*.xls);;TEXT 문서 (*.txt);;Excel 통합 문서 (*.xlsx);;CSV (*.csv)"));
     QVERIFY(Cp949ToUtf8(ReadAll(out)).find("Writer") != std::string::npos);
     // ".xlsx" in any letter case is a workbook (a zip archive), the rest text.
     const std::string book = Home("CheckOut/out.XLSX");
