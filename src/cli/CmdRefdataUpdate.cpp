@@ -110,6 +110,7 @@ void PrintVersionsJson(const CRefdataUpdate::SVersionCheck& check, const std::st
                          {"update", static_cast<bool>(check.flags[f])}});
     }
     CJsonOutput::Print(out, {{"url", baseUrl},
+                             {"signature", check.signature},
                              {"updateNeeded", check.result == CRefdataUpdate::SVersionCheck::kUpdateNeeded},
                              {"files", files}});
 }
@@ -132,8 +133,9 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
         "              one download may take (default 120).\n"
         "  --check     only compare the versions and print them: exit 0 when up to date, 3 when an\n"
         "              update is available.\n"
-        "  --json      with --check, print the versions as JSON: {\"url\", \"updateNeeded\", \"files\":\n"
-        "              [{\"name\", \"local\", \"server\", \"update\"}]} (see veskar(1)).\n\n"
+        "  --json      with --check, print the versions as JSON: {\"url\", \"signature\", \"updateNeeded\",\n"
+        "              \"files\": [{\"name\", \"local\", \"server\", \"update\"}]}; a set refused for its\n"
+        "              signature: {\"url\", \"signature\", \"error\"} (see veskar(1)).\n\n"
         "The set must be signed by its publisher: the server's refdata.sums (size and SHA-256 of each\n"
         "file, and a serial) needs a good minisign signature (refdata.sums.minisig) by a trusted key\n"
         "(share/veskar/keys/*.pub of the installation, or \"UpdatePublicKey\" in VskSetting.ini: a key\n"
@@ -188,7 +190,11 @@ int RefdataUpdate(const std::vector<std::string>& args, CCliIo& io) {
         return kExitFailure;
     case CRefdataUpdate::SVersionCheck::kUnsigned:
     case CRefdataUpdate::SVersionCheck::kBadSignature:
-        if (parsed.Has("--check")) io.out << "signature: " << check.signature << "\n";
+        if (parsed.Has("--check") && parsed.Has("--json")) {
+            CJsonOutput::Print(io.out, {{"url", baseUrl}, {"signature", check.signature}, {"error", check.error}});
+        } else if (parsed.Has("--check")) {
+            io.out << "signature: " << check.signature << "\n";
+        }
         io.err << "veskar refdata update: " << check.error << "\nnothing was updated (the files are as they were)\n";
         return kExitFailure;
     default: break;

@@ -133,9 +133,11 @@ with tempfile.TemporaryDirectory() as work:
     checked = as_json(home, "refdata", "check", "--json")
     if checked is not None:
         names = [f.get("name") for f in checked.get("files", [])]
-        if names != ["checklist.dat", "edition.dat", "filter.dat", "package.dat"]:
+        if names != ["checklist.dat", "edition.dat", "filter.dat", "package.dat", "osprice.dat"]:
             fail("refdata check --json files %r" % names)
         for f in checked.get("files", []):
+            if f.get("absent") and f.get("name") == "osprice.dat":
+                continue  # optional
             if not f.get("ok") or not f.get("sections") or "rejected" not in f:
                 fail("refdata check --json %r" % f)
     os.remove(os.path.join(home, "filter.dat"))
@@ -151,11 +153,18 @@ with tempfile.TemporaryDirectory() as work:
     for name in ("checklist", "package", "filter"):
         shutil.copy(os.path.join(SOURCE, "samples", "refdata", name + ".txt"), plain)
     served = os.path.join(work, "served")
-    veskar(home, "refdata", "publish", plain, served)
+    keys = os.path.join(SOURCE, "tests", "data", "keys")
+    veskar(home, "refdata", "publish", plain, served, "--sign", os.path.join(keys, "test.key"))
+    ini = os.path.join(home, "VskSetting.ini")
+    text = open(ini, encoding="latin-1").read() if os.path.exists(ini) else ""
+    trust = "UpdatePublicKey=%s\r\n" % os.path.join(keys, "test.pub")
+    text = text.replace("[Setting]\r\n", "[Setting]\r\n" + trust, 1) if "[Setting]\r\n" in text else text + "[Setting]\r\n" + trust
+    open(ini, "w", encoding="latin-1").write(text)
     update = as_json(home, "refdata", "update", "--check", "--json", "--url", "file://" + served, expect=3)
     if update is not None:
         files = {f.get("name"): f for f in update.get("files", [])}
-        if update.get("updateNeeded") is not True or set(files) != {"checklist.dat", "package.dat", "filter.dat"}:
+        if (update.get("updateNeeded") is not True or update.get("signature", "").find("good") != 0
+                or set(files) != {"checklist.dat", "package.dat", "filter.dat", "osprice.dat"}):
             fail("refdata update --check --json %r" % update)
         elif files["filter.dat"].get("local") is not None or files["filter.dat"].get("update") is not True:
             fail("refdata update --check --json: the missing filter.dat %r" % files["filter.dat"])
