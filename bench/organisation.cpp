@@ -145,6 +145,18 @@ int SaveAlone(const std::string& from, const std::string& to) {
     return saved ? 0 : 1;
 }
 
+// A build that refuses to replace its output without --force (newer ones) gets it, so that each run of a
+// command can write over the last one's file; an older build has no such option and needs none.
+bool TakesForce(const std::string& veskar) {
+    FILE* help = popen(("'" + veskar + "' collect --help").c_str(), "r");
+    if (help == nullptr) return false;
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), help)) > 0;) text.append(buffer, n);
+    pclose(help);
+    return text.find("--force") != std::string::npos;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -207,11 +219,16 @@ int main(int argc, char** argv) {
     // Warm the page cache for the files, then take the best of the runs of each side.
     const std::vector<std::string> catIpt = {"sh", "-c", "find '" + iptFolder + "' -name '*.ipt' -print0 | xargs -0 cat"};
     RunOnce(catIpt);
-    lines.push_back({"collect --all", "10,000 IPT files", iptBytes, Against(with({"collect", "--all", "-o", tls}), catIpt), 5});
+    const std::vector<std::string> replace = TakesForce(veskar) ? std::vector<std::string>{"--force"}
+                                                                : std::vector<std::string>{};
+    std::vector<std::string> collect = with({"collect", "--all", "-o", tls});
+    collect.insert(collect.end(), replace.begin(), replace.end());
+    lines.push_back({"collect --all", "10,000 IPT files", iptBytes, Against(collect, catIpt), 5});
     const std::vector<std::string> names = {"--check-dept", "감사팀", "--checker", "홍길동", "--confirm-dept",
                                             "전산실", "--confirmer", "김철수"};
     std::vector<std::string> make = with({"result", "make", tls, "-o", rst});
     make.insert(make.end(), names.begin(), names.end());
+    make.insert(make.end(), replace.begin(), replace.end());
     lines.push_back({"result make", "TLS", FileSize(tls), Against(make, {"cat", tls}), 12});
     const long rstBytes = FileSize(rst);
     const std::vector<std::string> catRst = {"cat", rst};
